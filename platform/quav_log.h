@@ -1,0 +1,11 @@
+// The platform library's log file, its error text and its control lines.
+#pragma once
+
+// Writes one printf-style log line (the caller supplies the newline). A null format closes the log.
+// The first call of the run opens the file named by QUAV_LOGFILE, or by a naming line "QUAV_LOGFILE=<path>".
+// A format whose first byte is 0x13 is a control line ("\x13" "FLUSH", "\x13" "NOFLUSH") and is never written.
+void quav_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Logs "Error: %s\n" and makes text the last error; text must live for the whole run.
+void quav_error(const char* text);
+const char* quav_last_error();
