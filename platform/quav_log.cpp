@@ -84,6 +84,11 @@ void quav_log(const char* format, ...) {
     return;
   }
   if (!log_opened && log_open(format)) return;
+  if (std::strncmp(format, "QUAV_LOGFILE=", 13) == 0) {
+    // A file name may hold "%": a late naming line is written as text, never used as a format.
+    log_line("%s", format);
+    return;
+  }
   va_list args;
   va_start(args, format);
   log_write(format, args);

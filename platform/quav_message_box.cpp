@@ -15,6 +15,7 @@ int quav_message_box(const char* title, const char* format, ...) {
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
   std::fprintf(stderr, "%s: %s\n", title, text);
+  std::fflush(stderr);
   quav_log("Message box \"%s\": %s\n", title, text);
   if (host_display_available() && quav_option_bool("messagebox", 1)) host_message_box(title, text);
   return 1;
