@@ -10,3 +10,20 @@ extern quav_audio_device* audio_device;  // the open audio output; null when the
 extern double game_clock;                // game time in seconds, advanced by the frame loop
 extern int32_t verbose_level;            // 0, 1 (--debug) or 2 (--super-debug)
 extern int32_t message_lines;            // setting "message_lines": the most message lines shown at once (default 5)
+
+// The terrain and what the ground drawing reads of the render settings (values derived at start-up).
+struct terrain_record;
+extern terrain_record* current_terrain;  // the one terrain record, set at start-up to the static record
+extern int32_t frame_width;              // pixels of the frame being drawn, set every frame
+extern int32_t frame_height;
+extern float erode_amount;               // strength of the wheel ruts; 0 (off) unless "--erode" gives a value
+extern int32_t no_vertex_arrays;         // 1 for "--novertexarrays"
+extern int32_t shaders_in_use;           // 1 when the GLSL programs are built and used
+extern int32_t terrain_normal_maps_on;   // shaders in use and a "Shaders/..." terrain rendering method
+extern int32_t render_texture;           // "Terrain Rendering Method" index 0..4 (default 2, "Hardware/Direct")
+extern int32_t ground_texture_dim;       // "Ground Texture Resolution" index 0..5: block size 32 << index (default 2)
+extern int32_t ground_texture_skip;      // clip levels below it are not drawn: 10 - "Ground Texture Levels" (9),
+                                         // clamped 0..10, or "--texture-detail" clamped 0..4 (default 1)
+extern float ground_detail_tolerance;    // 0.125 / "Ground Geometric Detail" (50), or "--detail" (default 0.0025)
+extern int32_t ground_mipmaps;           // "Enable Ground Mipmaps" 0 No, 1 Yes (default 1)
+extern int32_t lens_flare;               // "Enable Lens Flares" 0 off, 1 on (default 1)
