@@ -10,6 +10,9 @@ extern quav_audio_device* audio_device;  // the open audio output; null when the
 extern double game_clock;                // game time in seconds, advanced by the frame loop
 extern int32_t verbose_level;            // 0, 1 (--debug) or 2 (--super-debug)
 extern int32_t message_lines;            // setting "message_lines": the most message lines shown at once (default 5)
+extern float lod_scale;                  // model detail distances are multiplied by this (from "Model Geometric Detail")
+extern float lod_bias;                   // and shortened by this; defaults 1 and 0 (detail 50)
+extern int32_t reflections_enabled;      // index of the "Enable Reflections" choice: 0 No, 1 Yes (default)
 
 // The terrain and what the ground drawing reads of the render settings (values derived at start-up).
 struct terrain_record;

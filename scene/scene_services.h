@@ -1,0 +1,22 @@
+// The scene's per-frame records that the lower floors read or add to: the camera of the frame and the render counters.
+#pragma once
+#include <cstdint>
+
+// The camera of the last 3D frame. The scene frame writes position and rotation before anything is drawn; the view
+// that calls it writes the velocity. Model drawing picks detail levels by the distance from position.
+struct scene_camera_record {
+  float position[3];  // world position of the eye
+  float rotation[9];  // row-major 3x3; its columns are the camera's right, up and backward axes in world space
+  float velocity[3];  // ft/s
+};
+extern scene_camera_record scene_camera;
+
+// Counters of the frame being drawn; the scene frame zeroes them at its start and the statistics overlay shows them.
+struct render_stats_record {
+  int32_t model_triangles;  // triangles of every model part drawn
+  int32_t model_vertices;   // vertices of every model part drawn
+  int32_t billboards;       // billboards drawn by the billboard pass
+  int32_t texture_changes;  // texture binds counted by the drawing that batches them
+  int32_t shader_changes;   // actual changes of the current GLSL program
+};
+extern render_stats_record render_stats;
