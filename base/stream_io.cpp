@@ -1,0 +1,118 @@
+// Byte, line and block reads, the writes, seeking and flushing of an open stream.
+#include <cstdarg>
+#include <cstring>
+
+#include "base/gzip_member.h"
+#include "base/scram_reader.h"
+#include "base/stream.h"
+
+namespace {
+
+// One byte from the source the stream reads through, or -1 at its end; counts it in position.
+int take_byte(stream* s) {
+  int c = -1;
+  if (s->is_gzip) {
+    if (s->output_read < s->inflate_state.next_out) {
+      c = *s->output_read++;
+    } else {
+      uint8_t b;
+      if (stream_inflate_read(s, &b, 1) == 1) c = b;
+    }
+  } else if (s->is_enciphered) {
+    uint8_t b;
+    if (scram_read(s->enciphered_reader, &b, 1) == 1) c = b;
+  } else if (s->position < s->length_limit) {
+    c = std::getc(s->file);
+    if (c == EOF) c = -1;
+  }
+  if (c >= 0) ++s->position;
+  return c;
+}
+
+}  // namespace
+
+int stream_getc(stream* s) {
+  if (s->pushed_back != -1) {
+    int c = s->pushed_back;
+    s->pushed_back = -1;
+    return c;
+  }
+  return take_byte(s);
+}
+
+int stream_peekc(stream* s) {
+  if (s->pushed_back != -1) return s->pushed_back;
+  s->pushed_back = take_byte(s);
+  return s->pushed_back;
+}
+
+char* stream_gets(stream* s, char* buffer, int n) {
+  if (n <= 1) {
+    if (n == 1) buffer[0] = 0;
+    return buffer;
+  }
+  int stored = 0;
+  while (stored < n - 1) {
+    int c = stream_getc(s);
+    if (c < 0) {
+      if (stored == 0) return nullptr;
+      break;
+    }
+    buffer[stored++] = static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  buffer[stored] = 0;
+  return buffer;
+}
+
+uint32_t stream_read(stream* s, void* buffer, uint32_t n) {
+  if (n == 0) return 0;
+  uint8_t* out = static_cast<uint8_t*>(buffer);
+  uint32_t first = 0;
+  if (s->pushed_back != -1) {
+    out[0] = static_cast<uint8_t>(s->pushed_back);
+    s->pushed_back = -1;
+    first = 1;
+    ++out;
+    --n;
+  }
+  uint32_t room = s->length_limit > s->position ? s->length_limit - s->position : 0;
+  if (n > room) n = room;
+  uint32_t got = 0;
+  if (n > 0) {
+    if (s->is_gzip) got = stream_inflate_read(s, out, n);
+    else if (s->is_enciphered) got = scram_read(s->enciphered_reader, out, n);
+    else got = static_cast<uint32_t>(std::fread(out, 1, n, s->file));
+  }
+  s->position += got;
+  return got + first;
+}
+
+int stream_putc(stream* s, int byte) { return std::fputc(byte, s->file) != EOF; }
+
+int stream_puts(stream* s, const char* text) {
+  int r = std::fputs(text, s->file);
+  return r < 0 ? -1 : r;
+}
+
+uint32_t stream_write(stream* s, const void* bytes, uint32_t n) {
+  return static_cast<uint32_t>(std::fwrite(bytes, 1, n, s->file));
+}
+
+int stream_printf(stream* s, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  int n = std::vfprintf(s->file, format, args);
+  va_end(args);
+  return n;
+}
+
+int stream_seek(stream* s, uint32_t offset) {
+  if (s->is_gzip || s->is_enciphered || offset >= s->length_limit) return 0;
+  s->pushed_back = -1;
+  if (std::fseek(s->file, static_cast<long>(s->base_offset + offset), SEEK_SET) != 0) return 0;
+  s->position = offset;
+  return 1;
+}
+
+int stream_flush(stream* s) { return std::fflush(s->file); }
