@@ -1,0 +1,368 @@
+// Wheel and sphere contacts against triangles, and the terrain triangles under a footprint.
+#include "bike/contact_geometry.h"
+
+#include <cmath>
+#include <initializer_list>
+
+namespace {
+
+constexpr float two_pow_minus_20 = 9.5367431640625e-07f;
+constexpr float two_pow_minus_10 = 0.0009765625f;
+constexpr vec3 up = {0, 1, 0};
+
+vec3 remove_along(vec3 v, vec3 n) {
+  float nn = vec3_dot(n, n);
+  return nn > 0 ? v - n * (vec3_dot(v, n) / nn) : v;
+}
+
+struct triangle_frame {
+  vec3 n;     // (V1 - V0) x (V2 - V0), not normalised
+  vec3 m[3];  // outward edge normals Ei x n
+  vec3 e[3];  // edge directions
+};
+
+triangle_frame frame_of(const vec3 tri[3]) {
+  triangle_frame f;
+  f.n = vec3_cross(tri[1] - tri[0], tri[2] - tri[0]);
+  for (int i = 0; i < 3; ++i) {
+    f.e[i] = tri[(i + 1) % 3] - tri[i];
+    f.m[i] = vec3_cross(f.e[i], f.n);
+  }
+  return f;
+}
+
+bool inside_prism(const triangle_frame& f, const vec3 tri[3], vec3 x) {
+  for (int i = 0; i < 3; ++i)
+    if (vec3_dot(x - tri[i], f.m[i]) > 0) return false;
+  return true;
+}
+
+// Inside the triangle seen from straight above.
+bool inside_from_above(const triangle_frame& f, const vec3 tri[3], vec3 x) {
+  for (int i = 0; i < 3; ++i)
+    if (vec3_dot(x - tri[i], vec3_cross(f.e[i], up)) > 0) return false;
+  return true;
+}
+
+// Any unit direction perpendicular to a.
+vec3 any_perpendicular(vec3 a) {
+  vec3 v = remove_along(std::fabs(a.x) < 0.9f ? vec3{1, 0, 0} : vec3{0, 0, 1}, a);
+  return vec3_normalize(v);
+}
+
+// Newton refinement of the ring-edge stationary condition F(t) = R^2 g(t)^2 - p(t)^2 h(t).
+struct edge_polynomial {
+  double r2, g1, g0, p1, p0, h2, h1, h0;
+  double f(double t) const {
+    double g = g1 * t + g0, p = p1 * t + p0, h = (h2 * t + h1) * t + h0;
+    return r2 * g * g - p * p * h;
+  }
+  double df(double t) const {
+    double g = g1 * t + g0, p = p1 * t + p0, h = (h2 * t + h1) * t + h0, dh = 2 * h2 * t + h1;
+    return 2 * r2 * g * g1 - 2 * p * p1 * h - p * p * dh;
+  }
+};
+
+double newton_refine(const edge_polynomial& poly, double t) {
+  constexpr double tiny = 1.0 / 1073741824.0;  // 2^-30
+  double value = poly.f(t);
+  for (int accepted = 0; accepted < 4; ++accepted) {
+    double slope = poly.df(t);
+    if (std::fabs(slope) < tiny) break;
+    double next = t - value / slope;
+    double next_value = poly.f(next);
+    if (!(std::fabs(next_value) <= std::fabs(value))) break;
+    t = next;
+    value = next_value;
+  }
+  return t;
+}
+
+contact_result torus_against(vec3 w, vec3 a, float rw, float rt, const vec3 tri[3], bool edge_stage) {
+  if (!vec3_finite(w) || !vec3_finite(a)) return contact_result{0, w, up};
+  triangle_frame f = frame_of(tri);
+  vec3 d = vec3_cross(vec3_cross(f.n, a), a);
+  if (vec3_dot(d, f.n) > 0) d = -d;
+  d = vec3_length_sq(d) > 0 ? vec3_normalize(d) : any_perpendicular(a);
+  vec3 q_plus = w + d * rw, q_minus = w - d * rw;
+  float above_plus = vec3_dot(q_plus - tri[0], f.n);
+  float above_minus = vec3_dot(q_minus - tri[0], f.n);
+  contact_result c{0, q_plus, up};
+
+  if (above_plus > 0) {
+    if (inside_prism(f, tri, q_plus)) {
+      vec3 dropped = q_plus - f.n * (above_plus / vec3_dot(f.n, f.n));
+      c.normal = vec3_normalize(f.n);
+      c.point = circle_nearest_point(w, a, rw, dropped) - c.normal * rt;
+      c.depth = rt - vec3_length(dropped - q_plus);
+      return c;
+    }
+  } else if (above_minus > 0) {
+    vec3 x;
+    line_plane_intersect(w, d, tri[0], f.n, &x);
+    if (inside_prism(f, tri, x)) {
+      c.normal = vec3_normalize(f.n);
+      c.depth = rt + point_plane_distance(tri[0], f.n, q_plus);
+      c.point = circle_nearest_point(w, a, rw, q_plus) - c.normal * rt;
+      return c;
+    }
+    bool behind[3];
+    for (int i = 0; i < 3; ++i) behind[i] = vec3_dot(tri[i] - w, a) <= 0;
+    for (int i = 0; i < 3; ++i) {
+      if (vec3_dot(x - tri[i], f.m[i]) <= 0 || behind[i] == behind[(i + 1) % 3]) continue;
+      vec3 y;
+      line_plane_intersect(tri[i], f.e[i], w, a, &y);
+      if (vec3_length_sq(y - w) >= rw * rw) continue;
+      vec3 t = vec3_cross(y - w, a);
+      if (vec3_dot(t, f.n) < 0) t = -t;
+      c.normal = vec3_normalize(vec3_cross(f.e[i], t));
+      c.point = circle_nearest_point(w, a, rw, y) - c.normal * rt;
+      c.depth = rt - two_pow_minus_20;
+      return c;
+    }
+  } else if (inside_from_above(f, tri, w)) {
+    c.point = q_plus;
+    c.normal = up;
+    c.depth = 2 * rw;
+    return c;
+  }
+
+  if (!edge_stage) return contact_result{0, q_plus, up};
+  c = torus_edge_contact(w, a, rw, rt, tri, f.n);
+  c.depth = rt - c.depth;
+  return c;
+}
+
+}  // namespace
+
+vec3 circle_nearest_point(vec3 centre, vec3 axis, float radius, vec3 p) {
+  vec3 v = remove_along(p - centre, axis);
+  float tolerance = radius * 1e-6f;
+  for (int k = 0; tolerance > vec3_length_sq(v) && k < 8; ++k) {
+    vec3 candidate = {(k & 1) ? radius : 0, (k & 2) ? radius : 0, (k & 4) ? radius : 0};
+    v = remove_along(candidate, axis);
+  }
+  float len = vec3_length(v);
+  if (!(len > 0)) return centre;
+  return centre + v * (radius / len);
+}
+
+vec3 ring_point_offset(vec3 centre, vec3 axis, float radius, vec3 p, vec3 direction, float x) {
+  return circle_nearest_point(centre, axis, radius, p) - direction * x;
+}
+
+float point_plane_distance(vec3 plane_point, vec3 plane_normal, vec3 p) {
+  float nn = vec3_dot(plane_normal, plane_normal);
+  if (!(nn > 0)) return 0;
+  return vec3_length(plane_normal * (vec3_dot(p - plane_point, plane_normal) / nn));
+}
+
+int line_plane_intersect(vec3 p, vec3 direction, vec3 plane_point, vec3 plane_normal, vec3* x) {
+  float dn = vec3_dot(direction, plane_normal);
+  if (dn == 0) {
+    *x = p;
+    return 0;
+  }
+  float t = vec3_dot(plane_normal, plane_point - p) / dn;
+  *x = p + direction * t;
+  return 1;
+}
+
+contact_result torus_triangle_contact(vec3 w, vec3 a, float r_wheel, float r_tube, const vec3 tri[3]) {
+  return torus_against(w, a, r_wheel, r_tube, tri, true);
+}
+
+contact_result torus_triangle_probe(vec3 w, vec3 a, float r_wheel, float r_tube, const vec3 tri[3]) {
+  return torus_against(w, a, r_wheel, r_tube, tri, false);
+}
+
+contact_result torus_edge_contact(vec3 w, vec3 a, float r_wheel, float r_tube, const vec3 tri[3], vec3 n) {
+  double aa = vec3_dot(a, a);
+  double inv_aa = aa > 0 ? 1.0 / aa : 0.0;
+  float best = INFINITY;
+  int winner = -1;
+  vec3 edge_point[3];
+
+  for (int i = 0; i < 3; ++i) {
+    vec3 p0 = tri[i], e = tri[(i + 1) % 3] - tri[i];
+    vec3 c = w - p0;
+    double ee = vec3_dot(e, e), ce = vec3_dot(c, e), ea = vec3_dot(e, a), ca = vec3_dot(c, a), cc = vec3_dot(c, c);
+    float t_pick = 0;
+    if (ee > 0) {
+      // X(t) = t e - c: X.e = ee t - ce, X.A = ea t - ca, |X|^2 = ee t^2 - 2 ce t + cc.
+      edge_polynomial poly;
+      poly.r2 = static_cast<double>(r_wheel) * r_wheel;
+      poly.p1 = ee;
+      poly.p0 = -ce;
+      poly.g1 = ee - inv_aa * ea * ea;
+      poly.g0 = -ce + inv_aa * ea * ca;
+      poly.h2 = ee - inv_aa * ea * ea;
+      poly.h1 = -2 * ce + 2 * inv_aa * ea * ca;
+      poly.h0 = cc - inv_aa * ca * ca;
+      double tc = ce / ee;
+      vec3 u = vec3_cross(vec3_cross(e, a), a);
+      double spread;
+      if (vec3_length_sq(u) >= r_wheel * 1e-6f)
+        spread = std::fabs(vec3_dot(vec3_normalize(u) * r_wheel, e)) / ee;
+      else
+        spread = r_wheel * 0.001;
+      float best_edge = INFINITY;
+      for (double start : {tc - spread, tc + spread}) {
+        double t = newton_refine(poly, start);
+        float tf = static_cast<float>(t < 0 ? 0 : t > 1 ? 1 : t);
+        if (!std::isfinite(tf)) tf = 0;
+        vec3 p = p0 + e * tf;
+        float dist = vec3_length(p - circle_nearest_point(w, a, r_wheel, p));
+        if (dist < best_edge) {
+          best_edge = dist;
+          t_pick = tf;
+        }
+      }
+    }
+    edge_point[i] = p0 + e * t_pick;
+    float dist = vec3_length(edge_point[i] - circle_nearest_point(w, a, r_wheel, edge_point[i]));
+    if (dist < best) {
+      best = dist;
+      winner = i;
+    }
+  }
+  for (int i = 0; i < 3; ++i) {
+    vec3 q = remove_along(tri[i] - w, a);
+    float qq = vec3_length_sq(q);
+    if (qq > r_wheel * r_wheel) q = q * (r_wheel / std::sqrt(qq));
+    float dist = vec3_length(w + q - tri[i]);
+    if (dist < best) {
+      best = dist;
+      winner = 3 + i;
+    }
+  }
+
+  contact_result c{best, tri[0], n};
+  if (winner < 0) return c;  // non-finite input: nothing measured
+  if (winner < 3) {
+    vec3 x = edge_point[winner], e = tri[(winner + 1) % 3] - tri[winner];
+    vec3 k = circle_nearest_point(w, a, r_wheel, x);
+    if (best > two_pow_minus_20) {
+      c.point = x;
+      c.normal = k - x;
+      return c;
+    }
+    vec3 t = vec3_cross(k - w, a);
+    if (vec3_dot(t, n) < 0) t = -t;
+    vec3 normal = vec3_cross(e, t);
+    if (vec3_length_sq(normal) < two_pow_minus_20) normal = n;
+    c.normal = vec3_normalize(normal);
+    c.point = k - c.normal * r_tube;
+    return c;
+  }
+  vec3 v = tri[winner - 3];
+  c.point = v;
+  c.normal = vec3_dot(v - w, a) > 0 ? -a : a;
+  return c;
+}
+
+contact_result sphere_triangle_contact(vec3 s, float radius, const vec3 tri[3]) {
+  triangle_frame f = frame_of(tri);
+  vec3 n_hat = vec3_normalize(f.n);
+  contact_result c{0, s, n_hat};
+  if (!inside_prism(f, tri, s)) {
+    for (int i = 0; i < 3; ++i) {
+      float ee = vec3_dot(f.e[i], f.e[i]);
+      if (!(ee > 0)) continue;
+      float t = vec3_dot(s - tri[i], f.e[i]) / ee;
+      if (t < 0 || t > 1) continue;
+      vec3 v = (s - tri[i]) - f.e[i] * t;
+      float len = vec3_length(v);
+      c.normal = len > 0 ? v * (1.0f / len) : n_hat;
+      c.point = s - c.normal * radius;
+      c.depth = radius - len;
+      return c;
+    }
+    int nearest = 0;
+    float nearest_sq = vec3_length_sq(s - tri[0]);
+    for (int i = 1; i < 3; ++i) {
+      float sq = vec3_length_sq(s - tri[i]);
+      if (sq < nearest_sq) {
+        nearest_sq = sq;
+        nearest = i;
+      }
+    }
+    float len = std::sqrt(nearest_sq);
+    c.normal = len > 0 ? (s - tri[nearest]) * (1.0f / len) : n_hat;
+    c.point = s - c.normal * radius;
+    c.depth = radius - len;
+    return c;
+  }
+  c.depth = radius - vec3_dot(n_hat, s - tri[0]);
+  c.point = s - n_hat * radius;
+  if (c.depth > 2 * radius && !inside_from_above(f, tri, s)) c.depth = 0;
+  return c;
+}
+
+namespace {
+
+vec3 grid_vertex(const height_grid& g, int64_t i, int64_t j) {
+  int64_t ci = i < 0 ? 0 : i >= g.side ? g.side - 1 : i;
+  int64_t cj = j < 0 ? 0 : j >= g.side ? g.side - 1 : j;
+  return {static_cast<float>(i) * g.cell, g.heights[cj * g.side + ci], static_cast<float>(j) * g.cell};
+}
+
+// The two triangles of cell (i, j), both with upward normals.
+void cell_triangles(const height_grid& g, int64_t i, int64_t j, vec3 first[3], vec3 second[3]) {
+  int64_t f = ((i + j) & 1) == 0 ? 1 : 0;
+  first[0] = grid_vertex(g, i, j);
+  first[1] = grid_vertex(g, i, j + 1);
+  first[2] = grid_vertex(g, i + 1, j + f);
+  second[0] = grid_vertex(g, i + 1, j + 1);
+  second[1] = grid_vertex(g, i + 1, j);
+  second[2] = grid_vertex(g, i, j + 1 - f);
+}
+
+// The m-th entry of a centre-out visit of k entries.
+int64_t centre_out(int64_t k, int64_t m) { return (m % 2 == 0) ? (k - 1) / 2 - m / 2 : (k - 1) / 2 + m / 2 + 1; }
+
+}  // namespace
+
+contact_result terrain_footprint_contact(const height_grid& grid, float x, float z, float extent,
+                                         contact_scan_order order, triangle_test test, const void* context) {
+  contact_result kept{0, {x, 0, z}, up};
+  constexpr double limit = 1073741824.0;  // cells from the origin beyond which nothing is scanned
+  double lo_x = std::floor((static_cast<double>(x) - extent) / grid.cell);
+  double hi_x = std::ceil((static_cast<double>(x) + extent) / grid.cell);
+  double lo_z = std::floor((static_cast<double>(z) - extent) / grid.cell);
+  double hi_z = std::ceil((static_cast<double>(z) + extent) / grid.cell);
+  if (!(std::fabs(lo_x) < limit && std::fabs(hi_x) < limit && std::fabs(lo_z) < limit && std::fabs(hi_z) < limit))
+    return kept;
+  int64_t i0 = static_cast<int64_t>(lo_x), i1 = static_cast<int64_t>(hi_x);
+  int64_t j0 = static_cast<int64_t>(lo_z), j1 = static_cast<int64_t>(hi_z);
+  int64_t columns = i1 - i0, rows = j1 - j0;
+  bool found = false;
+
+  vec3 first[3], second[3];
+  for (int64_t rj = 0; rj < rows && !(found && order == CONTACT_SCAN_CENTRE_OUT); ++rj) {
+    int64_t j = j0 + (order == CONTACT_SCAN_CENTRE_OUT ? centre_out(rows, rj) : rj);
+    for (int64_t ri = 0; ri < columns; ++ri) {
+      int64_t i = i0 + (order == CONTACT_SCAN_CENTRE_OUT ? centre_out(columns, ri) : ri);
+      cell_triangles(grid, i, j, first, second);
+      for (const vec3* tri : {static_cast<const vec3*>(first), static_cast<const vec3*>(second)}) {
+        contact_result c = test(context, tri);
+        if (order == CONTACT_SCAN_CENTRE_OUT) {
+          if (c.depth > 0) {
+            kept = c;
+            found = true;
+            break;
+          }
+        } else if (c.depth > kept.depth) {
+          kept = c;
+          found = true;
+        }
+      }
+      if (found && order == CONTACT_SCAN_CENTRE_OUT) break;
+    }
+  }
+  if (!found) return kept;
+  vec3 nrm = kept.normal;
+  if (nrm.y < 0) nrm = (nrm.x * nrm.x + nrm.z * nrm.z >= two_pow_minus_10) ? vec3{nrm.x, 0, nrm.z} : up;
+  kept.normal = vec3_normalize(nrm);
+  return kept;
+}

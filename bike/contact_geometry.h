@@ -1,0 +1,46 @@
+// Geometric contact tests of wheels (tori) and spheres against triangles, and the walk over terrain triangles.
+#pragma once
+#include <cstdint>
+
+#include "base/vec3.h"
+
+// One contact: depth > 0 when the two overlap; normal points from the ground feature toward the wheel or sphere.
+struct contact_result {
+  float depth;   // <= 0: no contact, point and normal mean nothing
+  vec3 point;
+  vec3 normal;   // unit length unless a test says otherwise
+};
+
+vec3 circle_nearest_point(vec3 centre, vec3 axis, float radius, vec3 p);
+vec3 ring_point_offset(vec3 centre, vec3 axis, float radius, vec3 p, vec3 direction, float x);
+float point_plane_distance(vec3 plane_point, vec3 plane_normal, vec3 p);
+// 0 and x = p when direction is parallel to the plane, else 1.
+int line_plane_intersect(vec3 p, vec3 direction, vec3 plane_point, vec3 plane_normal, vec3* x);
+
+// Wheel (centre w, unit axle a, wheel radius r_wheel, tube radius r_tube) against one triangle.
+// The normal may come back unnormalised.
+contact_result torus_triangle_contact(vec3 w, vec3 a, float r_wheel, float r_tube, const vec3 tri[3]);
+// The same without the edge-and-corner stage: depth 0 where that stage would run.
+contact_result torus_triangle_probe(vec3 w, vec3 a, float r_wheel, float r_tube, const vec3 tri[3]);
+// Nearest approach of the ring to the triangle's edges and corners; depth holds the distance.
+contact_result torus_edge_contact(vec3 w, vec3 a, float r_wheel, float r_tube, const vec3 tri[3], vec3 n);
+contact_result sphere_triangle_contact(vec3 s, float radius, const vec3 tri[3]);
+
+// A square height grid: vertex (i, j) at (i * cell, heights[j * side + i], j * cell), indices clamped to the grid.
+struct height_grid {
+  const float* heights;  // side * side values, row-major by z
+  int32_t side;          // vertices per side, >= 2
+  float cell;            // world distance between neighbouring vertices, > 0
+};
+
+enum contact_scan_order {
+  CONTACT_SCAN_DEEPEST,     // every triangle; the strictly deepest wins
+  CONTACT_SCAN_CENTRE_OUT,  // from the middle outward; the first contact ends the scan
+};
+
+typedef contact_result (*triangle_test)(const void* context, const vec3 tri[3]);
+
+// Runs test over the triangles under the footprint (centre x, z and extent); the kept contact's normal
+// is turned to point upward and normalised. Non-finite footprints give no contact.
+contact_result terrain_footprint_contact(const height_grid& grid, float x, float z, float extent,
+                                         contact_scan_order order, triangle_test test, const void* context);
