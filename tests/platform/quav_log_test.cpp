@@ -1,10 +1,9 @@
 // The log file: naming, banner, open modes, prefixes, control lines, closing and the error text.
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "platform/quav_log.h"
 #include "support/child_process.h"
+#include "support/log_text.h"
 
 namespace {
 
@@ -14,9 +13,7 @@ void log_env(const char* env_name, const char* flags) {
   if (flags) setenv("QUAV_LOGFILE_FLAGS", flags, 1); else unsetenv("QUAV_LOGFILE_FLAGS");
 }
 
-const std::regex prefix_re(R"(\[\d+:\d\d:\d\d\.\d\d\] )");
-
-std::string strip_prefixes(const std::string& text) { return std::regex_replace(text, prefix_re, "|"); }
+std::string strip_prefixes(const std::string& text) { return replace_log_prefixes(text, "|"); }
 
 }  // namespace
 
@@ -41,7 +38,7 @@ TEST(QuavLog, NamingLineOpensFileWithBannerAndIsNeverWritten) {
               return 0;
             }), 0);
   std::string text = read_whole_file(path);
-  EXPECT_TRUE(std::regex_search(text, std::regex(R"(^\[\d+:\d\d:\d\d\.\d\d\] Logfile ")")));
+  EXPECT_GT(log_prefix_length(text, 0), 0u);
   EXPECT_EQ(strip_prefixes(text), "|Logfile \"" + path + "\" opened\n|QUAV 0.31\n|speed 42\n|no newline |next\n");
 }
 
