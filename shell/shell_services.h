@@ -13,6 +13,8 @@ extern int32_t message_lines;            // setting "message_lines": the most me
 extern float lod_scale;                  // model detail distances are multiplied by this (from "Model Geometric Detail")
 extern float lod_bias;                   // and shortened by this; defaults 1 and 0 (detail 50)
 extern int32_t reflections_enabled;      // index of the "Enable Reflections" choice: 0 No, 1 Yes (default)
+extern int32_t texture_reduction;        // largest mip levels dropped from textures and images not named "!...", 0..4
+extern int32_t texture_compress;         // "Compress Textures" index: 0 No, 1 Yes (as the file says, default), 2 Always
 
 // The terrain and what the ground drawing reads of the render settings (values derived at start-up).
 struct terrain_record;
