@@ -146,6 +146,22 @@ uint32_t stream_inflate_read(stream* s, void* buffer, uint32_t n) {
     total += ready;
     n -= ready;
     if (s->at_end) return total;
+    if (n >= STREAM_OUTPUT_BYTES) {
+      // A large read skips the window: inflate straight into the caller's buffer, the window staying empty.
+      uint8_t* window_end = z.next_out;
+      uInt window_room = z.avail_out;
+      z.next_out = out + total;
+      z.avail_out = n;
+      fill_window(s);
+      uint32_t made = s->damaged ? 0 : static_cast<uint32_t>(z.next_out - (out + total));
+      z.next_out = window_end;
+      z.avail_out = window_room;
+      s->output_read = window_end;
+      if (s->damaged) return total;  // like the window's bytes, these are dropped
+      total += made;
+      n -= made;
+      continue;
+    }
     if (z.avail_out == 0) {
       z.next_out = s->output_buffer;
       z.avail_out = STREAM_OUTPUT_BYTES;

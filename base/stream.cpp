@@ -52,30 +52,6 @@ void clear_record(stream* s) {
   s->temp_path = nullptr;
 }
 
-// Takes over an open file and starts the enciphered reader and the gzip member it needs; on failure closes the file.
-int stream_start(stream* s, FILE* f, int64_t offset, uint32_t limit, int32_t gzip, int32_t enciphered) {
-  s->file = f;
-  s->base_offset = offset;
-  s->length_limit = limit;
-  s->is_gzip = gzip;
-  s->is_enciphered = enciphered;
-  if (enciphered) {
-    s->enciphered_reader = scram_open(f);
-    if (!s->enciphered_reader) {
-      std::fclose(f);
-      clear_record(s);
-      return 0;
-    }
-  }
-  if (gzip && !stream_gzip_begin(s)) {
-    if (s->enciphered_reader) scram_free(s->enciphered_reader);
-    std::fclose(f);
-    clear_record(s);
-    return 0;
-  }
-  return 1;
-}
-
 // Copies the file at path into the first free "path.~N~"; 1 when there is nothing to keep or the copy is complete.
 int keep_backup(const char* path) {
   FILE* old_file = host_open_regular(path, "rb");
@@ -137,6 +113,30 @@ FILE* open_replacement(stream* s, const char* path, const char* mode) {
 
 }  // namespace
 
+int stream_attach(stream* s, FILE* f, int64_t offset, uint32_t limit, int32_t gzip, int32_t enciphered) {
+  clear_record(s);
+  s->file = f;
+  s->base_offset = offset;
+  s->length_limit = limit;
+  s->is_gzip = gzip;
+  s->is_enciphered = enciphered;
+  if (enciphered) {
+    s->enciphered_reader = scram_open(f);
+    if (!s->enciphered_reader) {
+      std::fclose(f);
+      clear_record(s);
+      return 0;
+    }
+  }
+  if (gzip && !stream_gzip_begin(s)) {
+    if (s->enciphered_reader) scram_free(s->enciphered_reader);
+    std::fclose(f);
+    clear_record(s);
+    return 0;
+  }
+  return 1;
+}
+
 int stream_open_path(stream* s, const char* path, const char* mode) {
   clear_record(s);
   bool read_only = reads_only(mode);
@@ -153,7 +153,7 @@ int stream_open_path(stream* s, const char* path, const char* mode) {
       if (length + std::strlen(v.ending) > MAX_FALLBACK_PATH && v.ending[0]) break;
       candidate = std::string(path) + v.ending;
       if (FILE* f = host_open_regular(candidate.c_str(), open_mode))
-        return stream_start(s, f, 0, STREAM_WHOLE_FILE, v.is_gzip, v.is_enciphered);
+        return stream_attach(s, f, 0, STREAM_WHOLE_FILE, v.is_gzip, v.is_enciphered);
     }
     return 0;
   }
@@ -197,7 +197,7 @@ int stream_open(stream* s, const char* name, const char* mode) {
     std::fclose(f);
     return 0;
   }
-  return stream_start(s, f, entry->offset, static_cast<uint32_t>(entry->size), best_variant->is_gzip,
+  return stream_attach(s, f, entry->offset, static_cast<uint32_t>(entry->size), best_variant->is_gzip,
                       best_variant->is_enciphered);
 }
 

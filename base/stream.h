@@ -47,6 +47,9 @@ int stream_close(stream* s);                               // file_close without
 int file_rename(const char* old_name, const char* new_name);  // "@" names in the user folder; 1 on success
 int stream_open(stream* s, const char* name, const char* mode);       // fills a record; 1 or 0
 int stream_open_path(stream* s, const char* path, const char* mode);  // one plain path and its fallbacks; 1 or 0
+// Takes over f, an open file standing at offset, as a reading stream of at most limit bytes (a gzip member's
+// compressed bytes), starting the enciphered reader and the gzip member as the flags ask. 1, or 0 with f closed.
+int stream_attach(stream* s, FILE* f, int64_t offset, uint32_t limit, int32_t is_gzip, int32_t is_enciphered);
 
 // Reading: the pushed-back byte first, then the gzip layer, the enciphered reader or the file. Errors read as the end.
 int stream_getc(stream* s);                          // next byte 0..255, or -1 at the end
