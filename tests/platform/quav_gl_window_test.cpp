@@ -95,8 +95,20 @@ TEST(GlWindow, ModeRequestsResizeAndSwitchToFullscreenAndBack) {
   EXPECT_EQ(window->fullscreen_width, desktop_w);
   EXPECT_EQ(window->fullscreen_height, desktop_h);
 
+  // Losing the focus gives the desktop its mode back; regaining it switches back at the same size.
+  push_window_event(window, SDL_WINDOWEVENT_FOCUS_LOST);
+  quav_pump_messages(window);
+  EXPECT_FALSE(SDL_GetWindowFlags(sdl_window(window)) & SDL_WINDOW_FULLSCREEN);
+  EXPECT_EQ(window->mode_flags & QUAV_MODE_FULLSCREEN, QUAV_MODE_FULLSCREEN);
+  push_window_event(window, SDL_WINDOWEVENT_FOCUS_GAINED);
+  quav_pump_messages(window);
+  EXPECT_TRUE(SDL_GetWindowFlags(sdl_window(window)) & SDL_WINDOW_FULLSCREEN);
+  EXPECT_EQ(window->fullscreen_width, desktop_w);
+  EXPECT_EQ(window->suspended, 0);
+
   EXPECT_EQ(quav_window_set_mode(window, 320, 240, 0), 1);
   EXPECT_TRUE(frame_reaches(window, 320, 240, &w, &h)) << w << "x" << h;
+  EXPECT_FALSE(SDL_GetWindowFlags(sdl_window(window)) & SDL_WINDOW_FULLSCREEN);
   EXPECT_EQ(window->mode_flags & QUAV_MODE_FULLSCREEN, 0);
   EXPECT_TRUE(SDL_GetWindowFlags(sdl_window(window)) & SDL_WINDOW_RESIZABLE);
   quav_gl_window_destroy(window);
