@@ -156,7 +156,7 @@ TEST(AudioDSound, RewritingAheadOfThePlayCursorIsHeard) {
   });
 }
 
-TEST(AudioDSound, WritesWrapInTwoPiecesAndKeepTheLastBytes) {
+TEST(AudioDSound, WritesWrapInTwoRegionsAndKeepTheLastBytes) {
   run_isolated([] {
     dsound_fixture f;
     std::vector<uint8_t> data(100, 128), src(40000);

@@ -26,7 +26,7 @@ template <typename Body> void run_isolated(Body body) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);  // no sound card is needed or touched
     body();
 #if defined(__SANITIZE_ADDRESS__)
-    if (__lsan_do_recoverable_leak_check()) ADD_FAILURE() << "the isolated part leaked";
+    if (__lsan_do_recoverable_leak_check()) ADD_FAILURE() << "the isolated test body leaked";
 #endif
     std::fflush(stdout);
     std::fflush(stderr);
@@ -34,7 +34,7 @@ template <typename Body> void run_isolated(Body body) {
   }
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the isolated part failed (see above)";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the isolated test body failed (see above)";
 }
 
 inline void set_audio_options(const char* text) {
