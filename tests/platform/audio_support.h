@@ -17,6 +17,12 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+// The log file the current child writes, removed when the child ends; empty when it logs nowhere.
+inline std::string& scratch_log_path() {
+  static std::string path;
+  return path;
+}
+
 // Runs body in a forked child; its failures are printed there and fail the test here.
 template <typename Body> void run_isolated(Body body) {
   std::fflush(stdout);
@@ -25,6 +31,7 @@ template <typename Body> void run_isolated(Body body) {
   if (pid == 0) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);  // no sound card is needed or touched
     body();
+    if (!scratch_log_path().empty()) std::remove(scratch_log_path().c_str());
 #if defined(__SANITIZE_ADDRESS__)
     if (__lsan_do_recoverable_leak_check()) ADD_FAILURE() << "the isolated test body leaked";
 #endif
@@ -47,6 +54,7 @@ inline std::string log_to_scratch(const char* name) {
   const char* base = std::getenv("TARVEX_TEST_TMP");
   std::string path = std::string(base && *base ? base : "/tmp") + "/" + name + "." + std::to_string(getpid()) + ".log";
   setenv("QUAV_LOGFILE", path.c_str(), 1);
+  scratch_log_path() = path;
   return path;
 }
 
