@@ -101,3 +101,12 @@ void quav_error(const char* text) {
 }
 
 const char* quav_last_error() { return last_error; }
+
+void quav_log_reset() {
+  std::lock_guard<std::recursive_mutex> hold(log_lock());
+  if (log_file) std::fclose(log_file);
+  log_file = nullptr;
+  log_opened = false;
+  log_flushing = true;
+  last_error = "Unknown";
+}

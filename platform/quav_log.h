@@ -9,3 +9,6 @@ void quav_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Logs "Error: %s\n" and makes text the last error; text must live for the whole run.
 void quav_error(const char* text);
 const char* quav_last_error();
+
+// Closes the log and forgets that it was opened, as at process start (for tests that fork).
+void quav_log_reset();

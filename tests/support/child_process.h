@@ -3,16 +3,28 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
-// Runs fn in a child process and returns its exit status (fn's return value), or -1 when it did not exit.
+#include "platform/quav_log.h"
+#include "platform/quav_options.h"
+
+// Runs fn in a child process, with the log and the options as at process start, and returns its exit
+// status (fn's return value), or -1 when it did not exit.
 template <typename Fn> int run_in_child(Fn fn) {
+  std::fflush(nullptr);
   pid_t pid = fork();
-  if (pid == 0) _exit(fn());
+  if (pid == 0) {
+    quav_log_reset();
+    quav_options_reload();
+    int status = fn();
+    std::fflush(nullptr);
+    _exit(status);
+  }
   int status = 0;
   if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
