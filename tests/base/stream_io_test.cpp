@@ -1,0 +1,121 @@
+// Byte, line and block reads, look-ahead, the end of archive members, seeking and the writes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/stream.h"
+#include "data_tree.h"
+
+namespace {
+
+class stream_io_test : public data_tree_test {
+ protected:
+  std::string member_a = std::string(100, 'a');
+  // Opens member "a" (100 bytes) of an archive in which "b" follows it.
+  stream* open_member() {
+    write_file(data + "m.saf", saf_bytes({{"a", member_a}, {"b", "bbbbbbbbbb"}}));
+    return file_open("@a", "rb");
+  }
+  stream* open_text(const std::string& text) {
+    write_file(root + "/t", text);
+    return file_open((root + "/t").c_str(), "rb");
+  }
+};
+
+TEST_F(stream_io_test, getc_stays_at_the_end) {
+  stream* s = open_text("ab");
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(stream_getc(s), 'a');
+  EXPECT_EQ(stream_getc(s), 'b');
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(stream_getc(s), -1);
+  EXPECT_EQ(s->position, 2u);
+  file_close(s);
+}
+
+TEST_F(stream_io_test, gets_returns_lines_pieces_and_then_null) {
+  stream* s = open_text("first\n\nabcdefghij\xff" "last");
+  ASSERT_NE(s, nullptr);
+  char line[8] = "unset";
+  EXPECT_EQ(stream_gets(s, line, 1), line);  // room for nothing but the zero byte
+  EXPECT_STREQ(line, "");
+  EXPECT_STREQ(stream_gets(s, line, sizeof line), "first\n");
+  EXPECT_STREQ(stream_gets(s, line, sizeof line), "\n");
+  EXPECT_STREQ(stream_gets(s, line, sizeof line), "abcdefg");  // a long line comes in pieces
+  EXPECT_STREQ(stream_gets(s, line, sizeof line), "hij\xff" "las");
+  EXPECT_STREQ(stream_gets(s, line, sizeof line), "t");
+  EXPECT_EQ(stream_gets(s, line, sizeof line), nullptr);
+  EXPECT_STREQ(line, "t");  // left as it was
+  file_close(s);
+}
+
+TEST_F(stream_io_test, read_after_peek_delivers_the_looked_at_byte) {
+  stream* s = open_text("xyz");
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(stream_peekc(s), 'x');
+  EXPECT_EQ(stream_peekc(s), 'x');
+  EXPECT_EQ(s->position, 1u);
+  char buffer[8] = {};
+  EXPECT_EQ(stream_read(s, buffer, 8), 3u);
+  EXPECT_STREQ(buffer, "xyz");
+  EXPECT_EQ(stream_peekc(s), -1);
+  EXPECT_EQ(stream_read(s, buffer, 8), 0u);
+  EXPECT_EQ(stream_read(s, buffer, 0), 0u);
+  file_close(s);
+}
+
+TEST_F(stream_io_test, archive_member_ends_at_its_size) {
+  stream* s = open_member();
+  ASSERT_NE(s, nullptr);
+  char buffer[150];
+  EXPECT_EQ(stream_read(s, buffer, 60), 60u);
+  EXPECT_EQ(stream_read(s, buffer, 150), 40u);
+  EXPECT_EQ(stream_getc(s), -1);
+  EXPECT_EQ(stream_peekc(s), -1);
+  file_close(s);
+  s = file_open("@a", "rb");
+  char line[200];
+  EXPECT_EQ(std::string(stream_gets(s, line, sizeof line)), member_a);  // no line feed: stops at the member's end
+  file_close(s);
+}
+
+TEST_F(stream_io_test, seek_within_a_member) {
+  stream* s = open_member();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(stream_seek(s, 100), 0);
+  EXPECT_EQ(stream_seek(s, 99), 1);
+  EXPECT_EQ(stream_getc(s), 'a');
+  EXPECT_EQ(stream_getc(s), -1);
+  EXPECT_EQ(stream_peekc(s), -1);
+  EXPECT_EQ(stream_seek(s, 10), 1);  // drops the pushed-back end and counts from offset 10
+  EXPECT_EQ(s->pushed_back, -1);
+  char buffer[150];
+  EXPECT_EQ(stream_read(s, buffer, 150), 90u);
+  EXPECT_EQ(s->position, 100u);
+  file_close(s);
+}
+
+TEST_F(stream_io_test, seek_refuses_compressed_streams) {
+  write_file(data + "z.gz", gzip_bytes("compressed text"));
+  stream* s = file_open("@z", "rb");
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(stream_getc(s), 'c');
+  EXPECT_EQ(stream_seek(s, 0), 0);
+  EXPECT_EQ(stream_getc(s), 'o');  // where it was
+  file_close(s);
+}
+
+TEST_F(stream_io_test, writes_reach_the_file) {
+  std::string path = root + "/w";
+  stream* s = file_open(path.c_str(), "wb");
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(stream_putc(s, 'A'), 1);
+  EXPECT_GE(stream_puts(s, "bc"), 0);
+  EXPECT_EQ(stream_write(s, "\0d", 2), 2u);
+  EXPECT_EQ(stream_printf(s, "%s=%d", "lap", 12), 6);
+  EXPECT_EQ(stream_flush(s), 0);
+  EXPECT_EQ(s->position, 0u);
+  EXPECT_EQ(file_close(s), 1);
+  EXPECT_EQ(read_whole_file(path), std::string("Abc\0dlap=12", 11));
+}
+
+}  // namespace
