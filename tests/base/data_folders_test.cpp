@@ -177,23 +177,16 @@ TEST_F(startup_check_test, accepts_the_marker_in_the_user_folder_and_refuses_oth
 }
 
 TEST_F(startup_check_test, names_the_log_in_the_user_folder_it_creates) {
-  // The log is named by the first line it gets, so this runs in a fresh copy of the test program.
   std::string log_path = user + "lastlog.txt";
-  if (std::getenv("TARVEX_FRESH_LOG")) {
+  int status = run_in_child([&] {
     unsetenv("QUAV_LOGFILE");
     startup_data_check();
     quav_log("hello from the check\n");
     quav_log(nullptr);
-    std::_Exit(read_whole_file(log_path).find("hello from the check") != std::string::npos ? 0 : 1);
-  }
-  int status = run_in_child([&] {
-    setenv("TARVEX_FRESH_LOG", "1", 1);
-    setenv("TARVEX_TEST_TMP", (root + "/fresh").c_str(), 1);
-    execl("/proc/self/exe", "base_tests", "--gtest_filter=startup_check_test.names_the_log_in_the_user_folder_it_creates",
-          static_cast<char*>(nullptr));
-    return 99;
+    return read_whole_file(log_path).find("hello from the check") != std::string::npos ? 0 : 1;
   });
   EXPECT_EQ(status, 0);
+  EXPECT_TRUE(std::filesystem::is_directory(user));
 }
 
 }  // namespace
