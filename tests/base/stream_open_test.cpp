@@ -91,6 +91,8 @@ TEST_F(stream_open_test, data_name_fallbacks_and_archive_priority) {
       {"plain member of a better archive",
        {{data + "a.saf", saf_bytes({{"x", "plain a"}})}, {data + "b.saf", saf_bytes({{"x.gz", gzip_bytes("gz b")}})}},
        "plain a"},
+      {"plain and compressed in one archive", {{data + "a.saf", saf_bytes({{"x", "plain"}, {"x.gz", gzip_bytes("gz")}})}},
+       "plain"},
       {"member spelled in capitals", {{data + "a.saf", saf_bytes({{"Tracks/X", "caps"}})}}, "<null>"},
   };
   for (auto& c : cases) {
