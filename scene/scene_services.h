@@ -20,3 +20,7 @@ struct render_stats_record {
   int32_t shader_changes;   // actual changes of the current GLSL program
 };
 extern render_stats_record render_stats;
+
+// Half width and half height of the view at depth 1, set with the projection of every view; 2D overlays and the
+// lens flares are laid out in it.
+extern float screen_half_extent[2];
