@@ -9,23 +9,22 @@ namespace {
 
 constexpr uint8_t xtime(uint8_t x) { return static_cast<uint8_t>((x << 1) ^ (x & 0x80 ? 0x1b : 0)); }
 
-constexpr uint8_t gf_multiply(uint8_t a, uint8_t b) {
-  uint8_t product = 0;
-  for (; b; b >>= 1, a = xtime(a))
-    if (b & 1) product ^= a;
-  return product;
-}
-
 constexpr uint8_t rotate_left(uint8_t x, int n) { return static_cast<uint8_t>((x << n) | (x >> (8 - n))); }
 
-// The substitution box: the multiplicative inverse in GF(2^8) followed by the standard affine map.
+// The substitution box: the multiplicative inverse in GF(2^8) followed by the standard affine map. The inverses come
+// from the powers of the generator 3: the inverse of 3^i is 3^(255 - i).
 constexpr std::array<uint8_t, 256> make_sbox() {
+  std::array<uint8_t, 256> power{}, logarithm{};
+  uint8_t x = 1;
+  for (int i = 0; i < 255; ++i) {
+    power[i] = x;
+    logarithm[x] = static_cast<uint8_t>(i);
+    x = static_cast<uint8_t>(x ^ xtime(x));  // times 3
+  }
   std::array<uint8_t, 256> box{};
-  for (int x = 0; x < 256; ++x) {
-    uint8_t inverse = 0;
-    for (int y = 1; y < 256 && x; ++y)
-      if (gf_multiply(static_cast<uint8_t>(x), static_cast<uint8_t>(y)) == 1) inverse = static_cast<uint8_t>(y);
-    box[x] = static_cast<uint8_t>(inverse ^ rotate_left(inverse, 1) ^ rotate_left(inverse, 2) ^
+  for (int v = 0; v < 256; ++v) {
+    uint8_t inverse = v ? power[(255 - logarithm[v]) % 255] : 0;
+    box[v] = static_cast<uint8_t>(inverse ^ rotate_left(inverse, 1) ^ rotate_left(inverse, 2) ^
                                   rotate_left(inverse, 3) ^ rotate_left(inverse, 4) ^ 0x63);
   }
   return box;

@@ -7,6 +7,7 @@
 
 #include "fuzz/gzip_member_harness.h"
 #include "fuzz/saf_archive_harness.h"
+#include "fuzz/stream_scanf_harness.h"
 #include "support/child_process.h"
 
 namespace {
@@ -19,6 +20,7 @@ struct corpus_target {
 const corpus_target targets[] = {
     {"gzip_member", fuzz_gzip_member},
     {"saf_archive", fuzz_saf_archive},
+    {"stream_scanf", fuzz_stream_scanf},
 };
 
 TEST(fuzz_corpus, every_seed_runs_through_its_reader) {
