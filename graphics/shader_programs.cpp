@@ -1,0 +1,203 @@
+// Building the seven GLSL programs, selecting the current one and loading their environment and bone uniforms.
+#include "graphics/shader_programs.h"
+
+#include "base/xmalloc.h"
+#include "graphics/gl_ext.h"
+#include "graphics/gl_probe.h"
+#include "graphics/shader_sources.h"
+#include "platform/quav_log.h"
+#include "scene/scene_services.h"
+#include "shell/shell_services.h"
+
+#include <cstdlib>
+
+namespace {
+
+struct program_slot {
+  GLhandleARB program;          // 0 when none; always 0 for slot 0
+  GLhandleARB vertex_shader;    // 0 when none
+  GLhandleARB fragment_shader;  // 0 when none
+  GLint nbones_location;        // -1 until looked up (and when the program has no such uniform)
+  GLint bone_c_location;
+  GLint bone_t_location;
+  GLint bone_r_location;
+};
+
+program_slot slots[SHADER_SLOT_COUNT];
+int32_t current_slot = 0;
+int32_t programs_built = 0;     // 1 from a successful shaders_init until everything is deleted
+GLint envmat_location_env = -1;       // "envmat" of slot 2, looked up once
+GLint envmat_location_norm_env = -1;  // "envmat" of slot 4
+
+bool entry_points_present() {
+  return qglCreateShaderObjectARB && qglShaderSourceARB && qglCompileShaderARB && qglGetObjectParameterivARB &&
+         qglGetInfoLogARB && qglCreateProgramObjectARB && qglAttachObjectARB && qglLinkProgramARB &&
+         qglUseProgramObjectARB && qglDetachObjectARB && qglDeleteObjectARB && qglGetUniformLocationARB &&
+         qglUniform1iARB && qglUniform3fvARB && qglUniformMatrix3fvARB;
+}
+
+// Public calls act only while the programs are built and in use.
+bool programs_usable() { return shaders_in_use && programs_built; }
+
+void select_slot(int32_t slot) {
+  if (slot < 0 || slot >= SHADER_SLOT_COUNT || slot == current_slot) return;
+  current_slot = slot;
+  qglUseProgramObjectARB(slots[slot].program);
+  ++render_stats.shader_changes;
+}
+
+// Logs the object's info log, when it has one, under heading and name.
+void log_info(GLhandleARB object, const char* heading, const char* name) {
+  GLint length = 0;
+  qglGetObjectParameterivARB(object, GL_OBJECT_INFO_LOG_LENGTH_ARB, &length);
+  if (length < 1) return;
+  char* text = static_cast<char*>(xmalloc(static_cast<size_t>(length)));
+  text[0] = 0;
+  qglGetInfoLogARB(object, length, nullptr, text);
+  text[length - 1] = 0;
+  quav_log("%s for %s:\n%s\n", heading, name, text);
+  std::free(text);
+}
+
+int compile(GLhandleARB shader, const char* source, const char* heading, const char* name) {
+  qglShaderSourceARB(shader, 1, &source, nullptr);
+  qglCompileShaderARB(shader);
+  log_info(shader, heading, name);
+  GLint status = 0;
+  qglGetObjectParameterivARB(shader, GL_OBJECT_COMPILE_STATUS_ARB, &status);
+  return status != 0;
+}
+
+void bind_sampler(int32_t slot, const char* sampler, int unit) {
+  select_slot(slot);
+  GLint location = qglGetUniformLocationARB(slots[slot].program, sampler);
+  if (location != -1) qglUniform1iARB(location, unit);
+  select_slot(SHADER_FIXED);
+}
+
+}  // namespace
+
+int shaders_init() {
+  if (!gl_caps.has_fragment_shader || !gl_caps.has_vertex_shader || !entry_points_present()) return 0;
+  for (program_slot& s : slots) s = {0, 0, 0, -1, -1, -1, -1};
+  programs_built = 0;
+  for (int32_t slot = 1; slot < SHADER_SLOT_COUNT; ++slot) {
+    const shader_source& source = shader_sources[slot];
+    uint32_t program = 0, vertex = 0, fragment = 0;
+    int built = shader_build(&program, &vertex, &fragment, source.vertex_source, source.fragment_source, source.name);
+    if (!built) return 0;
+    slots[slot].program = program;
+    slots[slot].vertex_shader = vertex;
+    slots[slot].fragment_shader = fragment;
+  }
+  bind_sampler(SHADER_NORM_LIT, "nmap", 1);
+  bind_sampler(SHADER_NORM_ENV, "nmap", 1);
+  bind_sampler(SHADER_NORM_SPEC_LIT, "nmap", 1);
+  bind_sampler(SHADER_NORM_SPEC_LIT, "smap", 2);
+  bind_sampler(SHADER_TERRAIN_NORMALS, "base", 1);
+  bind_sampler(SHADER_TERRAIN, "nmap", 1);
+  bind_sampler(SHADER_TERRAIN, "smap", 2);
+  programs_built = 1;
+  return 1;
+}
+
+int shader_build(uint32_t* program, uint32_t* vertex_shader, uint32_t* fragment_shader, const char* vertex_source,
+                 const char* fragment_source, const char* name) {
+  if (!entry_points_present() || !vertex_source || !fragment_source) {
+    shaders_delete_all();
+    *program = *vertex_shader = *fragment_shader = 0;
+    return 0;
+  }
+  *program = 0;
+  *vertex_shader = qglCreateShaderObjectARB(GL_VERTEX_SHADER_ARB);
+  *fragment_shader = qglCreateShaderObjectARB(GL_FRAGMENT_SHADER_ARB);
+  // Until the program is complete its objects are deleted with the rest, through these handles.
+  GLhandleARB pending[3] = {*vertex_shader, *fragment_shader, 0};
+  bool ok = compile(pending[0], vertex_source, "vertex shader status", name) &&
+            compile(pending[1], fragment_source, "fragment shader status", name);
+  if (ok) {
+    pending[2] = qglCreateProgramObjectARB();
+    *program = pending[2];
+    qglAttachObjectARB(pending[2], pending[0]);
+    qglAttachObjectARB(pending[2], pending[1]);
+    qglLinkProgramARB(pending[2]);
+    log_info(pending[2], "link status", name);
+    GLint status = 0;
+    qglGetObjectParameterivARB(pending[2], GL_OBJECT_LINK_STATUS_ARB, &status);
+    ok = status != 0;
+  }
+  if (ok) return 1;
+
+  shaders_delete_all();
+  if (pending[2]) {
+    qglDetachObjectARB(pending[2], pending[0]);
+    qglDetachObjectARB(pending[2], pending[1]);
+    qglDeleteObjectARB(pending[2]);
+  }
+  if (pending[0]) qglDeleteObjectARB(pending[0]);
+  if (pending[1]) qglDeleteObjectARB(pending[1]);
+  *program = *vertex_shader = *fragment_shader = 0;
+  return 0;
+}
+
+void shaders_delete_all() {
+  if (current_slot != SHADER_FIXED && qglUseProgramObjectARB) qglUseProgramObjectARB(0);
+  current_slot = SHADER_FIXED;
+  if (qglDeleteObjectARB && qglDetachObjectARB) {
+    for (program_slot& s : slots) {
+      if (s.program) {
+        if (s.vertex_shader) qglDetachObjectARB(s.program, s.vertex_shader);
+        if (s.fragment_shader) qglDetachObjectARB(s.program, s.fragment_shader);
+      }
+      if (s.vertex_shader) qglDeleteObjectARB(s.vertex_shader);
+      if (s.fragment_shader) qglDeleteObjectARB(s.fragment_shader);
+      if (s.program) qglDeleteObjectARB(s.program);
+    }
+  }
+  for (program_slot& s : slots) s = {0, 0, 0, -1, -1, -1, -1};
+  envmat_location_env = envmat_location_norm_env = -1;
+  programs_built = 0;
+}
+
+void shader_use(int32_t slot) {
+  if (!programs_usable()) return;
+  select_slot(slot);
+}
+
+void shader_set_envmat(const float* m) {
+  if (!programs_usable()) return;
+  float columns[9];
+  for (int row = 0; row < 3; ++row)
+    for (int column = 0; column < 3; ++column) columns[column * 3 + row] = m[row * 3 + column];
+  select_slot(SHADER_ENV);
+  if (envmat_location_env == -1) envmat_location_env = qglGetUniformLocationARB(slots[SHADER_ENV].program, "envmat");
+  qglUniformMatrix3fvARB(envmat_location_env, 1, GL_FALSE, columns);
+  select_slot(SHADER_NORM_ENV);
+  if (envmat_location_norm_env == -1)
+    envmat_location_norm_env = qglGetUniformLocationARB(slots[SHADER_NORM_ENV].program, "envmat");
+  qglUniformMatrix3fvARB(envmat_location_norm_env, 1, GL_FALSE, columns);
+  select_slot(SHADER_FIXED);
+}
+
+void shader_set_bones(int32_t count, const float* centres, const float* translations, const float* rotations) {
+  if (!programs_usable() || current_slot < 1 || current_slot >= SHADER_SLOT_COUNT) return;
+  program_slot& s = slots[current_slot];
+  if (s.nbones_location == -1) {
+    s.nbones_location = qglGetUniformLocationARB(s.program, "nbones");
+    s.bone_c_location = qglGetUniformLocationARB(s.program, "bone_c");
+    s.bone_t_location = qglGetUniformLocationARB(s.program, "bone_t");
+    s.bone_r_location = qglGetUniformLocationARB(s.program, "bone_r");
+  }
+  if (count < 0) count = 0;
+  if (count > MAX_BONE) count = MAX_BONE;
+  qglUniform1iARB(s.nbones_location, count);
+  if (count < 1) return;
+  qglUniform3fvARB(s.bone_c_location, count, centres);
+  qglUniform3fvARB(s.bone_t_location, count, translations);
+  qglUniformMatrix3fvARB(s.bone_r_location, count, GL_FALSE, rotations);
+}
+
+uint32_t shader_handle(int32_t slot) {
+  if (slot < 1 || slot >= SHADER_SLOT_COUNT) return 0;
+  return slots[slot].program;
+}

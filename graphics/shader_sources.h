@@ -1,0 +1,12 @@
+// The GLSL source texts of the seven programs, by slot.
+#pragma once
+#include "graphics/shader_programs.h"
+
+struct shader_source {
+  const char* name;             // the name in the build log; null for slot 0
+  const char* vertex_source;    // one string, beginning with the MAX_BONE definition; null for slot 0
+  const char* fragment_source;  // likewise
+};
+
+// Indexed by shader_slot. Tests swap a text here to see a failed build.
+extern shader_source shader_sources[SHADER_SLOT_COUNT];

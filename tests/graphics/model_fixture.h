@@ -1,0 +1,82 @@
+// Test helpers for models: a scratch data folder the "@" names resolve into, files written there, the message ring.
+#pragma once
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "base/data_folders.h"
+#include "base/file_index.h"
+#include "base/message_line.h"
+#include "graphics/model_cache.h"
+#include "support/child_process.h"
+
+inline void write_bytes(const std::string& path, const std::string& bytes) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A whole gzip member holding data.
+inline std::string gzip_of(const std::string& data) {
+  z_stream z = {};
+  EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  std::string out(deflateBound(&z, data.size()) + 64, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+// Lines of the message ring that contain text.
+inline int messages_containing(const char* text) {
+  int n = 0;
+  for (const auto& line : console_ring.lines)
+    if (line[0] && std::strstr(line, text)) ++n;
+  return n;
+}
+
+// Frees every cached model, whatever its generation.
+inline void empty_model_cache() {
+  for (int32_t i = 0; i < model_cache.count; ++i) model_free(static_cast<model_record**>(model_cache.data)[i]);
+  model_cache.count = 0;
+}
+
+// A fresh data folder (ZV_HOME) and user folder, an empty message ring and model cache for each test.
+class model_files_test : public ::testing::Test {
+ protected:
+  std::string root, data;
+
+  void SetUp() override {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    root = scratch_dir(std::string(info->test_suite_name()) + "." + info->name());
+    data = root + "/data/";
+    std::filesystem::create_directories(data);
+    setenv("XDG_DATA_HOME", (root + "/xdg").c_str(), 1);
+    setenv("ZV_HOME", data.c_str(), 1);
+    file_index_forget();
+    search_dirs_forget();
+    std::memset(&console_ring, 0, sizeof console_ring);
+    empty_model_cache();
+    model_generation = 0;
+  }
+  void TearDown() override {
+    empty_model_cache();
+    file_index_forget();
+    search_dirs_forget();
+    unsetenv("XDG_DATA_HOME");
+    unsetenv("ZV_HOME");
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
+  // Writes a data file; name is relative to the data folder (the text after "@").
+  void put(const std::string& name, const std::string& bytes) { write_bytes(data + name, bytes); }
+};

@@ -1,0 +1,182 @@
+// The GLSL programs on the driver: all seven build, a failed one leaves none, slot changes, envmat and bone uniforms.
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include "graphics/gl_ext.h"
+#include "graphics/shader_programs.h"
+#include "graphics/shader_sources.h"
+#include "gl_fixture.h"
+#include "scene/scene_services.h"
+#include "shell/shell_services.h"
+
+namespace {
+
+using is_object_proc = GLboolean (*)(GLuint);
+
+GLint current_program() {
+  GLint program = -1;
+  glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+  return program;
+}
+
+// Program and shader objects still alive among the first names the driver hands out.
+int live_objects() {
+  auto is_program = reinterpret_cast<is_object_proc>(quav_gl_proc_address("glIsProgram"));
+  auto is_shader = reinterpret_cast<is_object_proc>(quav_gl_proc_address("glIsShader"));
+  int live = 0;
+  for (GLuint name = 1; name < 512; ++name) live += (is_program(name) ? 1 : 0) + (is_shader(name) ? 1 : 0);
+  return live;
+}
+
+class shader_programs_test : public gl_test {
+ protected:
+  void SetUp() override {
+    gl_test::SetUp();
+    shaders_delete_all();
+    shaders_in_use = 1;
+    render_stats = {};
+  }
+  void TearDown() override {
+    shader_use(SHADER_FIXED);
+    shaders_delete_all();
+    shaders_in_use = 0;
+  }
+};
+
+TEST_F(shader_programs_test, all_seven_build_and_their_samplers_are_bound) {
+  ASSERT_EQ(shaders_init(), 1);
+  for (int32_t slot = 1; slot < SHADER_SLOT_COUNT; ++slot) EXPECT_NE(shader_handle(slot), 0u) << slot;
+  EXPECT_EQ(shader_handle(0), 0u);
+  EXPECT_EQ(shader_handle(8), 0u);
+  // Seven sampler bindings, each a change to its slot and one back to slot 0.
+  EXPECT_EQ(render_stats.shader_changes, 14);
+  EXPECT_EQ(current_program(), 0);
+  struct {
+    int32_t slot;
+    const char* sampler;
+    GLint unit;
+  } bindings[] = {{3, "nmap", 1}, {4, "nmap", 1}, {5, "nmap", 1}, {5, "smap", 2}, {6, "base", 1},
+                  {7, "nmap", 1}, {7, "smap", 2}, {1, "tex", 0},  {7, "tex", 0}};
+  for (const auto& b : bindings) {
+    GLint location = qglGetUniformLocationARB(shader_handle(b.slot), b.sampler);
+    ASSERT_NE(location, -1) << b.slot << " " << b.sampler;
+    GLint unit = -1;
+    qglGetUniformivARB(shader_handle(b.slot), location, &unit);
+    EXPECT_EQ(unit, b.unit) << b.slot << " " << b.sampler;
+  }
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(shader_programs_test, one_failed_program_leaves_none_alive_and_drawing_on_the_fixed_function) {
+  ASSERT_EQ(live_objects(), 0);
+  const char* saved = shader_sources[SHADER_NORM_ENV].fragment_source;
+  shader_sources[SHADER_NORM_ENV].fragment_source = "#define MAX_BONE 10\nvoid main() { this does not compile }\n";
+  int built = shaders_init();
+  shader_sources[SHADER_NORM_ENV].fragment_source = saved;
+  EXPECT_EQ(built, 0);
+  for (int32_t slot = 1; slot < SHADER_SLOT_COUNT; ++slot) EXPECT_EQ(shader_handle(slot), 0u) << slot;
+  EXPECT_EQ(live_objects(), 0);
+
+  // The game stores the result; from then on nothing selects a program or loads a uniform.
+  shaders_in_use = built;
+  render_stats = {};
+  shader_use(SHADER_LIT);
+  const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  shader_set_envmat(identity);
+  shader_set_bones(1, identity, identity, identity);
+  EXPECT_EQ(current_program(), 0);
+  EXPECT_EQ(render_stats.shader_changes, 0);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+  // A link failure (a fragment stage that compiles but has no main) is handled alike.
+  shaders_in_use = 1;
+  const char* saved_terrain = shader_sources[SHADER_TERRAIN].fragment_source;
+  shader_sources[SHADER_TERRAIN].fragment_source = "#define MAX_BONE 10\nvoid helper() {}\n";
+  built = shaders_init();
+  shader_sources[SHADER_TERRAIN].fragment_source = saved_terrain;
+  EXPECT_EQ(built, 0);
+  EXPECT_EQ(live_objects(), 0);
+}
+
+TEST_F(shader_programs_test, only_actual_slot_changes_count) {
+  ASSERT_EQ(shaders_init(), 1);
+  render_stats = {};
+  shader_use(9);
+  shader_use(SHADER_FIXED);
+  EXPECT_EQ(render_stats.shader_changes, 0);
+  shader_use(SHADER_NORM_LIT);
+  shader_use(SHADER_NORM_LIT);
+  EXPECT_EQ(render_stats.shader_changes, 1);
+  EXPECT_EQ(current_program(), static_cast<GLint>(shader_handle(SHADER_NORM_LIT)));
+  shader_use(-1);
+  shader_use(SHADER_SLOT_COUNT);
+  EXPECT_EQ(render_stats.shader_changes, 1);
+  shader_use(SHADER_FIXED);
+  EXPECT_EQ(render_stats.shader_changes, 2);
+  EXPECT_EQ(current_program(), 0);
+}
+
+TEST_F(shader_programs_test, envmat_holds_the_matrix_itself_in_both_environment_programs) {
+  ASSERT_EQ(shaders_init(), 1);
+  render_stats = {};
+  // Rows of a rotation about y by 90 degrees: not symmetric, so a transposed load would show.
+  const float m[9] = {0, 0, 1, 0, 1, 0, -1, 0, 0};
+  shader_set_envmat(m);
+  EXPECT_EQ(current_program(), 0);
+  EXPECT_EQ(render_stats.shader_changes, 3);  // to slot 2, to slot 4, back to 0
+  for (int32_t slot : {SHADER_ENV, SHADER_NORM_ENV}) {
+    GLint location = qglGetUniformLocationARB(shader_handle(slot), "envmat");
+    ASSERT_NE(location, -1);
+    float columns[9] = {};
+    qglGetUniformfvARB(shader_handle(slot), location, columns);
+    for (int row = 0; row < 3; ++row)
+      for (int column = 0; column < 3; ++column)
+        EXPECT_FLOAT_EQ(columns[column * 3 + row], m[row * 3 + column]) << slot << " " << row << column;
+  }
+}
+
+TEST_F(shader_programs_test, bones_load_into_the_current_program_and_count_zero_keeps_the_arrays) {
+  ASSERT_EQ(shaders_init(), 1);
+  const GLuint lit = shader_handle(SHADER_LIT);
+  auto nbones = [&] {
+    GLint n = -1;
+    qglGetUniformivARB(lit, qglGetUniformLocationARB(lit, "nbones"), &n);
+    return n;
+  };
+  auto centre = [&](const char* element) {
+    float c[3] = {};
+    qglGetUniformfvARB(lit, qglGetUniformLocationARB(lit, element), c);
+    return c[0] + 10 * c[1] + 100 * c[2];
+  };
+  const float centres[6] = {1, 2, 3, 4, 5, 6};
+  const float translations[6] = {0, 0, 0, 0, 0, 0};
+  const float rotations[18] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 0, -1, 0, 0, 0, 0, 1};
+
+  // With slot 0 current nothing is loaded anywhere.
+  shader_set_bones(2, centres, translations, rotations);
+  EXPECT_EQ(nbones(), 0);
+
+  shader_use(SHADER_LIT);
+  shader_set_bones(2, centres, translations, rotations);
+  EXPECT_EQ(nbones(), 2);
+  EXPECT_FLOAT_EQ(centre("bone_c[0]"), 321.0f);
+  EXPECT_FLOAT_EQ(centre("bone_c[1]"), 654.0f);
+  float r1[9] = {};
+  qglGetUniformfvARB(lit, qglGetUniformLocationARB(lit, "bone_r[1]"), r1);
+  for (int k = 0; k < 9; ++k) EXPECT_FLOAT_EQ(r1[k], rotations[9 + k]) << k;
+
+  const float other[6] = {7, 7, 7, 7, 7, 7};
+  shader_set_bones(0, other, other, nullptr);
+  EXPECT_EQ(nbones(), 0);
+  EXPECT_FLOAT_EQ(centre("bone_c[0]"), 321.0f);
+
+  // The ground programs have no bone uniforms: nothing visible happens, and GL reports nothing.
+  shader_use(SHADER_TERRAIN);
+  shader_set_bones(2, centres, translations, rotations);
+  shader_use(SHADER_TERRAIN_NORMALS);
+  shader_set_bones(2, centres, translations, rotations);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  shader_use(SHADER_FIXED);
+}
+
+}  // namespace
