@@ -229,6 +229,12 @@ mesh_part* model_read_part(stream* s, const char* name, int32_t bone_count, int3
 model_record* model_read_file(const char* name) {
   stream* s = file_open(name, "rb");
   if (!s) return nullptr;
+  model_record* model = model_read_stream(s, name);
+  file_close(s);
+  return model;
+}
+
+model_record* model_read_stream(stream* s, const char* name) {
   model_record* model = nullptr;
   int32_t damaged = 0;
   int32_t version = 0;
@@ -255,7 +261,6 @@ model_record* model_read_file(const char* name) {
   } else {
     model = read_legacy(s, name, &damaged);
   }
-  file_close(s);
   if (damaged) {
     while (model) {
       mesh_part* next = model->next;

@@ -17,6 +17,9 @@ constexpr int32_t MODEL_MAX_COUNT = 1 << 24;
 // The chain's next_lod is null, its lod_distance 0 and its generation 0.
 model_record* model_read_file(const char* name);
 
+// The same over a stream open for reading; name is the file name kept in the parts. The stream stays open.
+model_record* model_read_stream(stream* s, const char* name);
+
 // Reads the next part of an open model stream for a file with bone_count bones (0 for rigid parts). Null at the
 // end of the parts or on a read error; *damaged (when given) is then 1 when the part's data is inconsistent
 // rather than cut off.
