@@ -24,3 +24,10 @@ int32_t ground_texture_skip = 1;
 float ground_detail_tolerance = 0.0025f;
 int32_t ground_mipmaps = 1;
 int32_t lens_flare = 1;
+dxWorld* physics_world = nullptr;
+dxJointGroup* contact_group = nullptr;
+bike_setup_settings_record bike_setup_settings = {
+    20, 60, 45, 10, 45, 75, 400, 1, 40, 2, 0.25, 2, 10, 50, 7.5, 5000, 250, 250, 20, 0, 0,
+    50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 0.33,
+    1, 1, 1, 1, 1, 0, 0};
+int32_t server_no_arcade = 0;
