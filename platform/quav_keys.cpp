@@ -2,6 +2,7 @@
 #include "platform/quav_keys.h"
 
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -121,6 +122,26 @@ int fold(unsigned char c) {
   return c;
 }
 
+// A name read as "0x" and a hexadecimal number ("%x": blanks, a sign and a second "0x" allowed, anything after it):
+// the scan code when it is at most 0x1ff, else -1. Counted without wrapping, so no longer number lands in range.
+int32_t hex_scan_code(const char* name) {
+  if (name[0] != '0' || name[1] != 'x') return -1;
+  const char* p = name + 2;
+  while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+  bool negative = *p == '-';
+  if (*p == '-' || *p == '+') ++p;
+  if (p[0] == '0' && (p[1] | 0x20) == 'x' && std::isxdigit(static_cast<unsigned char>(p[2]))) p += 2;  // as "%x" does
+  uint32_t value = 0;
+  bool digits = false;
+  for (; std::isxdigit(static_cast<unsigned char>(*p)); ++p) {
+    int digit = std::isdigit(static_cast<unsigned char>(*p)) ? *p - '0' : (*p | 0x20) - 'a' + 10;
+    value = value > 0x1ff ? value : value * 16 + static_cast<uint32_t>(digit);
+    digits = true;
+  }
+  if (!digits || value > 0x1ff || (negative && value != 0)) return -1;  // a negative number wraps far past 0x1ff
+  return static_cast<int32_t>(value);
+}
+
 }  // namespace
 
 int quav_name_compare(const char* a, const char* b) {
@@ -136,12 +157,10 @@ int quav_name_compare(const char* a, const char* b) {
 int quav_key_lookup(int32_t* code, const char* name) {
   if (!name) return 0;
   if (find_name(code, name, std::strcmp) || find_name(code, name, quav_name_compare)) return 1;
-  unsigned value = 0;
-  if (std::sscanf(name, "0x%x", &value) == 1 && value <= 0x1ff) {
-    *code = QUAV_KEY_BASE + static_cast<int32_t>(value);
-    return 1;
-  }
-  return 0;
+  int32_t scan = hex_scan_code(name);
+  if (scan < 0) return 0;
+  *code = QUAV_KEY_BASE + scan;
+  return 1;
 }
 
 const char* quav_key_name(int32_t code) {

@@ -46,7 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"M", 0x1032}, NameCase{"N", 0x1031},
                     // hexadecimal scan codes up to 0x1ff
                     NameCase{"0x2a", 0x102a}, NameCase{"0x0", 0x1000}, NameCase{"0x1ff", 0x11ff}, NameCase{"0x200", 0},
-                    NameCase{"0x-1", 0},
+                    NameCase{"0x-1", 0}, NameCase{"0x100000001", 0}, NameCase{"0xffffffff0000002a", 0},
+                    NameCase{"0x-fffffffffffffffe", 0},
                     // no such control
                     NameCase{"", 0}, NameCase{"Hyper", 0}, NameCase{"Joystick1 button 1", 0},
                     NameCase{"Joystick1.key[0]", 0}));
