@@ -23,7 +23,7 @@ const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 const float origin[3] = {0, 0, 0};
 
 // A cube of side 2 with a normal per face, faces counter-clockwise from outside. Skinned with two bones when
-// bones is set: the upper corners follow bone 1, the lower ones bone 0.
+// bones is set: the upper corners follow bone 1 most, the lower ones bone 0.
 std::string cube_text(bool bones, const char* material = "32 1 0 0 0") {
   struct face {
     float n[3], u[3], v[3];
@@ -40,7 +40,7 @@ std::string cube_text(bool bones, const char* material = "32 1 0 0 0") {
       text += std::to_string(p[0]) + " " + std::to_string(p[1]) + " " + std::to_string(p[2]) + " " +
               std::to_string(f.n[0]) + " " + std::to_string(f.n[1]) + " " + std::to_string(f.n[2]) + " " +
               std::to_string((s[0] + 1) / 2) + " " + std::to_string((s[1] + 1) / 2);
-      if (bones) text += p[1] > 0 ? " 0 1" : " 1 0";
+      if (bones) text += p[1] > 0 ? " 0.25 0.75" : " 0.75 0.25";
       text += "\n";
     }
   for (int f = 0; f < 6; ++f) {
@@ -145,6 +145,11 @@ class model_draw_test : public model_files_test {
     model_record* model = model_read_file("@cube.qm");
     EXPECT_NE(model, nullptr);
     if (!model) return {};
+    if (immediate && model->display_list) {
+      // Sent from the part's own data each time, as a part without a list would be.
+      glDeleteLists(model->display_list, 1);
+      model->display_list = 0;
+    }
     set_scene();
     shader_use(SHADER_LIT);
     pose p;
@@ -193,9 +198,11 @@ TEST_F(model_draw_test, the_program_path_and_the_fixed_function_draw_the_same_li
       // Skinned on the card or on the processor: the same faces, up to a pixel along the edges.
       EXPECT_LE(pixels_apart(fixed, programs, 2), 40);
     }
-    // Immediate mode sends the same triangles (the skinned part has no display list without programs).
+    // Immediate mode sends the same triangles, with tangents, weights and bone indices for the programs.
     std::vector<uint8_t> immediate = draw_cube(bones, false, true);
     EXPECT_LE(largest_difference(fixed, immediate), 1) << bones;
+    std::vector<uint8_t> immediate_programs = draw_cube(bones, true, true);
+    EXPECT_LE(largest_difference(programs, immediate_programs), 1) << bones;
   }
 }
 
