@@ -31,6 +31,8 @@ class font_test : public data_folder_test {
   }
 };
 
+float advance(const font_record& f, char c) { return f.advances[static_cast<unsigned char>(c)]; }
+
 struct rect {
   float l, t, r, b;
 };
@@ -53,13 +55,13 @@ TEST_F(font_test, CellsFromKeyPixels) {
   expect_rect(f, 'D', {0, 5 / H, 6 / W, 1});      // the stretch after the last key of a line is no cell
   expect_rect(f, 'E', {6 / W, 5 / H, 11 / W, 1});  // the last row reaches the bottom edge
   expect_rect(f, 'F', {0, 0, 4 / W, 5 / H});      // after the last row the assignment starts at the top again
-  EXPECT_FLOAT_EQ(f.advances['A'], 0.8f);
-  EXPECT_FLOAT_EQ(f.advances['B'], 0.6f);
-  EXPECT_FLOAT_EQ(f.advances['-'], 1.0f);
-  EXPECT_FLOAT_EQ(f.advances['D'], 1.5f);
-  EXPECT_FLOAT_EQ(f.advances['E'], 1.25f);
-  EXPECT_FLOAT_EQ(f.advances[' '], 1.0f);        // the space takes the advance of "-"
-  EXPECT_FLOAT_EQ(f.advances['z'], 2.0f / 3.0f);  // no glyph
+  EXPECT_FLOAT_EQ(advance(f, 'A'), 0.8f);
+  EXPECT_FLOAT_EQ(advance(f, 'B'), 0.6f);
+  EXPECT_FLOAT_EQ(advance(f, '-'), 1.0f);
+  EXPECT_FLOAT_EQ(advance(f, 'D'), 1.5f);
+  EXPECT_FLOAT_EQ(advance(f, 'E'), 1.25f);
+  EXPECT_FLOAT_EQ(advance(f, ' '), 1.0f);        // the space takes the advance of "-"
+  EXPECT_FLOAT_EQ(advance(f, 'z'), 2.0f / 3.0f);  // no glyph
   expect_rect(f, 'z', {0, 0, 0, 0});
   EXPECT_EQ(f.texture, 0u);
   EXPECT_EQ(f.width, 13);
@@ -104,7 +106,7 @@ TEST_F(font_test, TopLineWithoutKeysStartsInTheSecondRow) {
   // A picture that does not load leaves the record empty.
   font_build(&f, "@missing.png", "A");
   EXPECT_EQ(f.pixels, nullptr);
-  EXPECT_FLOAT_EQ(f.advances['A'], 2.0f / 3.0f);
+  EXPECT_FLOAT_EQ(advance(f, 'A'), 2.0f / 3.0f);
 }
 
 TEST_F(font_test, TextWidth) {
@@ -138,10 +140,10 @@ TEST_F(font_test, FontsLoadFromTheDataFolder) {
   fonts_load();
   EXPECT_NE(font_main.texture, 0u);
   EXPECT_EQ(font_main.pixels, nullptr);  // uploaded, then freed
-  EXPECT_FLOAT_EQ(font_main.advances['!'], 0.8f);
-  EXPECT_FLOAT_EQ(font_main.advances['"'], 0.6f);
+  EXPECT_FLOAT_EQ(advance(font_main, '!'), 0.8f);
+  EXPECT_FLOAT_EQ(advance(font_main, '"'), 0.6f);
   EXPECT_NE(font_numbers.pixels, nullptr);
-  EXPECT_FLOAT_EQ(font_numbers.advances['7'], 0.6f);
+  EXPECT_FLOAT_EQ(advance(font_numbers, '7'), 0.6f);
   EXPECT_EQ(font_numbers_condensed.pixels, nullptr);  // no picture: empty
   GLuint t = font_main.texture;
   glDeleteTextures(1, &t);
