@@ -47,7 +47,7 @@ int read_image(stream* s, int32_t index, anim_image* image) {
     image->depth = 4;
     if (delta_image_read(token, s, 4, &image->pixels, &image->width, &image->height)) return 1;
   } else if (std::strcmp(token, "PNG") == 0) {
-    char line[1026];
+    char line[1025];  // a line of up to 1024 characters
     if (!stream_gets(s, line, sizeof line)) {
       show_message("EOF while reading .seq");
       return 0;
