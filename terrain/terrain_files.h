@@ -1,0 +1,24 @@
+// The terrain files of a track folder: loading them into the terrain record, saving the editable ones, releasing.
+#pragma once
+#include <cstdint>
+
+struct stream;
+struct terrain_record;
+
+// The folder name of the loaded track (set by the track loader before loading; null when none is loaded). The
+// terrain save writes into "@" + this folder.
+extern const char* current_track_dir;
+
+// Opens folder + "/" + name; when that fails and complain is set, shows "Can't open '<path>'". Null on failure.
+stream* track_file_open(const char* folder, const char* name, const char* mode, int complain);
+
+// Loads the terrain of a track folder, composing ground textures on the requested path (1..3) where the
+// machine allows. 1 on success; 0 leaves the record empty. The caller has released the previous terrain.
+int terrain_load(terrain_record* t, const char* folder, int32_t requested_path);
+
+// Releases everything the load created and resets the record.
+void terrain_free(terrain_record* t);
+
+// Writes "terrain.hf", "terrain.png", "shading.ppm", "shadingx2.ppm", "tilemap" and "decals" of the current
+// track, each replacing the old file only once written whole. 1 on success, 0 at the first failure.
+int terrain_save(terrain_record* t);
