@@ -107,9 +107,10 @@ int lighting_line(char* line, flare_source* flare) {
 
 void lighting_finish() {
   track_lighting_record& l = track_lighting;
-  if (l.near_plane < 0.0009765625f) l.near_plane = 0.0009765625f;
+  // Written so that a value that is not a number ("nan" reads as one) ends at the bound as well.
+  if (!(l.near_plane >= 0.0009765625f)) l.near_plane = 0.0009765625f;
   if (l.near_plane > 0.875f) l.near_plane = 0.875f;
-  if (l.far_plane < l.near_plane) l.far_plane = l.near_plane;
+  if (!(l.far_plane >= l.near_plane)) l.far_plane = l.near_plane;
   if (l.far_plane > 1048576.0f) l.far_plane = 1048576.0f;
   float* s = l.sun_vector;
   float length = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);

@@ -50,6 +50,7 @@ TEST(Lighting, PlanesAreClampedAndTheSunNormalised) {
       {"far_plane 0.1\n", 0.25f, 0.25f},
       {"far_plane 3000000\n", 0.25f, 1048576.0f},
       {"  near_plane\t0.5\n\n\nfar_plane 100\n", 0.5f, 100.0f},
+      {"near_plane nan\nfar_plane nan\n", 0.0009765625f, 0.0009765625f},  // not numbers: the bounds
   };
   for (const plane_case& c : cases) {
     load_lighting(c.text);
