@@ -1,0 +1,117 @@
+// Reading ".shp" sphere sets, the shape cache and private copies of cached shapes.
+#include "bike/collision_shape.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/array.h"
+#include "base/message_line.h"
+#include "base/stream.h"
+#include "base/stream_scanf.h"
+#include "base/xmalloc.h"
+
+namespace {
+
+growable_array shape_cache;  // of collision_shape*, in load order; data null until the first request
+
+size_t shape_bytes(int32_t sphere_count, const char* name) {
+  return sizeof(collision_shape) + static_cast<size_t>(sphere_count) * sizeof(shape_sphere) + std::strlen(name) + 1;
+}
+
+// Points the block's spheres and name at its own storage behind the header.
+void shape_link(collision_shape* shape) {
+  shape->spheres = reinterpret_cast<shape_sphere*>(shape + 1);
+  shape->name = reinterpret_cast<const char*>(shape->spheres + shape->sphere_count);
+}
+
+void shape_refuse(const char* name) {
+  char text[600];
+  std::snprintf(text, sizeof text, "Error reading '%.512s'", name);
+  show_message(text);
+}
+
+// Reads the spheres first into a list that grows with what the file really holds, so a count larger than the
+// file can hold never becomes one large allocation.
+collision_shape* shape_read(const char* name) {
+  stream* s = file_open(name, "rb");
+  if (!s) return nullptr;
+  int32_t count = 0;
+  if (stream_scanf(s, "%d", &count) != 1) {
+    file_close(s);
+    return nullptr;
+  }
+  if (count < 0) {
+    file_close(s);
+    shape_refuse(name);
+    return nullptr;
+  }
+  growable_array read = array_create(sizeof(shape_sphere));
+  bool complete = true;
+  for (int32_t i = 0; i < count; ++i) {
+    shape_sphere sp;
+    if (stream_scanf(s, "%f", &sp.centre[0]) != 1 || stream_scanf(s, "%f", &sp.centre[1]) != 1 ||
+        stream_scanf(s, "%f", &sp.centre[2]) != 1 ||
+        stream_scanf(s, "%f %f %f %f", &sp.radius, &sp.friction, &sp.spring, &sp.damper) != 4) {
+      complete = false;
+      break;
+    }
+    if (!array_append(&read, &sp)) out_of_memory_stop();
+  }
+  if (!complete) {
+    bool ended = stream_peekc(s) < 0;  // the file ended before its count of spheres: the count cannot be right
+    array_free(&read);
+    file_close(s);
+    if (ended) shape_refuse(name);
+    return nullptr;
+  }
+  file_close(s);
+
+  collision_shape* shape = static_cast<collision_shape*>(xmalloc(shape_bytes(count, name)));
+  shape->sphere_count = count;
+  shape->source = nullptr;
+  shape_link(shape);
+  if (count > 0) std::memcpy(shape->spheres, read.data, static_cast<size_t>(count) * sizeof(shape_sphere));
+  std::memcpy(const_cast<char*>(shape->name), name, std::strlen(name) + 1);
+  array_free(&read);
+  float bound = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const shape_sphere& sp = shape->spheres[i];
+    float reach = std::sqrt(sp.centre[0] * sp.centre[0] + sp.centre[1] * sp.centre[1] + sp.centre[2] * sp.centre[2]) +
+                  sp.radius;
+    if (reach > bound) bound = reach;
+  }
+  shape->bounding_radius = bound;
+  return shape;
+}
+
+}  // namespace
+
+collision_shape* shape_load(const char* name) {
+  if (!name) return nullptr;
+  for (int32_t i = 0; i < shape_cache.count; ++i) {
+    collision_shape* cached = array_get<collision_shape*>(&shape_cache, i);
+    if (std::strcmp(cached->name, name) == 0) return cached;
+  }
+  collision_shape* shape = shape_read(name);
+  if (!shape) return nullptr;
+  if (!shape_cache.data) shape_cache = array_create(sizeof(collision_shape*));
+  array_append(&shape_cache, &shape);  // a cache that cannot grow leaves the shape uncached but usable
+  return shape;
+}
+
+collision_shape* shape_instance(const char* name) {
+  collision_shape* cached = shape_load(name);
+  if (!cached) return nullptr;
+  size_t bytes = shape_bytes(cached->sphere_count, cached->name);
+  collision_shape* copy = static_cast<collision_shape*>(xmalloc(bytes));
+  std::memcpy(copy, cached, bytes);
+  shape_link(copy);
+  copy->source = cached;
+  return copy;
+}
+
+const char* shape_name(const collision_shape* shape) { return shape->name; }
+
+float shape_radius(const collision_shape* shape) { return shape->bounding_radius; }

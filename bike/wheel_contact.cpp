@@ -1,0 +1,166 @@
+// Wheel against terrain: the tyre's deepest contact, grip from the tile's friction curve, soft contact joint, rolling
+// resistance, and the cheaper probe of the dirt spray.
+#include "bike/wheel_contact.h"
+
+#include <ode/ode.h>
+
+#include <cmath>
+
+#include "bike/bike_record.h"
+#include "race/race_services.h"
+#include "shell/shell_services.h"
+#include "terrain/terrain.h"
+
+namespace {
+
+constexpr float DT = 1.0f / TICKS_PER_SECOND;
+constexpr float TWO_POW_MINUS_10 = 0.0009765625f;
+
+struct torus_context {
+  vec3 w, a;
+  float r_wheel, r_tube;
+};
+
+contact_result torus_contact_test(const void* context, const vec3 tri[3]) {
+  const torus_context* t = static_cast<const torus_context*>(context);
+  return torus_triangle_contact(t->w, t->a, t->r_wheel, t->r_tube, tri);
+}
+
+contact_result torus_probe_test(const void* context, const vec3 tri[3]) {
+  const torus_context* t = static_cast<const torus_context*>(context);
+  return torus_triangle_probe(t->w, t->a, t->r_wheel, t->r_tube, tri);
+}
+
+vec3 to_vec3(const dReal* v) { return {float(v[0]), float(v[1]), float(v[2])}; }
+
+contact_result wheel_terrain_walk(const terrain_record* terrain, const wheel_record* wheel, contact_scan_order order,
+                                  triangle_test test) {
+  contact_result none{0, {0, 0, 0}, {0, 1, 0}};
+  if (!terrain || !terrain->heights || terrain->grid_side < 2 || !(terrain->cell_size > 0)) return none;
+  torus_context t;
+  t.w = to_vec3(dBodyGetPosition(wheel->body));
+  dVector3 a;
+  dBodyVectorToWorld(wheel->body, wheel->axis[0], wheel->axis[1], wheel->axis[2], a);
+  t.a = to_vec3(a);
+  t.r_wheel = wheel->wheel_radius;
+  t.r_tube = wheel->tube_radius;
+  if (!vec3_finite(t.w) || !vec3_finite(t.a)) return none;  // a runaway body indexes nothing
+  const height_grid grid{terrain->heights, terrain->grid_side, terrain->cell_size};
+  contact_result c = terrain_footprint_contact(grid, t.w.x, t.w.z, t.r_wheel + t.r_tube, order, test, &t);
+  if (!(c.depth > 0) || !vec3_finite(c.point) || !vec3_finite(c.normal)) c.depth = 0;
+  return c;
+}
+
+float clamp01(float t) { return !(t >= 0) ? 0 : t > 1 ? 1 : t; }
+
+}  // namespace
+
+contact_softness wheel_contact_softness(float depth, float tube_radius) {
+  float u = tube_radius > 0 ? depth / tube_radius : 1.0f;
+  u = clamp01(u);
+  float u3 = u * u * u;
+  return {24000 * u3 + 1000, 2300 * u3 + 200, u};
+}
+
+float tile_friction(const terrain_record* t, int32_t tile, float s2) {
+  const float* coefficient = t->friction_coefficient[tile];
+  const float* slip = t->friction_slip[tile];
+  int j = 0;
+  while (j < 8 && !(slip[j] == 0 || slip[j] * slip[j] > s2)) ++j;
+  if (j == 0) return coefficient[0];
+  if (j == 8 || slip[j] == 0) return coefficient[j - 1];
+  float lo = slip[j - 1] * slip[j - 1], hi = slip[j] * slip[j];
+  float f = clamp01((s2 - lo) / (hi - lo));
+  return coefficient[j - 1] + f * (coefficient[j] - coefficient[j - 1]);
+}
+
+float tile_roll_resist(const terrain_record* t, int32_t tile, float s, float load) {
+  const float(*points)[2] = t->roll_resist[tile];
+  const float* speed = t->roll_resist_speed[tile];
+  int j = 0;
+  while (j < 8 && !(speed[j] == 0 || speed[j] > s)) ++j;
+  float low, high;
+  if (j == 0) {
+    low = points[0][0], high = points[0][1];
+  } else if (j == 8 || speed[j] == 0) {
+    low = points[j - 1][0], high = points[j - 1][1];
+  } else {
+    float f = clamp01((s - speed[j - 1]) / (speed[j] - speed[j - 1]));
+    low = points[j - 1][0] + f * (points[j][0] - points[j - 1][0]);
+    high = points[j - 1][1] + f * (points[j][1] - points[j - 1][1]);
+  }
+  return low + (high - low) * load;
+}
+
+int32_t terrain_tile_at(const terrain_record* t, float x, float z) {
+  if (!t->tile_map) return 0;
+  const int64_t n = terrain_map_side(t);
+  auto index = [&](float v) {
+    float c = v * 0.5f / t->cell_size;
+    float top = static_cast<float>(n - 1);
+    c = !(c >= 0) ? 0 : c > top ? top : c;
+    return static_cast<int64_t>(c);
+  };
+  return t->tile_map[index(z) * n + index(x)];
+}
+
+contact_result wheel_terrain_contact_point(const terrain_record* terrain, const wheel_record* wheel) {
+  return wheel_terrain_walk(terrain, wheel, CONTACT_SCAN_DEEPEST, torus_contact_test);
+}
+
+contact_result wheel_terrain_probe(const terrain_record* terrain, const wheel_record* wheel) {
+  return wheel_terrain_walk(terrain, wheel, CONTACT_SCAN_CENTRE_OUT, torus_probe_test);
+}
+
+int wheel_contact(const terrain_record* terrain, wheel_record* wheel, float grip_factor) {
+  contact_result c = wheel_terrain_contact_point(terrain, wheel);
+  contact_record& rec = wheel->contact;
+  if (!(c.depth > 0)) {
+    rec.depth = 0;
+    return 0;
+  }
+  dVector3 pv;
+  dBodyGetPointVel(wheel->body, c.point.x, c.point.y, c.point.z, pv);
+  const vec3 velocity = to_vec3(pv);
+  rec.velocity[0] = velocity.x, rec.velocity[1] = velocity.y, rec.velocity[2] = velocity.z;
+  rec.point[0] = c.point.x, rec.point[1] = c.point.y, rec.point[2] = c.point.z;
+  rec.normal[0] = c.normal.x, rec.normal[1] = c.normal.y, rec.normal[2] = c.normal.z;
+  rec.depth = c.depth;
+
+  const int32_t tile = terrain_tile_at(terrain, c.point.x, c.point.z);
+  const float mu = tile_friction(terrain, tile, vec3_length_sq(velocity)) * grip_factor;
+  const contact_softness soft = wheel_contact_softness(c.depth, wheel->tube_radius);
+  const float cfm = 1.0f / (soft.damper + DT * soft.spring);
+  const float erp = DT * soft.spring * cfm;
+
+  dVector3 axle;
+  dBodyVectorToWorld(wheel->body, wheel->axis[0], wheel->axis[1], wheel->axis[2], axle);
+  vec3 f = vec3_cross(c.normal, velocity);
+  if (vec3_length_sq(f) < TWO_POW_MINUS_10) f = vec3_cross(c.normal, to_vec3(axle));
+
+  dContact contact = {};
+  contact.surface.mode = dContactApprox1 | dContactSoftERP | dContactSoftCFM;
+  contact.surface.mu = std::isfinite(mu) && mu > 0 ? mu : 0;
+  contact.surface.soft_erp = erp;
+  contact.surface.soft_cfm = cfm;
+  if (vec3_length_sq(f) > 0) {
+    f = vec3_normalize(f);
+    contact.surface.mode |= dContactFDir1;
+    contact.fdir1[0] = f.x, contact.fdir1[1] = f.y, contact.fdir1[2] = f.z;
+  }
+  contact.geom.pos[0] = c.point.x, contact.geom.pos[1] = c.point.y, contact.geom.pos[2] = c.point.z;
+  contact.geom.normal[0] = c.normal.x, contact.geom.normal[1] = c.normal.y, contact.geom.normal[2] = c.normal.z;
+  contact.geom.depth = c.depth;
+  dJointID joint = dJointCreateContact(physics_world, contact_group, &contact);
+  dJointAttach(joint, wheel->body, nullptr);
+  dJointSetFeedback(joint, &rec.feedback);
+
+  // Rolling resistance along the ground, fading in below 1 ft/s.
+  const vec3 v = to_vec3(dBodyGetLinearVel(wheel->body));
+  const vec3 vt = v - c.normal * vec3_dot(v, c.normal);
+  const float s = vec3_length(vt);
+  const float value = tile_roll_resist(terrain, tile, s, soft.load);
+  const vec3 force = s > 1 ? vt * (-value / s) : vt * -value;
+  dBodyAddForce(wheel->body, force.x, force.y, force.z);
+  return 1;
+}

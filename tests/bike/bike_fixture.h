@@ -1,0 +1,189 @@
+// Test helpers for bikes: the physics world with a watch on the library's complaints, a GL window for the number
+// plates, flat terrains made in memory, and scratch data folders for shapes, models and textures.
+#pragma once
+#include <gtest/gtest.h>
+#include <ode/ode.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/data_folders.h"
+#include "base/file_index.h"
+#include "base/message_line.h"
+#include "bike/bike_record.h"
+#include "graphics/gl_probe.h"
+#include "platform/quav_gl_window.h"
+#include "platform/quav_window.h"
+#include "race/race_services.h"
+#include "shell/shell_services.h"
+#include "support/child_process.h"
+#include "terrain/terrain.h"
+
+// Warnings of the physics library since the world was made; its errors and failed checks end the test program.
+inline std::vector<std::string>& ode_complaints() {
+  static std::vector<std::string> complaints;
+  return complaints;
+}
+
+inline void ode_note(int num, const char* msg, va_list ap) {
+  char text[512];
+  std::vsnprintf(text, sizeof text, msg, ap);
+  ode_complaints().push_back(std::to_string(num) + ": " + text);
+}
+
+[[noreturn]] inline void ode_fatal(int num, const char* msg, va_list ap) {
+  std::fprintf(stderr, "physics library error %d: ", num);
+  std::vfprintf(stderr, msg, ap);
+  std::fprintf(stderr, "\n");
+  std::abort();
+}
+
+// The world and contact group of the program, made once with gravity (0, -32, 0).
+inline void physics_setup() {
+  struct world_owner {
+    world_owner() {
+      dSetErrorHandler(ode_fatal);
+      dSetDebugHandler(ode_fatal);
+      dSetMessageHandler(ode_note);
+      dInitODE2(0);
+      physics_world = dWorldCreate();
+      dWorldSetGravity(physics_world, 0, -32, 0);
+      contact_group = dJointGroupCreate(0);
+    }
+    ~world_owner() {
+      dJointGroupDestroy(contact_group);
+      dWorldDestroy(physics_world);
+      contact_group = nullptr;
+      physics_world = nullptr;
+      dCloseODE();
+    }
+  };
+  static world_owner owner;
+}
+
+constexpr double TICK = 1.0 / TICKS_PER_SECOND;
+
+// One world step of a tick, then the tick's contact joints go.
+inline void world_step() {
+  dWorldStep(physics_world, TICK);
+  dJointGroupEmpty(contact_group);
+}
+
+// The test program's GL window, made and probed on first use, with a frame open from then on.
+inline bool bike_gl_ready() {
+  static quav_window* window = nullptr;
+  if (!window) {
+    window = quav_gl_window_create("Tarvex bike test", 64, 64, 24, 0, 16, 0, 0);
+    if (!window || !quav_frame_begin(window)) return false;
+    gl_probe();
+  }
+  return true;
+}
+
+struct terrain_deleter {
+  void operator()(terrain_record* t) const {
+    std::free(t->heights);
+    std::free(t->tile_map);
+    std::free(t);
+  }
+};
+using terrain_ptr = std::unique_ptr<terrain_record, terrain_deleter>;
+
+// A terrain of size exponent 7 (257 x 257 vertices, 256 x 256 ft with cells of 1 ft) whose vertex (x, z) has
+// height h(x, z), flat at 0 without h. Every tile is tile 0: friction 1 at slip 1 and rolling resistance 2 to 6
+// below 1 ft/s.
+inline terrain_ptr make_terrain(const std::function<float(int, int)>& h = nullptr) {
+  terrain_record* t = static_cast<terrain_record*>(std::calloc(1, sizeof(terrain_record)));
+  t->size_exponent = 7;
+  t->grid_side = 2 * (1 << 7) + 1;
+  t->cell_size = 1.0f;
+  t->tile_size = 2.0f;
+  t->terrain_size = float(t->grid_side - 1);
+  const size_t w = size_t(t->grid_side);
+  t->heights = static_cast<float*>(std::calloc(w * w, sizeof(float)));
+  for (size_t z = 0; z < w; ++z)
+    for (size_t x = 0; x < w; ++x) t->heights[z * w + x] = h ? h(int(x), int(z)) : 0.0f;
+  t->tile_map = static_cast<uint8_t*>(std::calloc(size_t(1) << 14, 1));
+  t->tile_count = 1;
+  t->friction_coefficient[0][0] = 1;
+  t->friction_slip[0][0] = 1;
+  t->roll_resist[0][0][0] = 2;
+  t->roll_resist[0][0][1] = 6;
+  t->roll_resist_speed[0][0] = 1;
+  return terrain_ptr(t);
+}
+
+inline void write_bytes(const std::string& path, const std::string& bytes) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Lines of the message ring that contain text.
+inline int messages_containing(const char* text) {
+  int n = 0;
+  for (const auto& line : console_ring.lines)
+    if (line[0] && std::strstr(line, text)) ++n;
+  return n;
+}
+
+// A fresh data folder (ZV_HOME) and user folder, an empty message ring and no physics complaints for each test;
+// the physics world and the GL window are ready.
+class bike_test : public ::testing::Test {
+ protected:
+  std::string root, data;
+
+  void SetUp() override {
+    physics_setup();
+    ASSERT_TRUE(bike_gl_ready());
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    root = scratch_dir(std::string(info->test_suite_name()) + "." + info->name());
+    data = root + "/data/";
+    std::filesystem::create_directories(data);
+    setenv("XDG_DATA_HOME", (root + "/xdg").c_str(), 1);
+    setenv("ZV_HOME", data.c_str(), 1);
+    file_index_forget();
+    search_dirs_forget();
+    std::memset(&console_ring, 0, sizeof console_ring);
+    ode_complaints().clear();
+    sim_tick = 0;
+    current_terrain = nullptr;
+  }
+  void TearDown() override {
+    dJointGroupEmpty(contact_group);
+    EXPECT_TRUE(ode_complaints().empty()) << ode_complaints().front();
+    current_terrain = nullptr;
+    file_index_forget();
+    search_dirs_forget();
+    unsetenv("XDG_DATA_HOME");
+    unsetenv("ZV_HOME");
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
+  // Writes a data file; name is the "@" name without its "@".
+  void put(const std::string& name, const std::string& bytes) const { write_bytes(data + name, bytes); }
+};
+
+// A bike record freed at the end of the scope.
+struct bike_deleter {
+  void operator()(bike_record* b) const { bike_free(b); }
+};
+using bike_ptr = std::unique_ptr<bike_record, bike_deleter>;
+
+inline bike_ptr make_bike(const char* name = "crf450(2013)") {
+  return bike_ptr(bike_create(name, 0, "7", nullptr, nullptr, nullptr, nullptr));
+}
+
+inline double body_mass(dBodyID body) {
+  dMass m;
+  dBodyGetMass(body, &m);
+  return m.mass;
+}

@@ -1,0 +1,213 @@
+// Wheel against terrain: the friction curve, the contact's spring and damper, tiles, the joint, rolling resistance.
+#include <cmath>
+
+#include "bike/wheel_contact.h"
+#include "bike_fixture.h"
+
+namespace {
+
+struct friction_case {
+  float slip;
+  float coefficient;
+};
+
+class friction_curve_test : public ::testing::TestWithParam<friction_case> {};
+
+TEST_P(friction_curve_test, linear_in_the_square_of_the_slip) {
+  terrain_ptr t = make_terrain();
+  t->friction_coefficient[1][0] = 1.0f, t->friction_slip[1][0] = 2;
+  t->friction_coefficient[1][1] = 0.5f, t->friction_slip[1][1] = 4;
+  const friction_case& c = GetParam();
+  EXPECT_NEAR(tile_friction(t.get(), 1, c.slip * c.slip), c.coefficient, 1e-5) << c.slip;
+}
+
+INSTANTIATE_TEST_SUITE_P(slips, friction_curve_test,
+                         ::testing::Values(friction_case{0, 1.0f}, friction_case{1, 1.0f}, friction_case{2, 1.0f},
+                                           friction_case{3, 1.0f - 0.5f * 5 / 12}, friction_case{4, 0.5f},
+                                           friction_case{5, 0.5f}));
+
+TEST(wheel_contact_curves, default_friction_and_full_curve) {
+  terrain_ptr t = make_terrain();
+  for (float s : {0.0f, 0.5f, 3.0f, 100.0f}) EXPECT_EQ(tile_friction(t.get(), 0, s * s), 1.0f);
+  // Eight points and no end marker: beyond the last point its coefficient holds.
+  for (int k = 0; k < 8; ++k) t->friction_coefficient[2][k] = 1.0f - 0.1f * k, t->friction_slip[2][k] = float(k + 1);
+  EXPECT_FLOAT_EQ(tile_friction(t.get(), 2, 81), 0.3f);
+  EXPECT_FLOAT_EQ(tile_friction(t.get(), 2, 64), 0.3f);
+}
+
+struct softness_case {
+  float depth;  // in tube radii
+  float spring, damper;
+};
+
+class softness_test : public ::testing::TestWithParam<softness_case> {};
+
+TEST_P(softness_test, stiffens_with_the_load) {
+  const float tube = 1.0f / 3;
+  const softness_case& c = GetParam();
+  contact_softness s = wheel_contact_softness(c.depth * tube, tube);
+  EXPECT_NEAR(s.spring, c.spring, 0.01);
+  EXPECT_NEAR(s.damper, c.damper, 0.001);
+}
+
+INSTANTIATE_TEST_SUITE_P(loads, softness_test,
+                         ::testing::Values(softness_case{0.000001f, 1000, 200}, softness_case{0.5f, 4000, 487.5f},
+                                           softness_case{1, 25000, 2500}, softness_case{3, 25000, 2500}));
+
+TEST(wheel_contact_curves, rolling_resistance_by_speed_and_load) {
+  terrain_ptr t = make_terrain();
+  t->roll_resist[3][0][0] = 5, t->roll_resist[3][0][1] = 15, t->roll_resist_speed[3][0] = 1;
+  EXPECT_FLOAT_EQ(tile_roll_resist(t.get(), 3, 0.5f, 0.5f), 10);
+  EXPECT_FLOAT_EQ(tile_roll_resist(t.get(), 3, 2, 0.5f), 10);
+  EXPECT_FLOAT_EQ(tile_roll_resist(t.get(), 3, 2, 0), 5);
+  t->roll_resist[3][1][0] = 9, t->roll_resist[3][1][1] = 19, t->roll_resist_speed[3][1] = 3;
+  EXPECT_FLOAT_EQ(tile_roll_resist(t.get(), 3, 2, 1), 17);  // halfway in speed between 15 and 19
+}
+
+TEST(wheel_contact_curves, tile_under_a_point) {
+  terrain_ptr t = make_terrain();
+  const int64_t n = 128;
+  t->tile_map[0] = 1;
+  t->tile_map[5 * n + 3] = 2;  // row 5 (z 10..12), column 3 (x 6..8)
+  t->tile_map[n * n - 1] = 3;
+  struct {
+    float x, z;
+    int32_t tile;
+  } cases[] = {{-40, -3, 1}, {0.5f, 0.5f, 1}, {7, 11, 2}, {6, 10, 2}, {5.99f, 11, 0}, {1e9f, 1e9f, 3}, {255.9f, 255.9f, 3},
+               {NAN, 11, 0}};
+  for (const auto& c : cases) EXPECT_EQ(terrain_tile_at(t.get(), c.x, c.z), c.tile) << c.x << " " << c.z;
+}
+
+class wheel_contact_test : public bike_test {
+ protected:
+  terrain_ptr ground = make_terrain();
+  bike_ptr bike;
+  wheel_record* wheel = nullptr;
+
+  void SetUp() override {
+    bike_test::SetUp();
+    bike = make_bike();
+    wheel = &bike->front_wheel;
+  }
+  // Puts the wheel centre at (x, y, z) with its axle along x.
+  void place(float x, float y, float z) { dBodySetPosition(wheel->body, x, y, z); }
+  int contact_joints() const {
+    int n = 0;
+    for (int i = 0; i < dBodyGetNumJoints(wheel->body); ++i)
+      if (dJointGetType(dBodyGetJoint(wheel->body, i)) == dJointTypeContact) ++n;
+    return n;
+  }
+  dJointID contact_joint() const {
+    for (int i = 0; i < dBodyGetNumJoints(wheel->body); ++i)
+      if (dJointGetType(dBodyGetJoint(wheel->body, i)) == dJointTypeContact) return dBodyGetJoint(wheel->body, i);
+    return nullptr;
+  }
+};
+
+TEST_F(wheel_contact_test, resting_wheel_gets_one_soft_contact) {
+  const float r = wheel->tube_radius, big = wheel->wheel_radius;
+  place(100.3f, big + r / 2, 60.7f);  // pressed in by half the tube
+  ASSERT_EQ(wheel_contact(ground.get(), wheel, 0.75f), 1);
+  const contact_record& c = wheel->contact;
+  EXPECT_NEAR(c.depth, r / 2, 1e-5);
+  EXPECT_NEAR(c.point[0], 100.3f, 1e-4);
+  EXPECT_NEAR(c.point[1], -r / 2, 1e-5);
+  EXPECT_NEAR(c.point[2], 60.7f, 1e-4);
+  EXPECT_FLOAT_EQ(c.normal[1], 1.0f);
+  EXPECT_EQ(c.velocity[0], 0.0f);
+  EXPECT_EQ(contact_joints(), 1);
+  dJointID j = contact_joint();
+  EXPECT_EQ(dJointGetBody(j, 0), wheel->body);
+  EXPECT_EQ(dJointGetBody(j, 1), nullptr);
+  EXPECT_EQ(dJointGetFeedback(j), &wheel->contact.feedback);
+
+  // Lifted clear: no contact, no joint, the depth cleared and the rest kept.
+  dJointGroupEmpty(contact_group);
+  place(100.3f, big + r + 0.01f, 60.7f);
+  EXPECT_EQ(wheel_contact(ground.get(), wheel, 1), 0);
+  EXPECT_EQ(c.depth, 0.0f);
+  EXPECT_NEAR(c.point[0], 100.3f, 1e-4);
+  EXPECT_EQ(contact_joints(), 0);
+}
+
+TEST_F(wheel_contact_test, the_joint_carries_the_wheel_with_the_tile_grip) {
+  // The wheel alone, the rest of the bike held still; a mass that cannot spin, so a push makes it slide.
+  ground->friction_coefficient[0][0] = 0.8f;
+  for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i)
+    if (bike_body(bike.get(), i) != wheel->body) dBodyDisable(bike_body(bike.get(), i));
+  dJointAttach(bike->front_axle, nullptr, nullptr);
+  dMass m;
+  dMassSetSphereTotal(&m, body_mass(wheel->body), 100);
+  dBodySetMass(wheel->body, &m);
+  place(100, wheel->wheel_radius + wheel->tube_radius - 0.01f, 100);
+  for (int tick = 0; tick < 384; ++tick) {
+    wheel_contact(ground.get(), wheel, 1);
+    world_step();
+  }
+  // At rest a soft contact pushes with spring rate times depth, and that carries the weight.
+  const double weight = m.mass * 32;
+  EXPECT_NEAR(wheel->contact.feedback.f1[1], weight, weight * 0.005);
+  contact_softness s = wheel_contact_softness(wheel->contact.depth, wheel->tube_radius);
+  EXPECT_NEAR(s.spring * wheel->contact.depth, weight, weight * 0.02);
+
+  // Pushed along the ground diagonally by more than the grip holds, it slides against 0.8 of its load, along
+  // its slip (friction directions lined up with the slip, not with the world axes).
+  for (int tick = 0; tick < 32; ++tick) {
+    dBodyAddForce(wheel->body, weight * 1.5, 0, weight * 1.5);
+    wheel_contact(ground.get(), wheel, 0.5f);
+    world_step();
+  }
+  const dReal* f = wheel->contact.feedback.f1;
+  const double along = std::sqrt(f[0] * f[0] + f[2] * f[2]);
+  EXPECT_NEAR(along, 0.4 * f[1], 0.01 * weight);
+  EXPECT_NEAR(f[0], f[2], 0.01 * weight);
+  EXPECT_LT(f[0], 0);
+}
+
+TEST_F(wheel_contact_test, rolling_resistance_opposes_the_motion_along_the_ground) {
+  ground->roll_resist[0][0][0] = 5, ground->roll_resist[0][0][1] = 15;
+  place(80, wheel->wheel_radius + wheel->tube_radius / 2, 80);
+  struct {
+    float speed, force;
+  } cases[] = {{0.5f, 5}, {2, 10}};
+  for (const auto& c : cases) {
+    dBodySetForce(wheel->body, 0, 0, 0);
+    dBodySetLinearVel(wheel->body, c.speed, 3, 0);  // the part along the normal does not count
+    wheel_contact(ground.get(), wheel, 1);
+    const dReal* f = dBodyGetForce(wheel->body);
+    EXPECT_NEAR(f[0], -c.force, 1e-4) << c.speed;
+    EXPECT_NEAR(f[1], 0, 1e-6);
+    EXPECT_NEAR(f[2], 0, 1e-6);
+    dJointGroupEmpty(contact_group);
+  }
+  dBodySetForce(wheel->body, 0, 0, 0);
+}
+
+TEST_F(wheel_contact_test, probe_takes_the_first_from_the_middle_and_adds_nothing) {
+  // A steep rise under the front of the tyre reaches deeper than the flat ground under its middle.
+  terrain_ptr ridged = make_terrain([](int, int z) { return z == 102 ? 3.0f : 0.0f; });
+  place(100.5f, wheel->wheel_radius + wheel->tube_radius - 0.05f, 100.5f);
+  contact_result deepest = wheel_terrain_contact_point(ridged.get(), wheel);
+  contact_result probe = wheel_terrain_probe(ridged.get(), wheel);
+  ASSERT_GT(deepest.depth, 0);
+  ASSERT_GT(probe.depth, 0);
+  EXPECT_GT(deepest.depth, probe.depth);
+  EXPECT_NEAR(probe.depth, 0.05f, 1e-4);
+  EXPECT_EQ(contact_joints(), 0);
+  EXPECT_EQ(wheel->contact.depth, 0.0f);
+}
+
+TEST_F(wheel_contact_test, runaway_positions_give_no_contact) {
+  for (float bad : {NAN, INFINITY, -INFINITY, 3e38f}) {
+    place(bad, 0, 10);
+    EXPECT_EQ(wheel_contact(ground.get(), wheel, 1), 0) << bad;
+    place(10, bad, 10);
+    EXPECT_EQ(wheel_contact(ground.get(), wheel, 1), 0) << bad;
+  }
+  EXPECT_EQ(contact_joints(), 0);
+  // Beyond the terrain the border continues: a wheel outside the grid still stands on it.
+  place(-30, wheel->wheel_radius, 300);
+  EXPECT_EQ(wheel_contact(ground.get(), wheel, 1), 1);
+}
+
+}  // namespace
