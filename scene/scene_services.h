@@ -24,3 +24,13 @@ extern render_stats_record render_stats;
 // Half width and half height of the view at depth 1, set with the projection of every view; 2D overlays and the
 // lens flares are laid out in it.
 extern float screen_half_extent[2];
+
+// The dirt particles own the first PARTICLE_BILLBOARDS billboards of the track; the track loader creates them and
+// records each one's index here, by particle number.
+constexpr int32_t PARTICLE_BILLBOARDS = 2000;
+extern int32_t particle_billboard[PARTICLE_BILLBOARDS];
+
+// Steps of the scene that lower floors call while they draw a frame of their own. The scene points them at its
+// own code; until then the projection only sets screen_half_extent and the loading screen only logs its message.
+extern void (*scene_set_projection)(float width, float height, float fov_degrees);
+extern void (*loading_screen_draw)(const char* message);  // inside a frame the caller began

@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/growable_array.h"
+
 struct quav_window;
 struct quav_audio_device;
 
@@ -88,3 +90,32 @@ struct bike_setup_settings_record {
 };
 extern bike_setup_settings_record bike_setup_settings;
 extern int32_t server_no_arcade;  // set by the race server's "no_arcade": arcade physics stays off
+
+// What the track reads and keeps of the shell.
+extern int32_t editor_enabled;  // 1 for "--editor": the track loader calls the editor's hooks
+extern float model_detail;      // "Model Geometric Detail" slider 0..100 (default 50); at 10 or less far statues go
+extern float field_of_view;     // "Field Of View" slider, degrees (default 110)
+
+// The tracks found at start-up: folder names and long names side by side.
+struct track_list_record {
+  const char** folders;     // count folder names; null while the list is empty
+  const char** long_names;  // count long names, in the same order
+  int32_t count;            // >= 0
+  int32_t selected;         // the menus' chosen track, 0..count-1 (0 when empty)
+};
+extern track_list_record track_list;
+
+// The multiplayer client as lower floors see it.
+struct net_client_record {
+  int32_t socket;    // the socket word, -1 offline
+  int32_t own_slot;  // this client's rider slot while online
+};
+extern net_client_record net_client;
+extern int32_t newest_state_tick[];  // per rider slot 0..159: the tick of its newest state from the server
+
+struct tracked_rig;
+extern tracked_rig* tracked_rig_ptr;  // the rig a first-person camera may follow; null unless something creates one
+
+// Lists that live for the whole run (created empty by the entry point, or by their first user).
+extern growable_array trackside_camera_list;    // of trackside_camera (track/trackside_cameras.h)
+extern growable_array collide_scratch_lists[2];  // 32-bit statue indices, the rider collision's merge space

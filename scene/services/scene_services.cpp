@@ -1,7 +1,34 @@
 // Storage of the scene records that lower floors read or add to; the scene frame itself fills them.
 #include "scene/scene_services.h"
 
+#include <cmath>
+
+#include "platform/quav_log.h"
+
 scene_camera_record scene_camera = {{0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f},
                                     {0.0f, 0.0f, 0.0f}};
 render_stats_record render_stats = {};
 float screen_half_extent[2] = {0.0f, 0.0f};
+int32_t particle_billboard[PARTICLE_BILLBOARDS] = {};
+
+namespace {
+
+void half_extents_only(float width, float height, float fov_degrees) {
+  float t = std::tan(fov_degrees * 0.5f * 3.14159265f / 180.0f);
+  if (height > 0.0f && width / height > 4.0f / 3.0f) {
+    screen_half_extent[1] = 0.75f * t;
+    screen_half_extent[0] = screen_half_extent[1] * width / height;
+  } else {
+    screen_half_extent[0] = t;
+    screen_half_extent[1] = width > 0.0f ? t * height / width : t;
+  }
+}
+
+void message_only(const char* message) {
+  if (message && *message) quav_log("%s\n", message);
+}
+
+}  // namespace
+
+void (*scene_set_projection)(float width, float height, float fov_degrees) = half_extents_only;
+void (*loading_screen_draw)(const char* message) = message_only;

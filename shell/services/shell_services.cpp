@@ -31,3 +31,12 @@ bike_setup_settings_record bike_setup_settings = {
     50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 0.33,
     1, 1, 1, 1, 1, 0, 0};
 int32_t server_no_arcade = 0;
+int32_t editor_enabled = 0;
+float model_detail = 50.0f;
+float field_of_view = 110.0f;
+track_list_record track_list = {nullptr, nullptr, 0, 0};
+net_client_record net_client = {-1, 0};
+int32_t newest_state_tick[160] = {};
+tracked_rig* tracked_rig_ptr = nullptr;
+growable_array trackside_camera_list = {};
+growable_array collide_scratch_lists[2] = {};

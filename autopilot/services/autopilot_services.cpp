@@ -1,0 +1,8 @@
+// Storage of the robot riders' line store; the track loader sizes it and the robot riders fill it.
+#include "autopilot/autopilot_services.h"
+
+int32_t first_lap_sections = 0;
+int32_t normal_lap_sections = 0;
+line_slot* line_store = nullptr;
+int32_t* route_plans = nullptr;
+int32_t line_serial_counter = 0;

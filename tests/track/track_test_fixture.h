@@ -1,0 +1,202 @@
+// The track tests' window, scratch data folders, small in-memory terrains and hand-made track folders.
+#pragma once
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/array.h"
+#include "base/data_folders.h"
+#include "base/file_index.h"
+#include "base/message_line.h"
+#include "graphics/gl_probe.h"
+#include "platform/quav_gl_window.h"
+#include "shell/shell_services.h"
+#include "support/child_process.h"
+#include "terrain/terrain.h"
+#include "terrain/terrain_files.h"
+#include "track/billboards.h"
+#include "track/flaggers.h"
+#include "track/statue_grid.h"
+#include "track/statues.h"
+#include "track/timing_gates.h"
+
+constexpr int TRACK_TEST_WIDTH = 320;
+constexpr int TRACK_TEST_HEIGHT = 240;
+
+// The test program's window, created and probed on first use, with a frame open from then on.
+inline quav_window* track_test_window() {
+  static quav_window* window = nullptr;
+  static bool tried = false;
+  if (!tried) {
+    tried = true;
+    window = quav_gl_window_create("Tarvex track test", TRACK_TEST_WIDTH, TRACK_TEST_HEIGHT, 24, 0, 24, 0, 0);
+    if (!window || !quav_frame_begin(window)) return window = nullptr;
+    gl_probe();
+    frame_width = TRACK_TEST_WIDTH;
+    frame_height = TRACK_TEST_HEIGHT;
+  }
+  return window;
+}
+
+// The message lines shown since it was made.
+struct message_watch {
+  int32_t start = console_ring.next_line;
+  bool saw(const std::string& text) const {
+    for (int32_t i = start; i != console_ring.next_line; i = (i + 1) % CONSOLE_RING_LINES)
+      if (text.compare(0, CONSOLE_LINE_BYTES - 1, console_ring.lines[i]) == 0 ||
+          (text + "\n").compare(0, CONSOLE_LINE_BYTES - 1, console_ring.lines[i]) == 0)
+        return true;
+    return false;
+  }
+};
+
+// An in-memory terrain of 2^n tile cells a side (grid side 2^(n+1) + 1) and cell size cs, heights from h.
+struct memory_terrain {
+  terrain_record* t = nullptr;
+  memory_terrain(int n, float cs, const std::function<float(float, float)>& h = nullptr) {
+    t = static_cast<terrain_record*>(std::calloc(1, sizeof(terrain_record)));
+    terrain_reset(t);
+    t->size_exponent = n;
+    t->grid_side = 2 * (1 << n) + 1;
+    t->cell_size = cs;
+    t->tile_size = 2 * cs;
+    t->terrain_size = float(t->grid_side - 1) * cs;
+    size_t w = size_t(t->grid_side);
+    t->heights = static_cast<float*>(std::calloc(w * w, sizeof(float)));
+    t->shading = static_cast<uint8_t*>(std::calloc(w * w * 3, 1));
+    t->tile_map = static_cast<uint8_t*>(std::calloc(size_t(1) << (2 * n), 1));
+    t->tile_count = 1;
+    t->tile_codes[0] = 0;
+    for (size_t z = 0; z < w; ++z)
+      for (size_t x = 0; x < w; ++x) {
+        float v = h ? h(float(x) * cs, float(z) * cs) : 0.0f;
+        t->heights[z * w + x] = v;
+        if (v < t->min_height || (x == 0 && z == 0)) t->min_height = v;
+        if (v > t->max_height || (x == 0 && z == 0)) t->max_height = v;
+      }
+  }
+  ~memory_terrain() {
+    std::free(t->heights);
+    std::free(t->shading);
+    std::free(t->tile_map);
+    std::free(t);
+  }
+  memory_terrain(const memory_terrain&) = delete;
+  memory_terrain& operator=(const memory_terrain&) = delete;
+};
+
+inline std::string file_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+inline void put_file(const std::string& path, const std::string& bytes) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+// A binary PPM of one colour.
+inline std::string solid_ppm(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
+  std::string out = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+  for (int i = 0; i < w * h; ++i) out += std::string{char(r), char(g), char(b)};
+  return out;
+}
+
+// A shape file of spheres {x, y, z, radius}, each with friction 1, spring 1000 and damper 100.
+inline std::string shape_text(const std::vector<std::array<float, 4>>& spheres) {
+  std::string out = std::to_string(spheres.size()) + "\n";
+  for (const auto& s : spheres)
+    out += std::to_string(s[0]) + " " + std::to_string(s[1]) + " " + std::to_string(s[2]) + " " +
+           std::to_string(s[3]) + " 1 1000 100\n";
+  return out;
+}
+
+// The terrain files of a small track: exponent 7 (257 x 257 heights, one tile), heights from sample (0..65535
+// spans 0..100 feet), a flat shading and a one-tile map.
+inline std::map<std::string, std::string> terrain_files(const std::string& folder,
+                                                        const std::function<uint16_t(int, int)>& sample = nullptr) {
+  const int n = 128, w = 2 * n + 1;
+  std::string hf = "7 1.0 0 100 :";
+  for (int z = 0; z < w; ++z)
+    for (int x = 0; x < w; ++x) {
+      uint16_t v = sample ? sample(x, z) : 0;
+      hf.push_back(char(v & 255));
+      hf.push_back(char(v >> 8));
+    }
+  std::map<std::string, std::string> files;
+  files["terrain.hf"] = hf;
+  files["shadingx2.ppm"] = solid_ppm(w, w, 128, 128, 128);
+  files["dirt.ppm"] = solid_ppm(16, 16, 120, 80, 40);
+  files["tileinfo"] = "texture @" + folder + "/dirt.ppm\naddtile\n";
+  files["tilemap"] = std::string(size_t(n) * n, '\0');
+  return files;
+}
+
+// Scratch data and user folders (ZV_HOME and XDG_DATA_HOME), the window, and clean track globals.
+class track_test : public ::testing::Test {
+ protected:
+  std::string root, data, user;
+
+  void SetUp() override {
+    ASSERT_NE(track_test_window(), nullptr) << "the track tests need a display (run them under xvfb-run)";
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    root = scratch_dir(std::string("track.") + info->test_suite_name() + "." + info->name());
+    data = root + "/data/";
+    user = root + "/xdg/Tarvex/";
+    std::filesystem::create_directories(data);
+    setenv("ZV_HOME", data.c_str(), 1);
+    setenv("XDG_DATA_HOME", (root + "/xdg").c_str(), 1);
+    forget();
+    current_track_dir = "test";
+  }
+  void TearDown() override {
+    timing_gates_free();
+    statue_grid_free();
+    statues_free();
+    billboards_free();
+    flaggers_free();
+    current_terrain = nullptr;
+    current_track_dir = nullptr;
+    forget();
+    unsetenv("ZV_HOME");
+    unsetenv("XDG_DATA_HOME");
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
+  static void forget() {
+    file_index_forget();
+    search_dirs_forget();
+  }
+  // Writes a file below the data folder; the file index is rebuilt on its next use.
+  void write(const std::string& name, const std::string& bytes) {
+    put_file(data + name, bytes);
+    file_index_forget();
+  }
+  void write_all(const std::string& folder, const std::map<std::string, std::string>& files) {
+    for (const auto& [name, bytes] : files) write(folder + "/" + name, bytes);
+  }
+  // What a writer left in the user folder for the "@" name folder/file.
+  std::string written(const std::string& folder_file) { return file_text(user + folder_file); }
+  // Moves a file the game wrote into the user folder back into the data folder, as the next read's source.
+  void take_back(const std::string& folder_file) {
+    write(folder_file, written(folder_file));
+    std::filesystem::remove(user + folder_file);
+    file_index_forget();
+  }
+};

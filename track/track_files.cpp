@@ -1,0 +1,28 @@
+// The data names of the loaded track's files.
+#include "track/track_files.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "base/stream.h"
+#include "base/xmalloc.h"
+#include "terrain/terrain_files.h"
+
+char* track_data_name(const char* file) {
+  if (!current_track_dir) return nullptr;
+  size_t folder = std::strlen(current_track_dir), name = std::strlen(file);
+  char* text = static_cast<char*>(xmalloc(folder + name + 3));
+  text[0] = '@';
+  std::memcpy(text + 1, current_track_dir, folder);
+  text[folder + 1] = '/';
+  std::memcpy(text + folder + 2, file, name + 1);
+  return text;
+}
+
+stream* track_data_open(const char* file, const char* mode) {
+  char* name = track_data_name(file);
+  if (!name) return nullptr;
+  stream* s = file_open(name, mode);
+  std::free(name);
+  return s;
+}

@@ -1,0 +1,12 @@
+// Looking a track folder up in the track list.
+#include "track/track_list.h"
+
+#include <cstring>
+
+#include "shell/shell_services.h"
+
+const char* track_long_name(const char* folder) {
+  for (int32_t i = 0; i < track_list.count; ++i)
+    if (track_list.folders[i] && std::strcmp(track_list.folders[i], folder) == 0) return track_list.long_names[i];
+  return folder;
+}
