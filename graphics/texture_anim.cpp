@@ -108,14 +108,17 @@ uint32_t texture_anim_read(stream* s, int32_t flags) {
       anim_free(anim, i + 1);
       return 0;
     }
+  }
+  // Only once every picture has been read are they compared with the first.
+  for (int32_t i = 1; i < image_count; ++i) {
     if (images[i].width != images[0].width || images[i].height != images[0].height) {
       show_message("Width/height mismatch reading .seq");
-      anim_free(anim, i + 1);
+      anim_free(anim, image_count);
       return 0;
     }
     if (images[i].depth != images[0].depth) {
       show_message("Depth mismatch reading .seq");
-      anim_free(anim, i + 1);
+      anim_free(anim, image_count);
       return 0;
     }
   }

@@ -372,6 +372,8 @@ TEST_F(texture_cache_test, RefusedSequences) {
       {"PNG frame missing", "ANIM1 1 1 1 0 0 PNG @r/none.png\n", "Can't read @r/none.png"},
       {"frames of another size", "ANIM1 1 2 1 0 0 PNG @r/f.png\nPNG @r/wide.png\n", "Width/height mismatch reading .seq"},
       {"frames of another depth", "ANIM1 1 2 1 0 0 PNG @r/f.png\n" + q7, "Depth mismatch reading .seq"},
+      {"a later frame unreadable after a mismatch",
+       "ANIM1 1 3 1 0 0 PNG @r/f.png\nPNG @r/wide.png\nGIF x\n", "Error reading .seq frame 2"},
   };
   int n = 0;
   for (const Case& c : cases) {
