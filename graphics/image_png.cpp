@@ -241,10 +241,12 @@ int png_read_grey16(const char* name, uint16_t** samples, int32_t* width, int32_
 
 namespace {
 
-// Writes width x height rows of the given kind in one call; rows[y] is image row y (top first).
+// Writes width x height rows of the given kind in one call; rows[y] is image row y (top first). The readers' size
+// limits do not apply (a screenshot of a large display has more pixels); sides libpng would refuse are refused
+// before the file is opened, so an existing file is never replaced by an empty one.
 int png_write_rows(const char* name, int32_t width, int32_t height, int bit_depth, int colour_type, int transforms,
                    const uint8_t* first_row, ptrdiff_t row_step) {
-  if (!image_size_ok(width, height)) return 0;
+  if (width < 1 || height < 1 || width > PNG_USER_WIDTH_MAX || height > PNG_USER_HEIGHT_MAX) return 0;
   stream* s = file_open(name, "wb");
   if (!s) return 0;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_error_cb, png_warning_cb);
@@ -280,7 +282,7 @@ int png_write_grey16(const char* name, const uint16_t* samples, int32_t width, i
 }
 
 int png_write_rgb(const char* name, const uint8_t* pixels, int32_t width, int32_t height) {
-  if (!image_size_ok(width, height)) return 0;
+  if (width < 1 || height < 1) return 0;
   const ptrdiff_t row = 3 * static_cast<ptrdiff_t>(width);
   return png_write_rows(name, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_TRANSFORM_IDENTITY,
                         pixels + row * (height - 1), -row);

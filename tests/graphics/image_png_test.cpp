@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "base/message_line.h"
@@ -178,6 +179,17 @@ TEST_F(png_test, RgbWritingTakesTheBottomRowFirst) {
   ASSERT_EQ(r.ok, 1);
   EXPECT_EQ(r.bpp, 3);
   EXPECT_EQ(r.level0, (byte_vector{70, 80, 90, 100, 110, 120, 1, 2, 3, 4, 5, 6}));
+
+  // The readers' picture limits do not bound what is written: a frame wider than they accept is still saved.
+  const int32_t wide = IMAGE_MAX_SIDE + 1;
+  const byte_vector row(static_cast<size_t>(wide) * 3, 7);
+  const std::string wide_out = path("wide.png");
+  ASSERT_EQ(png_write_rgb(wide_out.c_str(), row.data(), wide, 1), 1);
+  std::ifstream in(wide_out, std::ios::binary);
+  char header[20] = {};
+  in.read(header, sizeof header);
+  EXPECT_EQ(std::string(header + 16, 4), std::string("\0\0\x40\x01", 4));  // the IHDR width, big-endian
+  EXPECT_EQ(png_write_rgb(wide_out.c_str(), row.data(), 0, 1), 0);
 }
 
 TEST_F(png_test, InformationStringAndMaxAlphaLevels) {
