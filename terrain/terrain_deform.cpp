@@ -13,8 +13,9 @@ void terrain_deform(terrain_record* t, float x, float z, float radius, float amo
   float inverse = 1.0f / t->cell_size;
   float rc = radius * inverse;
   float fx = x * inverse, fz = z * inverse;
-  // A centre or radius that cannot be a grid position would make the square below meaningless.
-  if (!std::isfinite(rc) || !std::isfinite(fx) || !std::isfinite(fz)) return;
+  // A centre or radius that cannot be a grid position would make the square below meaningless, and an amount
+  // that is not a number would turn every height it reaches into one.
+  if (!std::isfinite(rc) || !std::isfinite(fx) || !std::isfinite(fz) || !std::isfinite(amount)) return;
   if (std::fabs(fx) > 1.0e9f || std::fabs(fz) > 1.0e9f || rc > 1.0e9f) return;
   int64_t half = int64_t(std::ceil(rc));
   int64_t ix = int64_t(std::floor(fx)), iz = int64_t(std::floor(fz));

@@ -170,4 +170,10 @@ TEST(TerrainDeform, OffTheGridAndFrozen) {
   terrain_deform(far.get(), NAN, 3.0f, 2.0f, 1.0f);
   terrain_deform(far.get(), 3.0f, 3.0f, INFINITY, 1.0f);
   EXPECT_EQ(far->heights_changed, 0);
+  // Nor do amounts that are not numbers (an erode depth of "nan" in a tile file gives one).
+  terrain_deform(far.get(), 3.0f, 3.0f, 2.0f, NAN);
+  terrain_deform(far.get(), 3.0f, 3.0f, 2.0f, -INFINITY);
+  EXPECT_EQ(far->heights_changed, 0);
+  EXPECT_EQ(far->heights[3 * w + 3], 0.0f);
+  EXPECT_EQ(far->min_height, 0.0f);
 }
