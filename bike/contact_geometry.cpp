@@ -323,6 +323,17 @@ int64_t centre_out(int64_t k, int64_t m) { return (m % 2 == 0) ? (k - 1) / 2 - m
 
 }  // namespace
 
+float triangle_box_distance_sq(const vec3 tri[3], vec3 p) {
+  auto gap = [&](float v, float a, float b, float c) {
+    float lo = std::fmin(a, std::fmin(b, c)), hi = std::fmax(a, std::fmax(b, c));
+    return v < lo ? lo - v : v > hi ? v - hi : 0.0f;
+  };
+  float dx = gap(p.x, tri[0].x, tri[1].x, tri[2].x);
+  float dy = gap(p.y, tri[0].y, tri[1].y, tri[2].y);
+  float dz = gap(p.z, tri[0].z, tri[1].z, tri[2].z);
+  return dx * dx + dy * dy + dz * dz;
+}
+
 contact_result terrain_footprint_contact(const height_grid& grid, float x, float z, float extent,
                                          contact_scan_order order, triangle_test test, const void* context) {
   contact_result kept{0, {x, 0, z}, up};

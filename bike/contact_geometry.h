@@ -26,6 +26,9 @@ contact_result torus_triangle_probe(vec3 w, vec3 a, float r_wheel, float r_tube,
 contact_result torus_edge_contact(vec3 w, vec3 a, float r_wheel, float r_tube, const vec3 tri[3], vec3 n);
 contact_result sphere_triangle_contact(vec3 s, float radius, const vec3 tri[3]);
 
+// Squared distance from p to the axis-aligned box around the triangle: no point of the triangle is nearer.
+float triangle_box_distance_sq(const vec3 tri[3], vec3 p);
+
 // A square height grid: vertex (i, j) at (i * cell, heights[j * side + i], j * cell), indices clamped to the grid.
 struct height_grid {
   const float* heights;  // side * side values, row-major by z

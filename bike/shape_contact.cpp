@@ -20,8 +20,14 @@ struct sphere_context {
   float radius;
 };
 
+// A triangle beyond the sphere's reach under a centre that is not below its plane gives no contact; the full test
+// is left out for it (a centre sunk through the plane is the one case that reaches beyond the sphere).
 contact_result sphere_test(const void* context, const vec3 tri[3]) {
   const sphere_context* s = static_cast<const sphere_context*>(context);
+  const float reach = s->radius + 1.0e-4f;
+  if (triangle_box_distance_sq(tri, s->centre) > reach * reach &&
+      vec3_dot(s->centre - tri[0], vec3_cross(tri[1] - tri[0], tri[2] - tri[0])) >= 0)
+    return {0, tri[0], {0, 1, 0}};
   return sphere_triangle_contact(s->centre, s->radius, tri);
 }
 

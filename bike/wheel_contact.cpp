@@ -21,13 +21,33 @@ struct torus_context {
   float r_wheel, r_tube;
 };
 
+// Triangles that cannot touch the tyre are left out before the full test, which gives them no contact anyway:
+// those wholly to one side of the tyre's slab (farther than the tube radius from the wheel plane) and those beyond
+// the ball of the outer radius about the wheel centre. Both only under a wheel centre that is not below the
+// triangle's plane, since a wheel sunk through the plane is the one case that reaches beyond both. The margin keeps
+// rounding from deciding.
+bool out_of_reach(const torus_context* t, const vec3 tri[3]) {
+  constexpr float margin = 1.0e-4f;
+  const float reach = t->r_tube + margin;
+  float side[3];
+  for (int i = 0; i < 3; ++i) side[i] = vec3_dot(tri[i] - t->w, t->a);
+  bool far = (side[0] > reach && side[1] > reach && side[2] > reach) ||
+             (side[0] < -reach && side[1] < -reach && side[2] < -reach);
+  if (!far) far = triangle_box_distance_sq(tri, t->w) > (t->r_wheel + reach) * (t->r_wheel + reach);
+  if (!far) return false;
+  const vec3 n = vec3_cross(tri[1] - tri[0], tri[2] - tri[0]);
+  return vec3_dot(t->w - tri[0], n) >= 0;
+}
+
 contact_result torus_contact_test(const void* context, const vec3 tri[3]) {
   const torus_context* t = static_cast<const torus_context*>(context);
+  if (out_of_reach(t, tri)) return {0, tri[0], {0, 1, 0}};
   return torus_triangle_contact(t->w, t->a, t->r_wheel, t->r_tube, tri);
 }
 
 contact_result torus_probe_test(const void* context, const vec3 tri[3]) {
   const torus_context* t = static_cast<const torus_context*>(context);
+  if (out_of_reach(t, tri)) return {0, tri[0], {0, 1, 0}};
   return torus_triangle_probe(t->w, t->a, t->r_wheel, t->r_tube, tri);
 }
 

@@ -243,3 +243,41 @@ TEST_F(shape_contact_test, blade_friction_differs_along_and_across) {
 }
 
 }  // namespace
+
+namespace {
+
+struct raw_sphere {
+  vec3 centre;
+  float radius;
+};
+
+contact_result raw_sphere_test(const void* c, const vec3 tri[3]) {
+  const raw_sphere* s = static_cast<const raw_sphere*>(c);
+  return sphere_triangle_contact(s->centre, s->radius, tri);
+}
+
+TEST(sphere_terrain, leaving_out_unreachable_triangles_changes_no_contact) {
+  terrain_ptr bumps = make_terrain([](int x, int z) { return 0.6f * std::sin(x * 2.1f) * std::cos(z * 1.3f); });
+  const height_grid grid{bumps->heights, bumps->grid_side, bumps->cell_size};
+  uint32_t seed = 777;
+  auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return float(seed >> 8) / float(1 << 24);
+  };
+  int touching = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const raw_sphere s{{30 + 10 * next(), -1.5f + 3 * next(), 30 + 10 * next()}, 0.1f + next()};
+    contact_result full =
+        terrain_footprint_contact(grid, s.centre.x, s.centre.z, s.radius, CONTACT_SCAN_DEEPEST, raw_sphere_test, &s);
+    contact_result fast = sphere_terrain_probe(bumps.get(), s.centre, s.radius);
+    ASSERT_EQ(full.depth > 0, fast.depth > 0) << i;
+    if (!(full.depth > 0)) continue;
+    ++touching;
+    EXPECT_EQ(full.depth, fast.depth) << i;
+    EXPECT_EQ(full.point.y, fast.point.y) << i;
+    EXPECT_EQ(full.normal.x, fast.normal.x) << i;
+  }
+  EXPECT_GT(touching, 1000);
+}
+
+}  // namespace

@@ -211,3 +211,59 @@ TEST_F(wheel_contact_test, runaway_positions_give_no_contact) {
 }
 
 }  // namespace
+
+namespace {
+
+struct raw_torus {
+  vec3 w, a;
+  float r_wheel, r_tube;
+};
+
+contact_result raw_contact(const void* c, const vec3 tri[3]) {
+  const raw_torus* t = static_cast<const raw_torus*>(c);
+  return torus_triangle_contact(t->w, t->a, t->r_wheel, t->r_tube, tri);
+}
+
+contact_result raw_probe(const void* c, const vec3 tri[3]) {
+  const raw_torus* t = static_cast<const raw_torus*>(c);
+  return torus_triangle_probe(t->w, t->a, t->r_wheel, t->r_tube, tri);
+}
+
+TEST_F(wheel_contact_test, leaving_out_unreachable_triangles_changes_no_contact) {
+  // Bumpy ground and wheels in every attitude, from deep in the ground to clear of it: the contact found is the
+  // one the full test of every triangle under the footprint finds.
+  terrain_ptr bumps = make_terrain([](int x, int z) { return 0.4f * std::sin(x * 1.7f) * std::cos(z * 0.9f); });
+  const height_grid grid{bumps->heights, bumps->grid_side, bumps->cell_size};
+  uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return float(seed >> 8) / float(1 << 24);
+  };
+  int touching = 0;
+  for (int i = 0; i < 2000; ++i) {
+    const float x = 40 + 20 * next(), z = 40 + 20 * next(), y = -0.5f + 2.5f * next();
+    dMatrix3 r;
+    dRFromAxisAndAngle(r, next() - 0.5f, next() - 0.5f, next() - 0.5f, 6.3 * next());
+    dBodySetRotation(wheel->body, r);
+    place(x, y, z);
+    dVector3 axle;
+    dBodyVectorToWorld(wheel->body, 1, 0, 0, axle);
+    const raw_torus raw{{x, y, z}, {float(axle[0]), float(axle[1]), float(axle[2])}, wheel->wheel_radius,
+                        wheel->tube_radius};
+    const float extent = raw.r_wheel + raw.r_tube;
+    for (bool probe : {false, true}) {
+      contact_result full = terrain_footprint_contact(grid, x, z, extent, probe ? CONTACT_SCAN_CENTRE_OUT : CONTACT_SCAN_DEEPEST,
+                                                      probe ? raw_probe : raw_contact, &raw);
+      contact_result fast = probe ? wheel_terrain_probe(bumps.get(), wheel) : wheel_terrain_contact_point(bumps.get(), wheel);
+      ASSERT_EQ(full.depth > 0, fast.depth > 0) << i;
+      if (!(full.depth > 0)) continue;
+      touching += !probe;
+      EXPECT_EQ(full.depth, fast.depth) << i;
+      EXPECT_EQ(full.point.x, fast.point.x) << i;
+      EXPECT_EQ(full.normal.y, fast.normal.y) << i;
+    }
+  }
+  EXPECT_GT(touching, 500);
+}
+
+}  // namespace
