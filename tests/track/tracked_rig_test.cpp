@@ -183,6 +183,22 @@ TEST_F(TrackedRig, BladeDigsPushesFillsAndSmooths) {
   EXPECT_EQ(blade_sculpt(fill_ground.t, rig), 0);
 }
 
+TEST_F(TrackedRig, SculptingStepPutsTheWheelsOnTheGround) {
+  memory_terrain ground(5, 1.0f);
+  current_terrain = ground.t;
+  contact_group = dJointGroupCreate(0);
+  tracked_rig_translate(rig, 32, -0.25f, 32);  // wheels a quarter into flat ground
+  rig->blade_tilt = 0.5f;                        // the blade well above it
+  int32_t counter = ground.t->modification_counter;
+  terrain_sculpt_by_body(rig);
+  dWorldStep(physics_world, 1.0 / 128.0);
+  dJointGroupEmpty(contact_group);
+  for (dBodyID wheel : rig->wheels) EXPECT_GT(dBodyGetLinearVel(wheel)[1], 0.0) << "pushed up";
+  EXPECT_EQ(ground.t->modification_counter, counter);  // nothing dug
+  dJointGroupDestroy(contact_group);
+  contact_group = nullptr;
+}
+
 // Two grounds A (tile 0) and B (tile 1) and every transition tile from B to A (tiles 2..15 for masks 1..14).
 struct painted_ground {
   memory_terrain ground{3, 1.0f};
