@@ -1,0 +1,178 @@
+// Loading the stock track "rabbithill" from a cold start to its first drawn frame, beside reading the same folder's
+// bytes with plain stdio.
+#include <GL/gl.h>
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/array.h"
+#include "base/data_folders.h"
+#include "base/file_index.h"
+#include "base/stream.h"
+#include "graphics/gl_probe.h"
+#include "graphics/model_cache.h"
+#include "graphics/texture_cache.h"
+#include "platform/quav_gl_window.h"
+#include "shell/shell_services.h"
+#include "terrain/ground_synth.h"
+#include "terrain/terrain.h"
+#include "terrain/terrain_draw.h"
+#include "terrain/terrain_files.h"
+#include "terrain/terrain_height.h"
+#include "track/statue_draw.h"
+#include "track/track_load.h"
+
+namespace {
+
+constexpr int FRAME_WIDTH = 1280, FRAME_HEIGHT = 720;
+
+// The data folder: ZV_HOME, else the build's stock data.
+std::string data_folder() {
+  const char* home = std::getenv("ZV_HOME");
+  std::string folder = home && home[0] ? home : std::string(TARVEX_BINARY_DIR) + "/data";
+  setenv("ZV_HOME", folder.c_str(), 1);
+  return folder;
+}
+
+// The window, without a frame open: the load draws its own loading frame.
+quav_window* window() {
+  static quav_window* w = nullptr;
+  static bool tried = false;
+  if (!tried) {
+    tried = true;
+    w = quav_gl_window_create("Tarvex track benchmark", FRAME_WIDTH, FRAME_HEIGHT, 24, 0, 24, 0, 0);
+    if (w && quav_frame_begin(w)) {
+      gl_probe();
+      quav_frame_end(w);
+      frame_width = FRAME_WIDTH, frame_height = FRAME_HEIGHT;
+    } else {
+      w = nullptr;
+    }
+  }
+  return w;
+}
+
+bool ready(benchmark::State& state) {
+  std::string folder = data_folder();
+  if (!std::filesystem::exists(folder + "/rabbithill") && !std::filesystem::exists(folder + "/zzzz.saf")) {
+    state.SkipWithError("the data folder holds no rabbithill");
+    return false;
+  }
+  if (!window()) {
+    state.SkipWithError("no window (run under xvfb-run)");
+    return false;
+  }
+  return true;
+}
+
+// Looks from eye at target with the given field of view.
+void look_at(const float eye[3], const float target[3], float fov_degrees) {
+  float b[3] = {eye[0] - target[0], eye[1] - target[1], eye[2] - target[2]};
+  float lb = std::sqrt(b[0] * b[0] + b[1] * b[1] + b[2] * b[2]);
+  for (float& v : b) v /= lb;
+  float r[3] = {b[2], 0.0f, -b[0]};
+  float lr = std::sqrt(r[0] * r[0] + r[2] * r[2]);
+  r[0] /= lr, r[2] /= lr;
+  float u[3] = {b[1] * r[2] - b[2] * r[1], b[2] * r[0] - b[0] * r[2], b[0] * r[1] - b[1] * r[0]};
+  float m[16] = {r[0], u[0], b[0], 0, r[1], u[1], b[1], 0, r[2], u[2], b[2], 0, 0, 0, 0, 1};
+  m[12] = -(r[0] * eye[0] + r[1] * eye[1] + r[2] * eye[2]);
+  m[13] = -(u[0] * eye[0] + u[1] * eye[1] + u[2] * eye[2]);
+  m[14] = -(b[0] * eye[0] + b[1] * eye[1] + b[2] * eye[2]);
+  double h = 0.25 * std::tan(fov_degrees * 3.14159265 / 360.0);
+  glViewport(0, 0, FRAME_WIDTH, FRAME_HEIGHT);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glFrustum(-h, h, -h * FRAME_HEIGHT / FRAME_WIDTH, h * FRAME_HEIGHT / FRAME_WIDTH, 0.25, 5000.0);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadMatrixf(m);
+}
+
+// The first frame of the loaded track: ground and statues from above one end, looking across.
+void draw_first_frame() {
+  quav_frame_surface* surface = quav_frame_begin(main_window);
+  if (!surface) return;
+  terrain_record* t = current_terrain;
+  float s = t->terrain_size;
+  float eye[3] = {s * 0.1f, 0.0f, s * 0.1f}, target[3] = {s * 0.5f, 0.0f, s * 0.5f};
+  eye[1] = terrain_height_at(t, eye[0], eye[2]) + 40.0f;
+  target[1] = terrain_height_at(t, target[0], target[2]);
+  for (int i = 0; i < 3; ++i) {
+    t->view_position[i] = eye[i];
+    t->view_direction[i] = target[i] - eye[i];
+  }
+  ground_texture_update(t);
+  look_at(eye, target, 90.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  terrain_draw(t);
+  statues_draw(eye);
+  glFinish();
+  quav_frame_end(main_window);
+}
+
+// Cold start: a fresh file index, no textures or models of the track in the caches. Timed: building the index,
+// the track load with its loading frame, and the first drawn frame.
+void BM_track_load_to_first_frame(benchmark::State& state) {
+  if (!ready(state)) return;
+  main_window = window();
+  current_terrain = &terrain_instance;
+  for (auto _ : state) {
+    state.PauseTiming();
+    search_dirs_forget();
+    file_index_forget();
+    ++texture_generation;
+    ++model_generation;
+    textures_release_stale();
+    models_release_stale();
+    state.ResumeTiming();
+    file_index_build();
+    current_track_dir = "rabbithill";
+    if (!track_load()) {
+      state.SkipWithError("rabbithill did not load");
+      return;
+    }
+    draw_first_frame();
+    state.PauseTiming();
+    track_unload();
+    state.ResumeTiming();
+  }
+  state.SetLabel("rabbithill");
+}
+BENCHMARK(BM_track_load_to_first_frame)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The peer: every byte of the track folder read with fread, nothing made of it.
+void BM_read_track_folder(benchmark::State& state) {
+  if (!ready(state)) return;
+  std::string folder = data_folder() + "/rabbithill";
+  std::vector<std::string> files;
+  if (std::filesystem::exists(folder))
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      if (entry.is_regular_file()) files.push_back(entry.path().string());
+  if (files.empty()) {
+    state.SkipWithError("rabbithill is packed: no loose files to read");
+    return;
+  }
+  std::vector<char> buffer(1 << 16);
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    for (const std::string& name : files) {
+      FILE* f = std::fopen(name.c_str(), "rb");
+      if (!f) continue;
+      size_t n;
+      while ((n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0) bytes += int64_t(n);
+      std::fclose(f);
+    }
+    benchmark::DoNotOptimize(buffer.data());
+  }
+  state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_read_track_folder)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
