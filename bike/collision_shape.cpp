@@ -32,41 +32,29 @@ void shape_refuse(const char* name) {
   show_message(text);
 }
 
+}  // namespace
+
 // Reads the spheres first into a list that grows with what the file really holds, so a count larger than the
 // file can hold never becomes one large allocation.
-collision_shape* shape_read(const char* name) {
-  stream* s = file_open(name, "rb");
-  if (!s) return nullptr;
+collision_shape* shape_read_stream(stream* s, const char* name) {
   int32_t count = 0;
-  if (stream_scanf(s, "%d", &count) != 1) {
-    file_close(s);
-    return nullptr;
-  }
+  if (stream_scanf(s, "%d", &count) != 1) return nullptr;
   if (count < 0) {
-    file_close(s);
     shape_refuse(name);
     return nullptr;
   }
   growable_array read = array_create(sizeof(shape_sphere));
-  bool complete = true;
   for (int32_t i = 0; i < count; ++i) {
     shape_sphere sp;
     if (stream_scanf(s, "%f", &sp.centre[0]) != 1 || stream_scanf(s, "%f", &sp.centre[1]) != 1 ||
         stream_scanf(s, "%f", &sp.centre[2]) != 1 ||
         stream_scanf(s, "%f %f %f %f", &sp.radius, &sp.friction, &sp.spring, &sp.damper) != 4) {
-      complete = false;
-      break;
+      if (stream_peekc(s) < 0) shape_refuse(name);  // the file ended before its count of spheres
+      array_free(&read);
+      return nullptr;
     }
     if (!array_append(&read, &sp)) out_of_memory_stop();
   }
-  if (!complete) {
-    bool ended = stream_peekc(s) < 0;  // the file ended before its count of spheres: the count cannot be right
-    array_free(&read);
-    file_close(s);
-    if (ended) shape_refuse(name);
-    return nullptr;
-  }
-  file_close(s);
 
   collision_shape* shape = static_cast<collision_shape*>(xmalloc(shape_bytes(count, name)));
   shape->sphere_count = count;
@@ -86,7 +74,6 @@ collision_shape* shape_read(const char* name) {
   return shape;
 }
 
-}  // namespace
 
 collision_shape* shape_load(const char* name) {
   if (!name) return nullptr;
@@ -94,7 +81,10 @@ collision_shape* shape_load(const char* name) {
     collision_shape* cached = array_get<collision_shape*>(&shape_cache, i);
     if (std::strcmp(cached->name, name) == 0) return cached;
   }
-  collision_shape* shape = shape_read(name);
+  stream* s = file_open(name, "rb");
+  if (!s) return nullptr;
+  collision_shape* shape = shape_read_stream(s, name);
+  file_close(s);
   if (!shape) return nullptr;
   if (!shape_cache.data) shape_cache = array_create(sizeof(collision_shape*));
   array_append(&shape_cache, &shape);  // a cache that cannot grow leaves the shape uncached but usable

@@ -20,6 +20,12 @@ struct collision_shape {
   float bounding_radius;      // largest |centre| + radius over the spheres, at least 0
 };
 
+struct stream;
+
+// A shape read from an open stream and stored under name: not cached, freed by the caller with one std::free. Null
+// for an unreadable count or short sphere data; a negative count, or one the stream ends before, is also reported
+// with "Error reading '<name>'".
+collision_shape* shape_read_stream(stream* s, const char* name);
 // The cached shape read from the file name, or null (missing file, unreadable count, short sphere data).
 collision_shape* shape_load(const char* name);
 // A private copy of the shape name, freed by the caller with one std::free; null when shape_load gives null.

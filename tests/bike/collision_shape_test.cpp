@@ -4,6 +4,7 @@
 
 #include "bike/collision_shape.h"
 #include "bike_fixture.h"
+#include "fuzz/shape_file_harness.h"
 
 namespace {
 
@@ -97,5 +98,16 @@ INSTANTIATE_TEST_SUITE_P(
                       refused_case{"short_last_sphere", "2 0 0 0 1 1 1 1\n0 0 0 1 1 1", true},
                       refused_case{"sphere_value_not_a_number", "1 0 0 0 1 x 1 1", false}),
     [](const ::testing::TestParamInfo<refused_case>& info) { return std::string(info.param.label); });
+
+TEST_F(shape_test, every_fuzz_seed_runs_through_the_reader) {
+  std::filesystem::path dir = std::filesystem::path(TARVEX_SOURCE_DIR) / "fuzz" / "corpus" / "shape_file";
+  int seeds = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    std::string bytes = read_whole_file(entry.path().string());
+    EXPECT_EQ(fuzz_shape_file(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), 0) << entry.path();
+    ++seeds;
+  }
+  EXPECT_GT(seeds, 0);
+}
 
 }  // namespace
