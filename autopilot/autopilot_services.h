@@ -35,3 +35,9 @@ extern line_slot* line_store;        // (first + normal sections) x LINE_SLOTS, 
                                      // null while the track has no sections
 extern int32_t* route_plans;         // ROUTE_PLANS arrays of one entry per section in one block, or null
 extern int32_t line_serial_counter;  // the last serial handed out
+
+// A world point a short way ahead of the rider along the track, sections_ahead further on (the dab and realign
+// assist passes 0 and uses x and z): 1 when written. The robot riders point it at their own code; until then
+// there is no point to aim at and it gives 0.
+struct bike_record;
+extern int (*autopilot_target_point)(bike_record* bike, int32_t sections_ahead, float out[3]);

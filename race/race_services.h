@@ -26,3 +26,5 @@ extern int32_t race_result_count;            // rows in use, 0..160
 // 1 when the rider has touched the ground with something other than its frame and has not finished. The race
 // points it at its own code; until then no rider has touched down.
 extern int (*rider_touched_down)(bike_record* bike);
+
+extern int32_t final_lap;  // 0 or the number of the last lap; 1000000 while unset

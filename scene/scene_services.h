@@ -34,3 +34,13 @@ extern int32_t particle_billboard[PARTICLE_BILLBOARDS];
 // own code; until then the projection only sets screen_half_extent and the loading screen only logs its message.
 extern void (*scene_set_projection)(float width, float height, float fov_degrees);
 extern void (*loading_screen_draw)(const char* message);  // inside a frame the caller began
+
+// What the bikes ask of the scene; the scene points these at its own code. A particle of a ground tile's dirt
+// spray: true when one was free (the default has none). The world positions of the rider's two feet for the pose
+// of this tick (the optional outputs are skipped when null): 1 when written (the default writes nothing and gives
+// 0, and the bike keeps the feet on the pegs).
+struct bike_record;
+struct roost_type;
+extern bool (*particle_spawn)(const float position[3], const float velocity[3], const roost_type* type);
+extern int (*rider_foot_targets)(bike_record* bike, float first[3], float* first_extra, float second[3],
+                                 int32_t* second_extra);

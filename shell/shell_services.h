@@ -24,6 +24,9 @@ extern terrain_record* current_terrain;  // the one terrain record, set at start
 extern int32_t frame_width;              // pixels of the frame being drawn, set every frame
 extern int32_t frame_height;
 extern float erode_amount;               // strength of the wheel ruts; 0 (off) unless "--erode" gives a value
+extern int32_t roost_frequency;          // dirt particles per wheel per tick in hundredths, 0..1000 ("Roost Density")
+extern int32_t knockout_table[16];       // extra down ticks of a crash by crash count (entry min(count, 15)); all 0
+                                         // until the race server's "knockout" command fills them
 extern int32_t no_vertex_arrays;         // 1 for "--novertexarrays"
 extern int32_t shaders_in_use;           // 1 when the GLSL programs are built and used
 extern int32_t terrain_normal_maps_on;   // shaders in use and a "Shaders/..." terrain rendering method

@@ -7,6 +7,7 @@ bike_record* rider_slots[MAX_RIDERS] = {};
 int32_t rider_control[MAX_RIDERS] = {};
 result_row race_results[MAX_RIDERS] = {};
 int32_t race_result_count = 0;
+int32_t final_lap = 1000000;
 
 namespace {
 int no_touchdown(bike_record*) { return 0; }

@@ -1,0 +1,198 @@
+// A rider's contacts each tick: terrain, track objects and other riders, with the crashes and knock-downs they cause.
+#include "bike/rider_contacts.h"
+
+#include <cmath>
+
+#include "bike/bike_crash.h"
+#include "bike/bike_record.h"
+#include "bike/bike_setup.h"
+#include "bike/collision_shape.h"
+#include "bike/shape_contact.h"
+#include "bike/wheel_contact.h"
+#include "race/race_services.h"
+#include "shell/shell_services.h"
+
+namespace {
+
+// A body's pose for the shape tests: its position and its rotation as rows, both as floats.
+struct part_pose {
+  float position[3];
+  float rotation[9];
+};
+
+part_pose pose_of(dBodyID body) {
+  part_pose p;
+  const dReal* at = dBodyGetPosition(body);
+  const dReal* r = dBodyGetRotation(body);  // 3 rows of 4
+  for (int i = 0; i < 3; ++i) {
+    p.position[i] = float(at[i]);
+    for (int j = 0; j < 3; ++j) p.rotation[3 * i + j] = float(r[4 * i + j]);
+  }
+  return p;
+}
+
+float speed_sq(dBodyID body) {
+  const dReal* v = dBodyGetLinearVel(body);
+  return float(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+}
+
+int32_t shape_against_terrain(collision_shape* shape, dBodyID body) {
+  if (!shape) return 0;
+  part_pose p = pose_of(body);
+  return shape_terrain_contact(shape, body, p.position, p.rotation, current_terrain);
+}
+
+struct bike_part {
+  collision_shape* bike_record::*shape;
+  dBodyID bike_record::*body;
+  int32_t bit;
+  bool steering;  // of the steering group: front wheel, fork upper, fork lower
+};
+// bike1's parts in the order of the rider-rider test.
+constexpr bike_part pair_parts[7] = {
+    {&bike_record::front_wheel_shape, &bike_record::front_wheel_body, PART_FRONT_WHEEL, true},
+    {&bike_record::rear_wheel_shape, &bike_record::rear_wheel_body, PART_REAR_WHEEL, false},
+    {&bike_record::frame_shape, &bike_record::frame_body, PART_FRAME, false},
+    {&bike_record::fork_upper_shape, &bike_record::fork_upper_body, PART_FORK_UPPER, true},
+    {&bike_record::fork_lower_shape, &bike_record::fork_lower_body, PART_FORK_LOWER, true},
+    {&bike_record::swingarm_shape, &bike_record::swingarm_body, PART_SWINGARM, false},
+    {&bike_record::rider_shape, &bike_record::rider_body, PART_RIDER, false},
+};
+
+}  // namespace
+
+float bike_grip_factor(bike_record* b) {
+  if (!(b->arcade_flags & ARCADE_PHYSICS)) return 1.0f;
+  float lean = std::fabs(body_lean_angle(b->frame_body));
+  float share = 4.0f * lean / 3.14159265358979323846f;
+  return 1.0f - ARCADE_GRIP_LOSS * (share < 1.0f ? share : 1.0f);
+}
+
+int bike_terrain_contacts(bike_record* b) {
+  if (!current_terrain) return 0;
+  const float grip = bike_grip_factor(b);
+  int result = wheel_contact(current_terrain, &b->front_wheel, grip);
+  result |= wheel_contact(current_terrain, &b->rear_wheel, grip);
+  result |= shape_against_terrain(b->frame_shape, b->frame_body);
+
+  int touched = shape_against_terrain(b->fork_upper_shape, b->fork_upper_body);
+  touched |= shape_against_terrain(b->fork_lower_shape, b->fork_lower_body);
+  touched |= shape_against_terrain(b->swingarm_shape, b->swingarm_body);
+  const int rider = shape_against_terrain(b->rider_shape, b->rider_body);
+  touched |= rider;
+
+  if (rider) {
+    dVector3 up;
+    dBodyVectorToWorld(b->rider_body, 0, 1, 0, up);
+    if (up[1] < 0 && speed_sq(b->rider_body) > TERRAIN_CRASH_SPEED * TERRAIN_CRASH_SPEED && b->fall_timer <= 0 &&
+        b->knockdown >= 0)
+      bike_crash(b);
+  }
+  if (touched && b->touchdown_state == 0) b->touchdown_state = 1;
+  return result | touched;
+}
+
+int32_t bike_part_collisions(bike_record* b, collision_shape* shape, dBodyID body, const float position[3],
+                             const float rotation[9], int32_t mode, int32_t spare_steering) {
+  if (!shape) return 0;
+  const int32_t m2 = spare_steering ? CONTACT_REPORT_ONLY : mode;
+  int32_t bits = 0;
+  if (shape_wheel_contact(shape, body, position, rotation, &b->front_wheel, m2)) bits |= PART_FRONT_WHEEL;
+  if (shape_wheel_contact(shape, body, position, rotation, &b->rear_wheel, mode)) bits |= PART_REAR_WHEEL;
+  struct own_part {
+    collision_shape* shape;
+    dBodyID body;
+    int32_t mode;
+    int32_t bit;
+  };
+  const own_part parts[5] = {{b->frame_shape, b->frame_body, mode, PART_FRAME},
+                             {b->fork_upper_shape, b->fork_upper_body, m2, PART_FORK_UPPER},
+                             {b->fork_lower_shape, b->fork_lower_body, m2, PART_FORK_LOWER},
+                             {b->swingarm_shape, b->swingarm_body, mode, PART_SWINGARM},
+                             {b->rider_shape, b->rider_body, mode, PART_RIDER}};
+  for (const own_part& p : parts) {
+    if (!p.shape) continue;
+    part_pose pose = pose_of(p.body);
+    if (shape_shape_contact(p.shape, p.body, pose.position, pose.rotation, shape, body, position, rotation, p.mode))
+      bits |= p.bit;
+  }
+  return bits;
+}
+
+int32_t bike_object_collision(bike_record* b, collision_shape* shape, dxBody* body, const float position[3],
+                              const float rotation[9]) {
+  const int32_t bits = bike_part_collisions(b, shape, body, position, rotation, CONTACT_JOINT, 0);
+  if ((bits & PART_RIDER) && b->fall_timer == 0) {
+    const dReal* rv = dBodyGetLinearVel(b->rider_body);
+    double v[3] = {rv[0], rv[1], rv[2]};
+    if (body) {
+      const dReal* ov = dBodyGetLinearVel(body);
+      for (int i = 0; i < 3; ++i) v[i] -= ov[i];
+    }
+    const float v2 = float(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (v2 > OBJECT_CRASH_SPEED * OBJECT_CRASH_SPEED && b->knockdown >= 0) bike_crash(b);
+  }
+  return bits;
+}
+
+int32_t bike_bike_collision(bike_record* b1, bike_record* b2, int32_t spare_steering) {
+  const int32_t mode =
+      (b1->last_rider_contact_tick == sim_tick || b2->last_rider_contact_tick == sim_tick) ? CONTACT_PENALTY : CONTACT_JOINT;
+  int32_t touched1 = 0, touched2 = 0;
+  for (const bike_part& part : pair_parts) {
+    collision_shape* shape = b1->*part.shape;
+    if (!shape) continue;
+    dBodyID body = b1->*part.body;
+    part_pose pose = pose_of(body);
+    const int32_t bits = bike_part_collisions(b2, shape, body, pose.position, pose.rotation, mode,
+                                              part.steering ? 0 : spare_steering);
+    touched2 |= bits;
+    if (bits) touched1 |= part.bit;
+  }
+  if (!touched2) return 0;
+
+  const float s1 = speed_sq(b1->frame_body), s2 = speed_sq(b2->frame_body);
+  constexpr float hard = 10.0f * 10.0f, moving = 5.0f * 5.0f;
+  if ((touched1 & PART_FRONT_END) && (touched2 & PART_FRONT_END)) {
+    // Head on: whoever came fast is knocked off balance.
+    if (s1 >= hard) b1->knockdown = std::fmax(b1->knockdown, 192.0f);
+    if (s2 >= hard) b2->knockdown = std::fmax(b2->knockdown, 192.0f);
+  } else if ((touched1 & PART_FRONT_END) && b2->fall_timer <= 0 && s2 >= moving) {
+    if (s1 >= hard) b1->knockdown = std::fmax(b1->knockdown, 256.0f);
+    if (b2->knockdown < 0) b2->knockdown = std::fmin(b2->knockdown, -640.0f);
+  } else if ((touched2 & PART_FRONT_END) && b1->fall_timer <= 0 && s1 >= moving) {
+    if (s2 >= hard) b2->knockdown = std::fmax(b2->knockdown, 256.0f);
+    if (b1->knockdown < 0) b1->knockdown = std::fmin(b1->knockdown, -640.0f);
+  }
+  b1->last_rider_contact_tick = sim_tick;
+  b2->last_rider_contact_tick = sim_tick;
+  for (int i = 0; i < 4; ++i) b1->followed_line_tags[i] = b2->followed_line_tags[i] = 0;
+  return touched2;
+}
+
+float bike_reach(bike_record* b, float centre[3]) {
+  const dReal* c = dBodyGetPosition(b->frame_body);
+  for (int i = 0; i < 3; ++i) centre[i] = float(c[i]);
+  struct reach_part {
+    dBodyID body;
+    float radius;
+  };
+  auto shape_r = [](const collision_shape* s) { return s ? s->bounding_radius : 0.0f; };
+  const float front = b->front_wheel.wheel_radius + b->front_wheel.tube_radius;
+  const float rear = b->rear_wheel.wheel_radius + b->rear_wheel.tube_radius;
+  const reach_part parts[7] = {{b->frame_body, shape_r(b->frame_shape)},
+                               {b->front_wheel_body, std::fmax(front, shape_r(b->front_wheel_shape))},
+                               {b->rear_wheel_body, std::fmax(rear, shape_r(b->rear_wheel_shape))},
+                               {b->fork_upper_body, shape_r(b->fork_upper_shape)},
+                               {b->fork_lower_body, shape_r(b->fork_lower_shape)},
+                               {b->swingarm_body, shape_r(b->swingarm_shape)},
+                               {b->rider_body, shape_r(b->rider_shape)}};
+  double reach = 0;
+  for (const reach_part& p : parts) {
+    const dReal* at = dBodyGetPosition(p.body);
+    double dx = at[0] - c[0], dy = at[1] - c[1], dz = at[2] - c[2];
+    double r = std::sqrt(dx * dx + dy * dy + dz * dz) + p.radius;
+    if (r > reach) reach = r;
+  }
+  return float(reach) + 0.01f;  // a margin for the rounding of the part tests
+}

@@ -1,0 +1,347 @@
+// The rider state frame: quantising a bike's pose into 39 bytes and posing a bike from 39- or 26-byte frames.
+#include "bike/rider_state_frame.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "bike/bike_crash.h"
+#include "bike/bike_record.h"
+#include "race/race_services.h"
+#include "shell/shell_services.h"
+#include "terrain/terrain.h"
+
+float rider_state_height_origin = 0.0f;
+
+void rider_state_fix_height_origin(const terrain_record* t) { rider_state_height_origin = t ? t->min_height : 0.0f; }
+
+namespace {
+
+constexpr float pi_f = 3.14159265358979323846f;
+constexpr float dt = 1.0f / float(TICKS_PER_SECOND);
+
+float clamp_to(float v, float lo, float hi) { return v > hi ? hi : (v < lo ? lo : v); }
+
+// floor(t x 255) of an already scaled t, which is clamped to [0, 1] first.
+uint8_t byte_of_fraction(float t) {
+  if (!(t > 0.0f)) return 0;
+  if (t >= 1.0f) return 255;
+  return uint8_t(std::floor(t * 255.0f));
+}
+
+void put_le(uint8_t* out, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) out[i] = uint8_t(v >> (8 * i));
+}
+uint32_t get_le(const uint8_t* in, int bytes) {
+  uint32_t v = 0;
+  for (int i = 0; i < bytes; ++i) v |= uint32_t(in[i]) << (8 * i);
+  return v;
+}
+
+rider_state_scales scales_of(const bike_record* b) {
+  rider_state_scales s;
+  s.terrain_size = current_terrain ? current_terrain->terrain_size : 0.0f;
+  s.height_origin = rider_state_height_origin;
+  s.swingarm_travel = b->stock.swingarm_travel;
+  s.fork_travel = b->stock.fork_travel;
+  s.lean_min = b->stock.legacy_lean_min;
+  s.lean_max = b->stock.legacy_lean_max;
+  return s;
+}
+
+vec3 v3(const dReal* p) { return {float(p[0]), float(p[1]), float(p[2])}; }
+
+vec3 body_point(dBodyID body, vec3 local) {
+  dVector3 out;
+  dBodyGetRelPointPos(body, local.x, local.y, local.z, out);
+  return v3(out);
+}
+
+vec3 sub(const float a[3], const float b[3]) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+
+// The parent's orientation times a rotation by angle about an axis given in the parent's own coordinates.
+void turned(dQuaternion out, const dReal* parent, vec3 axis, float angle) {
+  dQuaternion r;
+  dQFromAxisAndAngle(r, axis.x, axis.y, axis.z, angle);
+  dQMultiply0(out, parent, r);
+}
+
+void set_pose(dBodyID body, vec3 p, const dReal* q) {
+  dBodySetPosition(body, p.x, p.y, p.z);
+  dBodySetQuaternion(body, q);
+}
+
+}  // namespace
+
+uint32_t state_quantize(float v, float lo, float hi, int32_t bits) {
+  float span = hi - lo;
+  if (!(span > 0.0f) || !std::isfinite(span) || !(v == v)) return 0;
+  float steps = float((uint32_t(1) << bits) - 1);
+  float c = clamp_to(v, lo, hi);
+  float q = std::floor((c - lo) / span * steps);
+  if (!(q > 0.0f)) return 0;
+  return q >= steps ? uint32_t(steps) : uint32_t(q);
+}
+
+float state_dequantize(uint32_t code, float lo, float hi, int32_t bits) {
+  float steps = float((uint32_t(1) << bits) - 1);
+  return lo + float(code) / steps * (hi - lo);
+}
+
+uint8_t rider_state_byte(int32_t fall_timer, int32_t gear, float foot_blend, float throttle) {
+  if (fall_timer > 0) {
+    int64_t t = (int64_t(fall_timer) * 15 - 15) / 127;
+    return uint8_t(RIDER_STATE_DOWN | ((t < 15 ? t : 15) << 4));
+  }
+  int32_t g = gear < 0 ? 0 : (gear > 6 ? 6 : gear);
+  float th = throttle * 15.0f;
+  int32_t t = th > 0.0f ? (th < 15.0f ? int32_t(th) : 15) : 0;  // truncation; NaN gives 0
+  return uint8_t(g | (foot_blend > 0.0f ? 8 : 0) | (t << 4));
+}
+
+int32_t rider_state_fall_timer(uint8_t state) { return (state >> 4) * 127 / 15 + 1; }
+
+void rider_state_pack(const rider_state_values& v, const rider_state_scales& s, uint8_t out[RIDER_STATE_FRAME_BYTES]) {
+  const float size = s.terrain_size, y0 = s.height_origin;
+  put_le(out + 0, state_quantize(v.frame_position[0], 0, size, 24), 3);
+  put_le(out + 3, state_quantize(v.frame_position[1], y0, y0 + size, 24), 3);
+  put_le(out + 6, state_quantize(v.frame_position[2], 0, size, 24), 3);
+  for (int i = 0; i < 4; ++i) put_le(out + 9 + 2 * i, state_quantize(v.frame_orientation[i], -1, 1, 16), 2);
+  float steer = clamp_to(v.steering_angle, -pi_f / 4, pi_f / 4);
+  out[17] = byte_of_fraction((steer + pi_f / 4) * (2.0f / pi_f));
+  out[18] = uint8_t(state_quantize(v.swingarm_angle, -s.swingarm_travel, 0, 8) | 1);
+  out[19] = uint8_t(state_quantize(v.fork_position, -s.fork_travel, 0, 8) & ~1u);
+  for (int i = 0; i < 3; ++i)
+    put_le(out + 20 + 2 * i, state_quantize(v.rider_offset[i], -RIDER_OFFSET_RANGE, RIDER_OFFSET_RANGE, 16), 2);
+  for (int i = 0; i < 4; ++i) put_le(out + 26 + 2 * i, state_quantize(v.rider_orientation[i], -1, 1, 16), 2);
+  out[34] = byte_of_fraction((clamp_to(v.front_axle_angle, -pi_f, pi_f) + pi_f) * (1.0f / (2.0f * pi_f)));
+  out[35] = byte_of_fraction((clamp_to(v.rear_axle_angle, -pi_f, pi_f) + pi_f) * (1.0f / (2.0f * pi_f)));
+  out[36] = v.state;
+  put_le(out + 37, state_quantize(v.engine_rpm, 0, ENGINE_RPM_RANGE, 16), 2);
+}
+
+rider_state_values rider_state_unpack(const uint8_t* f, int32_t version, const rider_state_scales& s) {
+  rider_state_values v = {};
+  const float size = s.terrain_size, y0 = s.height_origin;
+  v.frame_position[0] = state_dequantize(get_le(f + 0, 3), 0, size, 24);
+  v.frame_position[1] = state_dequantize(get_le(f + 3, 3), y0, y0 + size, 24);
+  v.frame_position[2] = state_dequantize(get_le(f + 6, 3), 0, size, 24);
+  for (int i = 0; i < 4; ++i) v.frame_orientation[i] = state_dequantize(get_le(f + 9 + 2 * i, 2), -1, 1, 16);
+  v.steering_angle = float(f[17]) / 255.0f * (pi_f / 2) - pi_f / 4;
+  v.swingarm_angle = (float(f[18]) / 255.0f - 1.0f) * s.swingarm_travel;
+  v.fork_position = (float(f[19]) / 255.0f - 1.0f) * s.fork_travel;
+  const uint8_t* tail;
+  if (version == 4) {
+    v.rider_lean = s.lean_min + float(f[20]) / 255.0f * (s.lean_max - s.lean_min);
+    std::memcpy(v.rider_orientation, v.frame_orientation, sizeof v.rider_orientation);
+    tail = f + 21;
+  } else {
+    for (int i = 0; i < 3; ++i)
+      v.rider_offset[i] = state_dequantize(get_le(f + 20 + 2 * i, 2), -RIDER_OFFSET_RANGE, RIDER_OFFSET_RANGE, 16);
+    for (int i = 0; i < 4; ++i) v.rider_orientation[i] = state_dequantize(get_le(f + 26 + 2 * i, 2), -1, 1, 16);
+    tail = f + 34;
+  }
+  v.front_axle_angle = float(tail[0]) / 255.0f * (2.0f * pi_f) - pi_f;
+  v.rear_axle_angle = float(tail[1]) / 255.0f * (2.0f * pi_f) - pi_f;
+  v.state = tail[2];
+  v.engine_rpm = float(get_le(tail + 3, 2)) / 65535.0f * ENGINE_RPM_RANGE;
+  return v;
+}
+
+void rider_state_encode(const bike_record* cb, uint8_t out[RIDER_STATE_FRAME_BYTES]) {
+  bike_record* b = const_cast<bike_record*>(cb);  // the physics library's getters take non-const handles
+  rider_state_values v = {};
+  const dReal* fp = dBodyGetPosition(b->frame_body);
+  const dReal* fq = dBodyGetQuaternion(b->frame_body);
+  const dReal* rp = dBodyGetPosition(b->rider_body);
+  const dReal* rq = dBodyGetQuaternion(b->rider_body);
+  for (int i = 0; i < 3; ++i) {
+    v.frame_position[i] = float(fp[i]);
+    v.rider_offset[i] = float(rp[i] - fp[i]);
+  }
+  for (int i = 0; i < 4; ++i) {
+    v.frame_orientation[i] = float(fq[i]);
+    v.rider_orientation[i] = float(rq[i]);
+  }
+  v.steering_angle = float(dJointGetHingeAngle(b->steering_hinge));
+  v.swingarm_angle = float(dJointGetHingeAngle(b->swingarm_hinge));
+  v.fork_position = float(dJointGetSliderPosition(b->fork_slider));
+  v.front_axle_angle = float(dJointGetHingeAngle(b->front_axle));
+  v.rear_axle_angle = float(dJointGetHingeAngle(b->rear_axle));
+  v.state = rider_state_byte(b->fall_timer, b->gear, b->foot_blend, b->throttle);
+  v.engine_rpm = b->engine_speed * float(60.0 / (2.0 * 3.14159265358979323846));
+  rider_state_pack(v, scales_of(b), out);
+}
+
+void rider_state_decode(bike_record* b, const uint8_t* frame, int32_t version, int32_t ticks) {
+  const stock_bike& s = b->stock;
+  const rider_state_values v = rider_state_unpack(frame, version, scales_of(b));
+  const bool clock_running = sim_tick > 0;
+
+  dQuaternion before[BIKE_BODY_COUNT];
+  if (clock_running)
+    for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i) std::memcpy(before[i], dBodyGetQuaternion(bike_body(b, i)), sizeof(dQuaternion));
+
+  // Frame, then the bodies hung from it, each placed at its build offset and turned by its joint's angle.
+  dQuaternion q;
+  for (int i = 0; i < 4; ++i) q[i] = v.frame_orientation[i];
+  dBodySetPosition(b->frame_body, v.frame_position[0], v.frame_position[1], v.frame_position[2]);
+  dBodySetQuaternion(b->frame_body, q);  // normalised by the library
+  const dReal* frame_q = dBodyGetQuaternion(b->frame_body);
+
+  vec3 steer_axis = sub(s.fork_upper_pos, s.fork_lower_pos);
+  turned(q, frame_q, steer_axis, v.steering_angle);
+  set_pose(b->fork_upper_body, body_point(b->frame_body, sub(s.fork_upper_pos, s.frame_pos)), q);
+
+  float w = v.swingarm_angle;
+  vec3 arm = sub(s.swingarm_pos, s.swingarm_pivot);
+  vec3 arm_turned = {arm.x, arm.y * std::cos(w) - arm.z * std::sin(w), arm.y * std::sin(w) + arm.z * std::cos(w)};
+  vec3 arm_point = vec3{s.swingarm_pivot[0], s.swingarm_pivot[1], s.swingarm_pivot[2]} + arm_turned;
+  turned(q, frame_q, {1, 0, 0}, w);
+  set_pose(b->swingarm_body, body_point(b->frame_body, arm_point - vec3{s.frame_pos[0], s.frame_pos[1], s.frame_pos[2]}),
+           q);
+
+  vec3 leg = sub(s.fork_lower_pos, s.fork_upper_pos);
+  vec3 slide = leg + vec3_normalize(leg) * v.fork_position;
+  set_pose(b->fork_lower_body, body_point(b->fork_upper_body, slide), dBodyGetQuaternion(b->fork_upper_body));
+
+  if (version == 4) {
+    vec3 base = vec3_normalize({s.legacy_rider_base[0], s.legacy_rider_base[1], s.legacy_rider_base[2]});
+    set_pose(b->rider_body, body_point(b->frame_body, sub(s.rider_pos, s.frame_pos) + base * v.rider_lean), frame_q);
+  } else {
+    for (int i = 0; i < 4; ++i) q[i] = v.rider_orientation[i];
+    set_pose(b->rider_body,
+             {v.frame_position[0] + v.rider_offset[0], v.frame_position[1] + v.rider_offset[1],
+              v.frame_position[2] + v.rider_offset[2]},
+             q);
+  }
+
+  turned(q, dBodyGetQuaternion(b->fork_lower_body), {-1, 0, 0}, v.front_axle_angle);
+  set_pose(b->front_wheel_body, body_point(b->fork_lower_body, sub(s.front_wheel_pos, s.fork_lower_pos)), q);
+  turned(q, dBodyGetQuaternion(b->swingarm_body), {-1, 0, 0}, v.rear_axle_angle);
+  set_pose(b->rear_wheel_body, body_point(b->swingarm_body, sub(s.rear_wheel_pos, s.swingarm_pos)), q);
+
+  // The rider state byte: a fall starts or ends here, since a decoded rider's timer is not counted down.
+  bool feet_down;
+  if ((v.state & 7) == RIDER_STATE_DOWN) {
+    if (b->fall_timer == 0) {
+      bike_seed_fallen_feet(b);
+      dJointAttach(b->rider_joint, nullptr, nullptr);
+    }
+    b->throttle = 0;
+    b->fall_timer = rider_state_fall_timer(v.state);
+    feet_down = true;
+  } else {
+    if (b->fall_timer != 0) {
+      dVector3 at;
+      dQuaternion turn;
+      const dReal* p = dBodyGetPosition(b->rider_body);
+      for (int i = 0; i < 3; ++i) at[i] = p[i];
+      std::memcpy(turn, dBodyGetQuaternion(b->rider_body), sizeof turn);
+      bike_rider_reattach(b);
+      dBodySetPosition(b->rider_body, at[0], at[1], at[2]);
+      dBodySetQuaternion(b->rider_body, turn);
+    }
+    b->fall_timer = 0;
+    int32_t g = (v.state & 7) < 5 ? (v.state & 7) : 5;
+    while (g > 0 && !(s.gear_ratio[g] > 0)) --g;
+    b->gear = g;
+    b->throttle = float(v.state >> 4) / 15.0f;
+    feet_down = (v.state & 8) != 0;
+  }
+  fallen_feet_step(b);
+  if (feet_down) b->foot_blend = std::fmin(1.0f, b->foot_blend + 8.0f * dt);
+  b->engine_speed = v.engine_rpm * float(2.0 * 3.14159265358979323846 / 60.0);
+
+  if (ticks > 0 && clock_running) {
+    const float span = float(ticks) * dt;
+    for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i) {
+      dBodyID body = bike_body(b, i);
+      const dReal* p = dBodyGetPosition(body);
+      dBodySetLinearVel(body, (float(p[0]) - b->saved_positions[i][0]) / span,
+                        (float(p[1]) - b->saved_positions[i][1]) / span, (float(p[2]) - b->saved_positions[i][2]) / span);
+      const dReal* nq = dBodyGetQuaternion(body);
+      const float q0[4] = {float(before[i][0]), float(before[i][1]), float(before[i][2]), float(before[i][3])};
+      const float q1[4] = {float(nq[0]), float(nq[1]), float(nq[2]), float(nq[3])};
+      vec3 omega = angular_velocity_between(q0, q1) * (1.0f / float(ticks));
+      dBodySetAngularVel(body, omega.x, omega.y, omega.z);
+    }
+  }
+  for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i) {
+    const dReal* p = dBodyGetPosition(bike_body(b, i));
+    for (int k = 0; k < 3; ++k) b->saved_positions[i][k] = float(p[k]);
+  }
+}
+
+void quat_to_matrix(float m[9], float w, float x, float y, float z) {
+  m[0] = 1 - 2 * y * y - 2 * z * z;
+  m[1] = 2 * x * y - 2 * w * z;
+  m[2] = 2 * x * z + 2 * w * y;
+  m[3] = 2 * x * y + 2 * w * z;
+  m[4] = 1 - 2 * x * x - 2 * z * z;
+  m[5] = 2 * y * z - 2 * w * x;
+  m[6] = 2 * x * z - 2 * w * y;
+  m[7] = 2 * y * z + 2 * w * x;
+  m[8] = 1 - 2 * x * x - 2 * y * y;
+}
+
+vec3 rotation_between(vec3 a, vec3 v, vec3 dv) {
+  float aa = vec3_dot(a, a);
+  if (!(aa > 0.0f)) return {0, 0, 0};
+  vec3 across = v - a * (vec3_dot(v, a) / aa);
+  a = a * (1.0f / std::sqrt(aa));
+  if (vec3_dot(vec3_cross(a, across), dv) < 0) a = -a;
+  vec3 after = across + dv;
+  float l0 = vec3_length(across), l1 = vec3_length(after);
+  if (!(l0 > 0.0f) || !(l1 > 0.0f)) return {0, 0, 0};  // no direction across the axis to turn
+  float c = clamp_to(vec3_dot(across * (1.0f / l0), after * (1.0f / l1)), -1.0f, 1.0f);
+  return a * std::acos(c);
+}
+
+vec3 angular_velocity_between(const float q0[4], const float q1[4]) {
+  float m0[9], m1[9];
+  quat_to_matrix(m0, q0[0], q0[1], q0[2], q0[3]);
+  quat_to_matrix(m1, q1[0], q1[1], q1[2], q1[3]);
+  auto column = [](const float* m, int c) { return vec3{m[c], m[3 + c], m[6 + c]}; };
+  vec3 axes[3], changes[3];
+  for (int c = 0; c < 3; ++c) {
+    axes[c] = column(m0, c);
+    changes[c] = column(m1, c) - axes[c];
+  }
+  const vec3 cxy = vec3_cross(changes[0], changes[1]);  // with the x axis
+  const vec3 czx = vec3_cross(changes[2], changes[0]);  // with the z axis
+  const vec3 cyz = vec3_cross(changes[1], changes[2]);  // with the y axis
+  const float lxy = vec3_length_sq(cxy), lzx = vec3_length_sq(czx), lyz = vec3_length_sq(cyz);
+  if (lxy == 0 && lzx == 0 && lyz == 0) return {0, 0, 0};
+  vec3 r;
+  if (lxy >= lzx && lxy >= lyz)
+    r = rotation_between(cxy, axes[0], changes[0]);
+  else if (lzx > lyz)
+    r = rotation_between(czx, axes[2], changes[2]);
+  else
+    r = rotation_between(cyz, axes[1], changes[1]);
+  return r * float(TICKS_PER_SECOND);
+}
+
+void bike_pose_restore(bike_record* b, const float snap[51]) {
+  const bool clock_running = sim_tick > 0;
+  for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i) {
+    dBodyID body = bike_body(b, i);
+    const float* p = snap + 7 * i;
+    const float* nq = p + 3;
+    if (clock_running) {
+      const dReal* cp = dBodyGetPosition(body);
+      const dReal* cq = dBodyGetQuaternion(body);
+      dBodySetLinearVel(body, (p[0] - float(cp[0])) * TICKS_PER_SECOND, (p[1] - float(cp[1])) * TICKS_PER_SECOND,
+                        (p[2] - float(cp[2])) * TICKS_PER_SECOND);
+      const float q0[4] = {float(cq[0]), float(cq[1]), float(cq[2]), float(cq[3])};
+      vec3 omega = angular_velocity_between(q0, nq);
+      dBodySetAngularVel(body, omega.x, omega.y, omega.z);
+    }
+    dBodySetPosition(body, p[0], p[1], p[2]);
+    dQuaternion q = {nq[0], nq[1], nq[2], nq[3]};
+    dBodySetQuaternion(body, q);
+  }
+  float throttle = snap[49];
+  b->throttle = b->fall_timer > 0 ? 0.0f : (throttle > 1.0f ? 1.0f : (throttle > 0.0f ? throttle : 0.0f));
+  b->engine_speed = snap[50] * float(2.0 * 3.14159265358979323846 / 60.0);
+}

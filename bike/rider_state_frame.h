@@ -1,0 +1,78 @@
+// The rider state frame: one rider at one tick in 39 little-endian bytes (26 in the older version 4), and the pose maths it needs.
+#pragma once
+#include <cstdint>
+
+#include "base/vec3.h"
+
+struct bike_record;
+struct terrain_record;
+
+constexpr int32_t RIDER_STATE_FRAME_BYTES = 39;     // version 5, the one the encoder writes
+constexpr int32_t RIDER_STATE_FRAME_V4_BYTES = 26;  // version 4, still decoded
+constexpr uint8_t RIDER_STATE_DOWN = 7;             // gear code of a fallen rider in the state byte
+constexpr float RIDER_OFFSET_RANGE = 16.0f;         // rider minus frame position, per axis
+constexpr float ENGINE_RPM_RANGE = 32768.0f;
+
+// The lowest height a frame can carry: positions are stored as fractions of the terrain box [0, S] x [Y0, Y0 + S]
+// x [0, S]. Y0 is taken once when a track is loaded (ruts lower the terrain's running minimum, and a frame
+// measured from that would replay at the wrong height). 0 until set.
+extern float rider_state_height_origin;
+// Takes Y0 from the terrain's minimum height; called right after a track loads.
+void rider_state_fix_height_origin(const terrain_record* t);
+
+// The quantities a frame carries, in the units of the simulation.
+struct rider_state_values {
+  float frame_position[3];     // world
+  float frame_orientation[4];  // unit quaternion w, x, y, z
+  float steering_angle;        // steering hinge, -pi/4..pi/4
+  float swingarm_angle;        // swingarm hinge, -swingarm_travel..0
+  float fork_position;         // fork slider, -fork_travel..0
+  float rider_offset[3];       // version 5: rider minus frame body position, world axes, each -16..16
+  float rider_lean;            // version 4 only: rider displacement along the stock legacy_rider_base direction
+  float rider_orientation[4];  // version 5: unit quaternion w, x, y, z (version 4: the frame's)
+  float front_axle_angle;      // -pi..pi
+  float rear_axle_angle;       // -pi..pi
+  uint8_t state;               // the rider state byte (rider_state_byte)
+  float engine_rpm;            // 0..32768
+};
+
+// What the encoding ranges depend on besides the values.
+struct rider_state_scales {
+  float terrain_size;     // S: x and z over [0, S], y over [Y0, Y0 + S]
+  float height_origin;    // Y0
+  float swingarm_travel;  // radians
+  float fork_travel;      // feet
+  float lean_min, lean_max;  // the version 4 rider byte's range
+};
+
+// v clamped to [lo, hi] in bits: floor((v - lo) / (hi - lo) * (2^bits - 1)); an empty range or a value that is not
+// a number gives 0. Decoding gives lo + code / (2^bits - 1) * (hi - lo).
+uint32_t state_quantize(float v, float lo, float hi, int32_t bits);
+float state_dequantize(uint32_t code, float lo, float hi, int32_t bits);
+
+// Byte 36: rider up (fall_timer <= 0): gear (0..6) in bits 0-2, bit 3 when the feet are off the pegs, throttle x 15
+// in bits 4-7; rider down: 7 in bits 0-3 and min(15, (fall_timer x 15 - 15) / 127) in bits 4-7.
+uint8_t rider_state_byte(int32_t fall_timer, int32_t gear, float foot_blend, float throttle);
+// The fall timer that a down state byte stands for: (S >> 4) x 127 / 15 + 1.
+int32_t rider_state_fall_timer(uint8_t state);
+
+// The 39 bytes of version 5 from the values; everything out of range is clamped.
+void rider_state_pack(const rider_state_values& v, const rider_state_scales& s, uint8_t out[RIDER_STATE_FRAME_BYTES]);
+// The values of a frame of version 4 (26 bytes) or any other version (39 bytes).
+rider_state_values rider_state_unpack(const uint8_t* frame, int32_t version, const rider_state_scales& s);
+
+// The frame of a bike's current pose, and a bike posed from a frame (ticks: how many ticks the pose change is
+// spread over for the body velocities; 0 or less, or a race clock not yet started, sets none).
+void rider_state_encode(const bike_record* bike, uint8_t out[RIDER_STATE_FRAME_BYTES]);
+void rider_state_decode(bike_record* bike, const uint8_t* frame, int32_t version, int32_t ticks);
+
+// The row-major rotation matrix of a unit quaternion.
+void quat_to_matrix(float out[9], float w, float x, float y, float z);
+// The rotation vector (unit axis times angle) that turns v into v + dv about the direction axis; zero when v or
+// v + dv has no part across the axis.
+vec3 rotation_between(vec3 axis, vec3 v, vec3 dv);
+// The angular velocity that turns orientation q0 into q1 (w, x, y, z) within one tick.
+vec3 angular_velocity_between(const float q0[4], const float q1[4]);
+
+// Poses a bike from the 51 floats of bike_pose_save (positions, quaternions, throttle, rpm).
+void bike_pose_restore(bike_record* bike, const float snapshot[51]);

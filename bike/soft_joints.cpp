@@ -1,0 +1,47 @@
+// Soft contacts and angular motors that live for one world step in the contact group.
+#include "bike/soft_joints.h"
+
+#include <cmath>
+
+#include "race/race_services.h"
+#include "shell/shell_services.h"
+
+namespace {
+
+bool finite3(const float v[3]) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
+
+}  // namespace
+
+void bike_soft_contact(dBodyID first, dBodyID second, float spring, float damper, const float position[3],
+                       const float normal[3], float depth) {
+  if (!physics_world || !contact_group || !first) return;
+  const float dt = 1.0f / float(TICKS_PER_SECOND);
+  float cfm = float(1.0 / (double(dt) * double(spring) + double(damper)));
+  float erp = float(double(dt) * double(spring) * double(cfm));
+  if (!std::isfinite(cfm) || !std::isfinite(erp) || !std::isfinite(depth) || !finite3(position) || !finite3(normal))
+    return;
+  dContact c = {};
+  c.surface.mode = dContactSoftERP | dContactSoftCFM;
+  c.surface.mu = 0;
+  c.surface.soft_erp = erp;
+  c.surface.soft_cfm = cfm;
+  for (int i = 0; i < 3; ++i) {
+    c.geom.pos[i] = position[i];
+    c.geom.normal[i] = normal[i];
+  }
+  c.geom.depth = depth;
+  dJointID j = dJointCreateContact(physics_world, contact_group, &c);
+  dJointAttach(j, first, second);
+}
+
+void bike_angular_motor(dBodyID body, const float axis[3], float velocity, float max_torque) {
+  if (!physics_world || !contact_group || !body) return;
+  if (!finite3(axis) || !std::isfinite(velocity) || !std::isfinite(max_torque)) return;
+  if (axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2] <= 0.0f) return;  // no direction to turn about
+  dJointID j = dJointCreateAMotor(physics_world, contact_group);
+  dJointAttach(j, body, nullptr);
+  dJointSetAMotorNumAxes(j, 1);
+  dJointSetAMotorAxis(j, 0, 0, axis[0], axis[1], axis[2]);
+  dJointSetAMotorParam(j, dParamVel, velocity);
+  dJointSetAMotorParam(j, dParamFMax, max_torque);
+}

@@ -1,0 +1,150 @@
+// The riding harness: a bike in slot 0 on a flat terrain made in memory, ridden tick by tick through the race step with scripted inputs.
+#pragma once
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "base/mt_random.h"
+#include "bike/bike_bodies.h"
+#include "bike/bike_controls.h"
+#include "bike/rider_state_frame.h"
+#include "bike_fixture.h"
+#include "bike/bike_crash.h"
+#include "race/race_step.h"
+
+// A terrain of size exponent 8 with cells of 2 ft (1024 x 1024 ft), flat at height 0 unless h says otherwise, with
+// shading (ruts reshade) and tile 0 of grip 1.
+struct ride_terrain_deleter {
+  void operator()(terrain_record* t) const {
+    std::free(t->heights);
+    std::free(t->tile_map);
+    std::free(t->shading);
+    std::free(t);
+  }
+};
+using ride_terrain_ptr = std::unique_ptr<terrain_record, ride_terrain_deleter>;
+
+inline ride_terrain_ptr make_ride_terrain(float (*h)(int x, int z) = nullptr) {
+  terrain_record* t = static_cast<terrain_record*>(std::calloc(1, sizeof(terrain_record)));
+  t->size_exponent = 8;
+  t->grid_side = 2 * (1 << 8) + 1;
+  t->cell_size = 2.0f;
+  t->tile_size = 4.0f;
+  t->terrain_size = float(t->grid_side - 1) * t->cell_size;
+  const size_t w = size_t(t->grid_side);
+  t->heights = static_cast<float*>(std::calloc(w * w, sizeof(float)));
+  t->shading = static_cast<uint8_t*>(std::calloc(w * w * 3, 1));
+  t->min_height = t->max_height = 0;
+  for (size_t z = 0; z < w; ++z)
+    for (size_t x = 0; x < w; ++x) {
+      float v = h ? h(int(x), int(z)) : 0.0f;
+      t->heights[z * w + x] = v;
+      t->min_height = std::fmin(t->min_height, v);
+      t->max_height = std::fmax(t->max_height, v);
+    }
+  t->tile_map = static_cast<uint8_t*>(std::calloc(size_t(1) << 16, 1));
+  t->tile_count = 1;
+  t->friction_coefficient[0][0] = 1;
+  t->friction_slip[0][0] = 1;
+  t->roll_resist[0][0][0] = 2;
+  t->roll_resist[0][0][1] = 6;
+  t->roll_resist_speed[0][0] = 1;
+  t->modification_counter = 1;
+  return ride_terrain_ptr(t);
+}
+
+// The nine control channels of one tick, fed through the setters like the frame loop does.
+struct ride_input {
+  float steer = 0, throttle = 0, front_brake = 0, rear_brake = 0;
+  int32_t shift = 0;
+  float clutch = 1, sit_dab = 0, back_up = 0, lean = 0;
+};
+
+inline void apply_input(bike_record* b, const ride_input& in) {
+  bike_set_steer(b, in.steer);
+  bike_set_throttle(b, in.throttle);
+  bike_set_front_brake(b, in.front_brake);
+  bike_set_rear_brake(b, in.rear_brake);
+  bike_shift_gear(b, in.shift);
+  bike_set_clutch(b, in.clutch);
+  bike_set_sit_dab(b, in.sit_dab);
+  bike_set_back_up(b, in.back_up);
+  bike_set_lean(b, in.lean);
+}
+
+// Simple sphere sets for the parts, so that frame, fork, swingarm and rider meet the ground and each other.
+// put(name, text) writes a data file.
+template <typename writer>
+void put_ride_shapes(writer put) {
+  const char* frame = "3  0 0 -1 0.6 0.5 5000 100  0 0 0.6 0.6 0.5 5000 100  0 0.5 -0.3 0.5 0.5 5000 100\n";
+  put("generic_frame.shp", frame);
+  put("generic_fork_upper.shp", "1  0 0 0 0.3 0.5 5000 100\n");
+  put("generic_fork_lower.shp", "1  0 -0.3 0 0.25 0.5 5000 100\n");
+  put("generic_swingarm.shp", "1  0 0 0 0.3 0.5 5000 100\n");
+  put("generic_rider.shp", "2  0 0 0 1 0.8 5000 100  0 1.2 -0.6 0.6 0.8 5000 100\n");
+  put("front_wheel.shp", "1  0 0 0 1.15 1 20000 500\n");
+  put("rear_wheel.shp", "1  0 0 0 1.08 1 20000 500\n");
+}
+
+inline float frame_speed(const bike_record* b) {
+  const dReal* v = dBodyGetLinearVel(b->frame_body);
+  return float(std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]));
+}
+
+// The heading of the bike in the ground plane, radians: 0 facing -z, positive turning toward -x.
+inline float frame_heading(const bike_record* b) {
+  dVector3 f;
+  dBodyVectorToWorld(b->frame_body, 0, 0, -1, f);
+  return float(std::atan2(-f[0], -f[2]));
+}
+
+// A riding harness: the terrain, one bike in slot 0 placed at (x, z) facing -z on the ground, the clock at 0.
+class ride_test : public bike_test {
+ protected:
+  ride_terrain_ptr terrain;
+  bike_ptr bike;
+
+  void SetUp() override {
+    bike_test::SetUp();
+    put_ride_shapes([this](const char* name, const char* text) { put(name, text); });
+    terrain = make_ride_terrain();
+    current_terrain = terrain.get();
+    rider_state_fix_height_origin(current_terrain);
+    sim_tick = 0;
+    race_start_tick = 0;
+    mt_seed(1);
+    roost_frequency = 0;
+    erode_amount = 0;
+    bike = place_bike(0, 512, 700);
+  }
+  void TearDown() override {
+    for (int32_t s = 0; s < MAX_RIDERS; ++s) rider_slots[s] = nullptr;
+    extra_bikes.clear();
+    bike.reset();
+    bike_test::TearDown();
+  }
+
+  // A new bike in slot, placed as the race start does: build pose, turned by heading about the vertical (0 faces
+  // -z), moved to (x, z) with its wheels just above the ground.
+  bike_ptr place_bike(int32_t slot, float x, float z, float heading = 0.25f) {
+    bike_ptr b = make_bike();
+    bike_reset(b.get());
+    bike_rotate(b.get(), 0, 1, 0, heading);
+    bike_translate(b.get(), x, 0.12f, z);
+    rider_slots[slot] = b.get();
+    rider_control[slot] = 0;
+    return b;
+  }
+
+  void ride(int ticks, const ride_input& in = {}) {
+    for (int i = 0; i < ticks; ++i) {
+      for (int32_t s = 0; s < MAX_RIDERS; ++s)
+        if (rider_slots[s] && rider_control[s] == 0) apply_input(rider_slots[s], in);
+      race_step();
+    }
+  }
+
+  std::vector<bike_ptr> extra_bikes;
+};

@@ -1,0 +1,216 @@
+// Rider state frames over plain values: the byte layout, the state byte, the version 4 layout and the round trip.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+
+#include "bike/rider_state_frame.h"
+
+namespace {
+
+constexpr float pi_f = 3.14159265358979323846f;
+
+rider_state_scales test_scales() {
+  rider_state_scales s;
+  s.terrain_size = 512;
+  s.height_origin = -8;
+  s.swingarm_travel = 0.55f;
+  s.fork_travel = 1.0f;
+  s.lean_min = -0.666667f;
+  s.lean_max = 0.5f;
+  return s;
+}
+
+rider_state_values known_pose() {
+  rider_state_values v = {};
+  const float position[3] = {256, 24, 100}, offset[3] = {0, 2.5f, 0.5f}, upright[4] = {1, 0, 0, 0};
+  std::memcpy(v.frame_position, position, sizeof position);
+  std::memcpy(v.frame_orientation, upright, sizeof upright);
+  std::memcpy(v.rider_orientation, upright, sizeof upright);
+  std::memcpy(v.rider_offset, offset, sizeof offset);
+  v.steering_angle = 0;
+  v.swingarm_angle = -0.275f;
+  v.fork_position = -0.25f;
+  v.front_axle_angle = 0;
+  v.rear_axle_angle = pi_f / 2;
+  v.state = rider_state_byte(0, 2, 0, 0.5f);
+  v.engine_rpm = 7000;
+  return v;
+}
+
+}  // namespace
+
+TEST(RiderStateFrame, KnownPoseGivesTheExactBytes) {
+  uint8_t out[RIDER_STATE_FRAME_BYTES];
+  rider_state_pack(known_pose(), test_scales(), out);
+  const uint8_t want[RIDER_STATE_FRAME_BYTES] = {
+      0xFF, 0xFF, 0x7F,  0xFF, 0xFF, 0x0F,  0xFF, 0xFF, 0x31,     // x 256 of 512, y 24 over [-8, 504], z 100
+      0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0x7F, 0xFF, 0x7F,             // upright frame
+      0x7F,                                                       // bars straight
+      0x7F,                                                       // swingarm halfway, bit 0 set
+      0xBE,                                                       // fork a quarter in, bit 0 clear
+      0xFF, 0x7F, 0xFF, 0x93, 0xFF, 0x83,                         // rider 2.5 up and 0.5 back
+      0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0x7F, 0xFF, 0x7F,             // upright rider
+      0x7F, 0xBF,                                                 // axles at 0 and pi / 2
+      0x72,                                                       // third gear, half throttle, feet up
+      0xAF, 0x36};                                                // 7000 rpm
+  for (int i = 0; i < RIDER_STATE_FRAME_BYTES; ++i) EXPECT_EQ(out[i], want[i]) << "byte " << i;
+}
+
+TEST(RiderStateFrame, RangesClampAtBothEnds) {
+  rider_state_scales s = test_scales();
+  rider_state_values v = known_pose();
+  uint8_t out[RIDER_STATE_FRAME_BYTES];
+
+  v.frame_position[0] = 512;  // exactly at the far edge
+  v.rider_offset[1] = 20;     // beyond the 16 feet a frame can carry
+  rider_state_pack(v, s, out);
+  EXPECT_EQ(out[0], 0xFF);
+  EXPECT_EQ(out[1], 0xFF);
+  EXPECT_EQ(out[2], 0xFF);
+  EXPECT_EQ(out[22], 0xFF);
+  EXPECT_EQ(out[23], 0xFF);
+  rider_state_values back = rider_state_unpack(out, 5, s);
+  EXPECT_EQ(back.frame_position[0], 512.0f);
+  EXPECT_EQ(back.rider_offset[1], 16.0f);
+
+  v.frame_position[0] = -5;
+  v.frame_position[1] = NAN;  // a broken pose still packs into the box
+  v.engine_rpm = 1e9f;
+  rider_state_pack(v, s, out);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(out[i], 0x00) << "byte " << i;
+  EXPECT_EQ(out[37], 0xFF);
+  EXPECT_EQ(out[38], 0xFF);
+
+  // Without a terrain (size 0) positions pack as 0 rather than dividing by the empty range.
+  s.terrain_size = 0;
+  rider_state_pack(v, s, out);
+  EXPECT_EQ(out[8], 0x00);
+}
+
+TEST(RiderStateFrame, StateByte) {
+  struct Case {
+    int32_t fall_timer, gear;
+    float foot_blend, throttle;
+    uint8_t want;
+  };
+  const Case cases[] = {
+      {0, 2, 0.0f, 0.5f, 0x72},   // third gear, half throttle, feet on the pegs
+      {0, 2, 0.3f, 0.5f, 0x7A},   // a foot off the pegs sets bit 3
+      {0, 9, 0.0f, 2.0f, 0xF6},   // gear and throttle clamp
+      {-4, 0, 0.0f, -1.0f, 0x00}, // a negative timer is a rider up
+      {512, 3, 1.0f, 1.0f, 0xF7}, // down: min(15, 7665 / 127) = 15, gear code 7, bit 3 clear
+      {1, 0, 0.0f, 0.0f, 0x07},
+      {2000000000, 0, 0, 0, 0xF7},  // no overflow on a huge timer
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(rider_state_byte(c.fall_timer, c.gear, c.foot_blend, c.throttle), c.want) << c.fall_timer << " " << c.gear;
+  EXPECT_EQ(rider_state_fall_timer(0xF7), 128);
+  EXPECT_EQ(rider_state_fall_timer(0x07), 1);
+}
+
+TEST(RiderStateFrame, EngineSpeedCode) {
+  rider_state_values v = known_pose();
+  uint8_t out[RIDER_STATE_FRAME_BYTES];
+  rider_state_pack(v, test_scales(), out);
+  EXPECT_EQ(out[37] | (out[38] << 8), 13999);
+  EXPECT_NEAR(rider_state_unpack(out, 5, test_scales()).engine_rpm, 6999.607f, 0.001f);  // 13999 / 65535 x 32768
+}
+
+TEST(RiderStateFrame, RoundTripWithinOneStepOfEachField) {
+  const rider_state_scales s = test_scales();
+  std::mt19937 gen(7);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  auto in = [&](float lo, float hi) { return lo + (hi - lo) * unit(gen); };
+  for (int round = 0; round < 200; ++round) {
+    rider_state_values v = {};
+    for (int i = 0; i < 3; ++i) {
+      v.frame_position[i] = i == 1 ? in(s.height_origin, s.height_origin + s.terrain_size) : in(0, s.terrain_size);
+      v.rider_offset[i] = in(-16, 16);
+    }
+    for (int i = 0; i < 4; ++i) {
+      v.frame_orientation[i] = in(-1, 1);
+      v.rider_orientation[i] = in(-1, 1);
+    }
+    v.steering_angle = in(-pi_f / 4, pi_f / 4);
+    v.swingarm_angle = in(-s.swingarm_travel, 0);
+    v.fork_position = in(-s.fork_travel, 0);
+    v.front_axle_angle = in(-pi_f, pi_f);
+    v.rear_axle_angle = in(-pi_f, pi_f);
+    v.engine_rpm = in(0, 32768);
+    v.state = uint8_t(round);
+    uint8_t out[RIDER_STATE_FRAME_BYTES];
+    rider_state_pack(v, s, out);
+    const rider_state_values b = rider_state_unpack(out, 5, s);
+    const float pos_step = s.terrain_size / 16777215.0f * 1.01f, unit_step = 2.0f / 65535.0f * 1.01f;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_NEAR(b.frame_position[i], v.frame_position[i], pos_step + 1e-4f);
+      EXPECT_NEAR(b.rider_offset[i], v.rider_offset[i], 32.0f / 65535.0f * 1.01f);
+    }
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_NEAR(b.frame_orientation[i], v.frame_orientation[i], unit_step);
+      EXPECT_NEAR(b.rider_orientation[i], v.rider_orientation[i], unit_step);
+    }
+    EXPECT_NEAR(b.steering_angle, v.steering_angle, pi_f / 2 / 255 * 1.01f);
+    // The swingarm byte carries bit 0 set and the fork byte bit 0 clear: one step more either way.
+    EXPECT_NEAR(b.swingarm_angle, v.swingarm_angle, 2 * s.swingarm_travel / 255 * 1.01f);
+    EXPECT_NEAR(b.fork_position, v.fork_position, 2 * s.fork_travel / 255 * 1.01f);
+    EXPECT_NEAR(b.front_axle_angle, v.front_axle_angle, 2 * pi_f / 255 * 1.01f);
+    EXPECT_NEAR(b.rear_axle_angle, v.rear_axle_angle, 2 * pi_f / 255 * 1.01f);
+    EXPECT_NEAR(b.engine_rpm, v.engine_rpm, 32768.0f / 65535.0f * 1.01f);
+    EXPECT_EQ(b.state, v.state);
+  }
+}
+
+TEST(RiderStateFrame, VersionFourLayout) {
+  const rider_state_scales s = test_scales();
+  uint8_t frame[RIDER_STATE_FRAME_V4_BYTES] = {};
+  // Bytes 0-19 as in version 5: take them from the known pose.
+  uint8_t v5[RIDER_STATE_FRAME_BYTES];
+  rider_state_pack(known_pose(), s, v5);
+  std::memcpy(frame, v5, 20);
+  frame[20] = 255;   // rider lean at the top of the legacy range
+  frame[21] = 0;     // front axle at -pi
+  frame[22] = 255;   // rear axle at +pi
+  frame[23] = 0xF7;  // down
+  frame[24] = 0xAF;
+  frame[25] = 0x36;
+  const rider_state_values v = rider_state_unpack(frame, 4, s);
+  EXPECT_NEAR(v.frame_position[0], 256.0f, 1e-3f);
+  EXPECT_FLOAT_EQ(v.rider_lean, 0.5f);
+  EXPECT_FLOAT_EQ(v.front_axle_angle, -pi_f);
+  EXPECT_FLOAT_EQ(v.rear_axle_angle, pi_f);
+  EXPECT_EQ(v.state, 0xF7);
+  EXPECT_NEAR(v.engine_rpm, 6999.607f, 0.001f);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(v.rider_orientation[i], v.frame_orientation[i]);
+  // Byte 18 is read whole: the swingarm comes back at most one step off.
+  EXPECT_NEAR(v.swingarm_angle, -0.275f, 0.55f / 255 * 1.01f);
+}
+
+TEST(RiderStateFrame, AngularVelocityBetweenOrientations) {
+  // A quarter turn about y within one tick is pi/2 x 128 radians per second about +y; no turn is zero.
+  const float q0[4] = {1, 0, 0, 0};
+  const float c = std::cos(pi_f / 8), s = std::sin(pi_f / 8);
+  struct Case {
+    float q1[4];
+    vec3 want;
+  };
+  const Case cases[] = {
+      {{c, 0, s, 0}, {0, pi_f / 4 * 128, 0}},
+      {{c, s, 0, 0}, {pi_f / 4 * 128, 0, 0}},
+      {{c, 0, 0, -s}, {0, 0, -pi_f / 4 * 128}},
+      {{1, 0, 0, 0}, {0, 0, 0}},
+  };
+  for (const Case& k : cases) {
+    vec3 w = angular_velocity_between(q0, k.q1);
+    EXPECT_NEAR(w.x, k.want.x, 0.05f);
+    EXPECT_NEAR(w.y, k.want.y, 0.05f);
+    EXPECT_NEAR(w.z, k.want.z, 0.05f);
+  }
+  // A change along the axis itself has no part across it: zero, never a division by zero.
+  vec3 r = rotation_between({0, 1, 0}, {0, 1, 0}, {0, 0.5f, 0});
+  EXPECT_EQ(r.x, 0.0f);
+  EXPECT_EQ(r.y, 0.0f);
+  EXPECT_EQ(r.z, 0.0f);
+}
