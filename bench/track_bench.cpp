@@ -3,7 +3,9 @@
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -145,31 +147,42 @@ void BM_track_load_to_first_frame(benchmark::State& state) {
 }
 BENCHMARK(BM_track_load_to_first_frame)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// The peer: every byte of the track folder read with fread, nothing made of it.
+// The peer: every byte of the track's files read with fread, loose or from their archive, nothing made of them.
 void BM_read_track_folder(benchmark::State& state) {
   if (!ready(state)) return;
-  std::string folder = data_folder() + "/rabbithill";
-  std::vector<std::string> files;
-  if (std::filesystem::exists(folder))
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-      if (entry.is_regular_file()) files.push_back(entry.path().string());
-  if (files.empty()) {
-    state.SkipWithError("rabbithill is packed: no loose files to read");
-    return;
+  search_dirs_forget();
+  file_index_forget();
+  file_index_build();
+  struct piece {
+    std::string path;
+    int64_t offset;
+    int32_t size;
+  };
+  std::vector<piece> pieces;
+  for (int32_t i = 0; i < file_index.count; ++i) {
+    const file_index_entry* e = file_index_at(i);
+    if (std::strncmp(e->name, "rabbithill/", 11) == 0) pieces.push_back({e->path, e->offset, e->size});
   }
   std::vector<char> buffer(1 << 16);
   int64_t bytes = 0;
   for (auto _ : state) {
-    for (const std::string& name : files) {
-      FILE* f = std::fopen(name.c_str(), "rb");
+    for (const piece& p : pieces) {
+      FILE* f = std::fopen(p.path.c_str(), "rb");
       if (!f) continue;
-      size_t n;
-      while ((n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0) bytes += int64_t(n);
+      std::fseek(f, long(p.offset), SEEK_SET);
+      int64_t left = p.size;
+      while (left > 0) {
+        size_t n = std::fread(buffer.data(), 1, size_t(std::min<int64_t>(left, int64_t(buffer.size()))), f);
+        if (n == 0) break;
+        left -= int64_t(n);
+        bytes += int64_t(n);
+      }
       std::fclose(f);
     }
     benchmark::DoNotOptimize(buffer.data());
   }
   state.SetBytesProcessed(bytes);
+  state.counters["files"] = double(pieces.size());
 }
 BENCHMARK(BM_read_track_folder)->Unit(benchmark::kMillisecond);
 

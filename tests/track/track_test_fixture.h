@@ -31,8 +31,8 @@
 #include "track/statues.h"
 #include "track/timing_gates.h"
 
-constexpr int TRACK_TEST_WIDTH = 320;
-constexpr int TRACK_TEST_HEIGHT = 240;
+constexpr int TRACK_TEST_WIDTH = 640;
+constexpr int TRACK_TEST_HEIGHT = 480;
 
 // The test program's window, created and probed on first use, with a frame open from then on.
 inline quav_window* track_test_window() {
