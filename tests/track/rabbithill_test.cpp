@@ -237,6 +237,31 @@ TEST_F(Rabbithill, HashIsAnotherDigestOfTheFilesAndAlikeGzippedOrPacked) {
   EXPECT_EQ(hash_text(), hash);
 }
 
+TEST_F(Rabbithill, EditorFilesReadBackAndWriteAgainToTheSameText) {
+  const char* const files[] = {"billboards", "statues", "timing_gates", "flaggers"};
+  auto save_all = [&]() {
+    std::vector<std::string> texts;
+    EXPECT_EQ(billboards_save(), 1);
+    EXPECT_EQ(statues_save(), 1);
+    EXPECT_EQ(timing_gates_save(), 1);
+    EXPECT_EQ(flaggers_save(), 1);
+    for (const char* name : files) texts.push_back(file_text(user + "rabbithill/" + name));
+    return texts;
+  };
+  ASSERT_EQ(load(), 1);
+  const int32_t statues = statue_table.count, billboards = billboard_table.count, gates = timing_gate_count;
+  std::vector<std::string> first = save_all();
+  for (const std::string& text : first) EXPECT_FALSE(text.empty());
+  track_unload();
+  forget();  // the written files in the user folder are read now
+  ASSERT_EQ(load(), 1);
+  EXPECT_EQ(statue_table.count, statues);
+  EXPECT_EQ(billboard_table.count, billboards);
+  EXPECT_EQ(timing_gate_count, gates);
+  std::vector<std::string> second = save_all();
+  for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(second[i], first[i]) << files[i];
+}
+
 // Looks from eye at target with a field of view over the test window.
 void look_at(const float eye[3], const float target[3], float fov_degrees) {
   float b[3] = {eye[0] - target[0], eye[1] - target[1], eye[2] - target[2]};
