@@ -1,0 +1,157 @@
+// Rider state frames of real bikes: the bytes of a known pose, posing one bike from another's frame, version 4 frames, falls and velocities.
+#include <cmath>
+#include <cstring>
+
+#include "bike/rider_state_frame.h"
+#include "ride_harness.h"
+
+namespace {
+
+vec3 position_of(dBodyID body) {
+  const dReal* p = dBodyGetPosition(body);
+  return {float(p[0]), float(p[1]), float(p[2])};
+}
+
+bool rider_attached(bike_record* b) {
+  return dJointGetBody(b->rider_joint, 0) == b->rider_body && dJointGetBody(b->rider_joint, 1) == b->frame_body;
+}
+
+}  // namespace
+
+using rider_state_bike_test = ride_test;
+
+TEST_F(rider_state_bike_test, a_bike_in_its_build_pose_gives_the_exact_bytes) {
+  bike_record* b = bike.get();
+  bike_reset(b);
+  bike_translate(b, 256, 10, 300);  // terrain 1024 ft, lowest height 0
+  uint8_t out[RIDER_STATE_FRAME_BYTES];
+  rider_state_encode(b, out);
+  const uint8_t want[RIDER_STATE_FRAME_BYTES] = {
+      0xFF, 0xFF, 0x3F,  0xB8, 0xFE, 0x02,  0x66, 0xE6, 0x4B,  // frame at (256, 11.98, 303.6)
+      0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0x7F, 0xFF, 0x7F,        // upright
+      0x7F,                                                  // bars straight
+      0xFF,                                                  // swingarm hanging (bit 0 set)
+      0xFE,                                                  // fork fully out (bit 0 clear)
+      0xFF, 0x7F, 0x28, 0x94, 0x28, 0x84,                    // rider 2.52 up and 0.52 behind the frame
+      0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0x7F, 0xFF, 0x7F,        // upright rider
+      0x7F, 0x7F,                                            // axles at 0
+      0x00,                                                  // first gear, feet up, no throttle
+      0x00, 0x00};                                           // engine stopped
+  for (int i = 0; i < RIDER_STATE_FRAME_BYTES; ++i) EXPECT_EQ(out[i], want[i]) << "byte " << i;
+}
+
+TEST_F(rider_state_bike_test, a_frame_poses_another_bike_as_the_first) {
+  ride_input in;
+  in.throttle = 1;
+  ride(256);
+  ride(200, in);
+  in.steer = 0.3f;
+  ride(40, in);
+  bike_record* a = bike.get();
+  a->gear = 1;
+  a->foot_blend = 0;
+  uint8_t frame[RIDER_STATE_FRAME_BYTES];
+  rider_state_encode(a, frame);
+
+  bike_ptr copy = place_bike(1, 100, 100);
+  bike_record* b = copy.get();
+  rider_control[1] = 1;
+  rider_state_decode(b, frame, 5, 0);
+  for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i) {
+    const vec3 pa = position_of(bike_body(a, i)), pb = position_of(bike_body(b, i));
+    EXPECT_LT(vec3_length(pa - pb), 0.05f) << "body " << i;
+  }
+  EXPECT_EQ(b->gear, 1);
+  EXPECT_NEAR(b->engine_speed, a->engine_speed, 0.06f);
+  EXPECT_NEAR(b->throttle, 1.0f, 1e-6f);
+  for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i)
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(b->saved_positions[i][k], float(dBodyGetPosition(bike_body(b, i))[k]));
+  // The joints read back what the frame said, within a step of each byte.
+  EXPECT_NEAR(dJointGetHingeAngle(b->steering_hinge), dJointGetHingeAngle(a->steering_hinge), 0.01);
+  EXPECT_NEAR(dJointGetHingeAngle(b->swingarm_hinge), dJointGetHingeAngle(a->swingarm_hinge), 0.01);
+  EXPECT_NEAR(dJointGetSliderPosition(b->fork_slider), dJointGetSliderPosition(a->fork_slider), 0.01);
+  rider_slots[1] = nullptr;
+}
+
+TEST_F(rider_state_bike_test, version_four_places_the_rider_along_the_legacy_direction) {
+  bike_record* b = bike.get();
+  uint8_t v5[RIDER_STATE_FRAME_BYTES];
+  rider_state_encode(b, v5);
+  uint8_t v4[RIDER_STATE_FRAME_V4_BYTES];
+  std::memcpy(v4, v5, 20);
+  v4[20] = 255;  // the top of the legacy lean range
+  v4[21] = v4[22] = 127;
+  v4[23] = 0x32;  // third gear, throttle 3/15
+  v4[24] = v4[25] = 0;
+  rider_state_decode(b, v4, 4, 0);
+  const stock_bike& s = b->stock;
+  const float len = std::sqrt(s.legacy_rider_base[1] * s.legacy_rider_base[1] + s.legacy_rider_base[2] * s.legacy_rider_base[2]);
+  const float lean = s.legacy_lean_max;
+  dVector3 want;
+  dBodyGetRelPointPos(b->frame_body, s.rider_pos[0] - s.frame_pos[0],
+                      s.rider_pos[1] - s.frame_pos[1] + lean * s.legacy_rider_base[1] / len,
+                      s.rider_pos[2] - s.frame_pos[2] + lean * s.legacy_rider_base[2] / len, want);
+  const vec3 at = position_of(b->rider_body);
+  EXPECT_NEAR(at.x, want[0], 1e-3);
+  EXPECT_NEAR(at.y, want[1], 1e-3);
+  EXPECT_NEAR(at.z, want[2], 1e-3);
+  const dReal* q = dBodyGetQuaternion(b->rider_body);
+  const dReal* fq = dBodyGetQuaternion(b->frame_body);
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR(q[k], fq[k], 1e-9);
+  EXPECT_EQ(b->gear, 2);
+  EXPECT_NEAR(b->throttle, 0.2f, 1e-6f);
+}
+
+TEST_F(rider_state_bike_test, the_state_byte_lays_the_rider_down_and_puts_him_back) {
+  bike_record* b = bike.get();
+  uint8_t frame[RIDER_STATE_FRAME_BYTES];
+  rider_state_encode(b, frame);
+  frame[36] = 0xF7;  // down, the longest fall a frame carries
+  b->throttle = 0.8f;
+  rider_state_decode(b, frame, 5, 0);
+  EXPECT_EQ(b->fall_timer, 128);
+  EXPECT_FALSE(rider_attached(b));
+  EXPECT_EQ(b->throttle, 0.0f);
+  EXPECT_GT(b->foot_blend, 0.0f);  // the feet are going down
+
+  // Up again, in a gear the bike lacks: the sixth gear of a five-speed bike is its fifth.
+  frame[36] = 0x05;
+  const vec3 rider_in_frame = position_of(b->rider_body);
+  rider_state_decode(b, frame, 5, 0);
+  EXPECT_EQ(b->fall_timer, 0);
+  EXPECT_TRUE(rider_attached(b));
+  EXPECT_EQ(b->gear, 4);
+  EXPECT_LT(vec3_length(position_of(b->rider_body) - rider_in_frame), 1e-3f);  // where the frame put him
+}
+
+TEST_F(rider_state_bike_test, velocities_spread_the_change_over_the_ticks_once_the_clock_runs) {
+  bike_record* b = bike.get();
+  uint8_t frame[RIDER_STATE_FRAME_BYTES];
+  rider_state_encode(b, frame);
+  rider_state_decode(b, frame, 5, 0);  // saved positions at the pose
+  const vec3 before = position_of(b->frame_body);
+  bike_translate(b, 0.5f, 0, 0);
+  rider_state_encode(b, frame);
+  bike_translate(b, -0.5f, 0, 0);
+  for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i) dBodySetLinearVel(bike_body(b, i), 1, 2, 3);
+
+  sim_tick = 0;  // the race clock has not started: no velocities set
+  rider_state_decode(b, frame, 5, 4);
+  EXPECT_EQ(dBodyGetLinearVel(b->frame_body)[0], 1.0);
+  bike_translate(b, -0.5f, 0, 0);
+  rider_state_decode(b, frame, 5, 0);  // nor with no ticks
+  EXPECT_EQ(dBodyGetLinearVel(b->frame_body)[1], 2.0);
+
+  bike_translate(b, -0.5f, 0, 0);
+  rider_state_decode(b, frame, 5, 1);
+  const vec3 after = position_of(b->frame_body);
+  EXPECT_NEAR(after.x - before.x, 0.5f, 1e-3f);
+  bike_translate(b, -0.5f, 0, 0);
+  for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i)
+    for (int k = 0; k < 3; ++k) b->saved_positions[i][k] = float(dBodyGetPosition(bike_body(b, i))[k]);
+  sim_tick = 100;
+  rider_state_decode(b, frame, 5, 2);  // half a foot over two ticks: 32 ft/s
+  EXPECT_NEAR(dBodyGetLinearVel(b->frame_body)[0], 32.0, 0.05);
+  EXPECT_NEAR(dBodyGetLinearVel(b->frame_body)[1], 0.0, 0.05);
+  EXPECT_NEAR(dBodyGetAngularVel(b->frame_body)[1], 0.0, 0.05);
+}
