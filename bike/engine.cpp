@@ -52,7 +52,7 @@ float bike_engine_rpm(const bike_record* b) { return static_cast<float>(b->engin
 
 float bike_engine_torque(const bike_record* b) {
   float r = bike_engine_rpm(b);
-  float x = clampf(static_cast<float>(r * 0.002f), 0, 49);
+  float x = clampf(static_cast<float>(r * 0.002), 0, 49);  // the product in double, then rounded
   if (std::isnan(x)) x = 0;
   int i = static_cast<int>(std::floor(x));
   float f = x - static_cast<float>(i);
