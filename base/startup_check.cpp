@@ -9,11 +9,9 @@
 #include "platform/host/host_folders.h"
 #include "platform/quav_log.h"
 
-#ifndef TARVEX_MARKER_DIGEST
-#define TARVEX_MARKER_DIGEST "0000000000000000000000000000000000000000"
-#endif
+#include "stock_digests.h"  // written with the stock data this build generated
 
-const char* marker_archive_digest = TARVEX_MARKER_DIGEST;
+const char* marker_archive_digest = STOCK_MARKER_ARCHIVE_DIGEST;
 
 namespace {
 

@@ -2,7 +2,7 @@
 #pragma once
 
 // The RIPEMD-160 digest, as 40 hexadecimal digits, of the first MiB of the marker archive "zzzz.saf" that ships with
-// the data. The build sets it (TARVEX_MARKER_DIGEST); it is a variable so tests can check their own archive.
+// the data. The build takes it from the archive it generates; it is a variable so tests can check their own archive.
 extern const char* marker_archive_digest;
 
 // Creates the user folder, names the log "lastlog.txt" in it, and looks for "zzzz.saf" with the expected digest in

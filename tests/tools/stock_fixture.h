@@ -1,0 +1,83 @@
+// The stock data tests' window and data folders: the build's data folder (the marker archive) as ZV_HOME, a
+// scratch user folder, and the list of generated files.
+#pragma once
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/data_folders.h"
+#include "base/file_index.h"
+#include "base/message_line.h"
+#include "graphics/gl_probe.h"
+#include "platform/quav_gl_window.h"
+#include "shell/shell_services.h"
+#include "support/child_process.h"
+
+constexpr int STOCK_TEST_WIDTH = 512;
+constexpr int STOCK_TEST_HEIGHT = 384;
+
+// The test program's window, created and probed on first use, with a frame open from then on.
+inline quav_window* stock_test_window() {
+  static quav_window* window = nullptr;
+  static bool tried = false;
+  if (!tried) {
+    tried = true;
+    window = quav_gl_window_create("Tarvex stock data test", STOCK_TEST_WIDTH, STOCK_TEST_HEIGHT, 24, 0, 24, 0, 0);
+    if (!window || !quav_frame_begin(window)) return window = nullptr;
+    gl_probe();
+    frame_width = STOCK_TEST_WIDTH;
+    frame_height = STOCK_TEST_HEIGHT;
+  }
+  return window;
+}
+
+// The names (relative to the data root) of the generated files that end with suffix, in name order.
+inline std::vector<std::string> generated_files(const std::string& suffix) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(TARVEX_STOCK_STAGING)) {
+    std::string name = std::filesystem::relative(e.path(), TARVEX_STOCK_STAGING).generic_string();
+    if (e.is_regular_file() && name.size() >= suffix.size() &&
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+      names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The message lines shown since it was made.
+struct shown_messages {
+  int32_t start = console_ring.next_line;
+  std::vector<std::string> lines() const {
+    std::vector<std::string> out;
+    for (int32_t i = start; i != console_ring.next_line; i = (i + 1) % CONSOLE_RING_LINES)
+      out.push_back(console_ring.lines[i]);
+    return out;
+  }
+};
+
+class stock_test : public ::testing::Test {
+ protected:
+  std::string user;
+  void SetUp() override {
+    ASSERT_NE(stock_test_window(), nullptr) << "the stock data tests need a display (run them under xvfb-run)";
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    user = scratch_dir("stock_data");
+    setenv("ZV_HOME", TARVEX_DATA_DIR, 1);
+    setenv("XDG_DATA_HOME", user.c_str(), 1);
+    file_index_forget();
+    search_dirs_forget();
+  }
+  void TearDown() override {
+    file_index_forget();
+    search_dirs_forget();
+    unsetenv("ZV_HOME");
+    unsetenv("XDG_DATA_HOME");
+    std::error_code ec;
+    std::filesystem::remove_all(user, ec);
+  }
+};
