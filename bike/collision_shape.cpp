@@ -26,6 +26,8 @@ void shape_link(collision_shape* shape) {
   shape->name = reinterpret_cast<const char*>(shape->spheres + shape->sphere_count);
 }
 
+constexpr float max_sphere_radius = 1000.0f;  // feet; also the farthest a sphere centre may lie
+
 void shape_refuse(const char* name) {
   char text[600];
   std::snprintf(text, sizeof text, "Error reading '%.512s'", name);
@@ -50,6 +52,16 @@ collision_shape* shape_read_stream(stream* s, const char* name) {
         stream_scanf(s, "%f", &sp.centre[2]) != 1 ||
         stream_scanf(s, "%f %f %f %f", &sp.radius, &sp.friction, &sp.spring, &sp.damper) != 4) {
       if (stream_peekc(s) < 0) shape_refuse(name);  // the file ended before its count of spheres
+      array_free(&read);
+      return nullptr;
+    }
+    // A number that overflowed to infinity or a sphere larger than any track would turn the bike's bodies into
+    // NaN or make every tick's ground walk scan millions of cells.
+    bool sane = std::isfinite(sp.radius) && sp.radius <= max_sphere_radius && std::isfinite(sp.friction) &&
+                std::isfinite(sp.spring) && std::isfinite(sp.damper);
+    for (float c : sp.centre) sane = sane && std::isfinite(c) && std::fabs(c) <= max_sphere_radius;
+    if (!sane) {
+      shape_refuse(name);
       array_free(&read);
       return nullptr;
     }

@@ -96,7 +96,11 @@ INSTANTIATE_TEST_SUITE_P(
                       refused_case{"negative_count", "-1 0 0 0 1 1 1 1", true},
                       refused_case{"count_larger_than_the_file", "2147483647 0 0 0 1 1 1 1", true},
                       refused_case{"short_last_sphere", "2 0 0 0 1 1 1 1\n0 0 0 1 1 1", true},
-                      refused_case{"sphere_value_not_a_number", "1 0 0 0 1 x 1 1", false}),
+                      refused_case{"sphere_value_not_a_number", "1 0 0 0 1 x 1 1", false},
+                      refused_case{"radius_overflows_to_infinity", "1 0 0 0 1e999 1 1 1", true},
+                      refused_case{"radius_larger_than_any_track", "1 0 0 0 50000 1 1 1", true},
+                      refused_case{"centre_far_away", "1 0 1e30 0 1 1 1 1", true},
+                      refused_case{"spring_infinite", "1 0 0 0 1 1 1e999 1", true}),
     [](const ::testing::TestParamInfo<refused_case>& info) { return std::string(info.param.label); });
 
 TEST_F(shape_test, every_fuzz_seed_runs_through_the_reader) {
