@@ -42,14 +42,20 @@ class crash_test : public ride_test {
   }
 };
 
-TEST_F(crash_test, relative_speed_crashes_from_above_31) {
+// The crash, the fall and the recovery on flat ground and on the stock track.
+class crash_on_ground : public crash_test, public ::testing::WithParamInterface<bool> {
+ protected:
+  bool on_stock_track() const override { return GetParam(); }
+};
+
+TEST_P(crash_on_ground, relative_speed_crashes_from_above_31) {
   struct Case {
     float speed, knockdown;
     int32_t fall_timer;
   };
   const Case cases[] = {{31, 0, 0}, {32, 0, CRASH_DOWN_TICKS}, {40, -3, 0}};  // knocked (below 0): no crash
   for (const Case& c : cases) {
-    bike = place_bike(0, 512, 700);
+    bike = place_bike(0, start.x, start.z, start.heading);
     ride(256);
     for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i) {  // the bike stands exactly still
       set_velocity(bike_body(bike.get(), i), 0, 0, 0);
@@ -114,7 +120,7 @@ TEST_F(crash_test, knockout_entries_by_crash_count) {
   EXPECT_EQ(bike->fall_timer, CRASH_DOWN_TICKS);
 }
 
-TEST_F(crash_test, the_rider_lies_down_is_put_back_and_the_bike_is_helped_up) {
+TEST_P(crash_on_ground, the_rider_lies_down_is_put_back_and_the_bike_is_helped_up) {
   bike_record* b = bike.get();
   const dReal* fv = dBodyGetLinearVel(b->frame_body);
   rider_moving(b, float(fv[0]) + 40, float(fv[1]) + 10, float(fv[2]));
@@ -154,6 +160,9 @@ TEST_F(crash_test, the_rider_lies_down_is_put_back_and_the_bike_is_helped_up) {
   EXPECT_LT(std::fabs(body_lean_angle(b->frame_body)), 0.2f);
   EXPECT_EQ(b->fall_timer, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(ground, crash_on_ground, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "rabbithill" : "flat"; });
 
 namespace {
 float aim[3];

@@ -6,13 +6,20 @@
 #include <memory>
 #include <vector>
 
+#include "base/data_folders.h"
+#include "base/file_index.h"
 #include "base/mt_random.h"
 #include "bike/bike_bodies.h"
 #include "bike/bike_controls.h"
 #include "bike/rider_state_frame.h"
 #include "bike_fixture.h"
 #include "bike/bike_crash.h"
+#include "bike/rider_contacts.h"
 #include "race/race_step.h"
+#include "terrain/terrain_files.h"
+#include "terrain/terrain_height.h"
+#include "track/timing_gates.h"
+#include "track/track_load.h"
 
 // A terrain of size exponent 8 with cells of 2 ft (1024 x 1024 ft), flat at height 0 unless h says otherwise, with
 // shading (ruts reshade) and tile 0 of grip 1.
@@ -100,39 +107,84 @@ inline float frame_heading(const bike_record* b) {
   return float(std::atan2(-f[0], -f[2]));
 }
 
-// A riding harness: the terrain, one bike in slot 0 placed at (x, z) facing -z on the ground, the clock at 0.
+// Where a bike starts on the stock track: 8 ft past the first start slot, facing along it.
+struct track_start {
+  float x, z, heading;
+};
+
+// A riding harness: the terrain, one bike in slot 0 on the ground, the clock at 0. On flat ground made in memory
+// (1024 ft square, the part shapes of put_ride_shapes) by default; on the stock track "rabbithill" from the build's
+// data folder, with its stock shapes, models and textures, when a test asks for it.
 class ride_test : public bike_test {
  protected:
   ride_terrain_ptr terrain;
   bike_ptr bike;
+  track_start start = {512, 700, 0.25f};
+
+  virtual bool on_stock_track() const { return false; }
 
   void SetUp() override {
     bike_test::SetUp();
-    put_ride_shapes([this](const char* name, const char* text) { put(name, text); });
-    terrain = make_ride_terrain();
-    current_terrain = terrain.get();
-    rider_state_fix_height_origin(current_terrain);
     sim_tick = 0;
     race_start_tick = 0;
     mt_seed(1);
     roost_frequency = 0;
     erode_amount = 0;
-    bike = place_bike(0, 512, 700);
+    if (on_stock_track()) {
+      load_stock_track();
+      if (!current_terrain) return;
+    } else {
+      put_ride_shapes([this](const char* name, const char* text) { put(name, text); });
+      terrain = make_ride_terrain();
+      current_terrain = terrain.get();
+    }
+    rider_state_fix_height_origin(current_terrain);
+    bike = place_bike(0, start.x, start.z, start.heading);
   }
   void TearDown() override {
     for (int32_t s = 0; s < MAX_RIDERS; ++s) rider_slots[s] = nullptr;
     extra_bikes.clear();
     bike.reset();
+    if (on_stock_track()) {
+      track_unload();
+      current_track_dir = nullptr;
+    }
     bike_test::TearDown();
   }
 
+  // The stock data's "rabbithill" through the track loader (software ground); the test fails when it is missing.
+  void load_stock_track() {
+    setenv("ZV_HOME", (std::string(TARVEX_BINARY_DIR) + "/data").c_str(), 1);
+    search_dirs_forget();
+    file_index_forget();
+    render_texture = 0;
+    current_track_dir = "rabbithill";
+    current_terrain = nullptr;
+    if (track_load() != 1) {
+      current_terrain = nullptr;
+      ADD_FAILURE() << "the stock track rabbithill does not load";
+      return;
+    }
+    ASSERT_GT(start_slot_count, 0);
+    const start_gate_slot& slot = start_slots[0];
+    start.heading = slot.heading;
+    start.x = slot.x - 8 * std::sin(slot.heading);
+    start.z = slot.z - 8 * std::cos(slot.heading);
+  }
+
   // A new bike in slot, placed as the race start does: build pose, turned by heading about the vertical (0 faces
-  // -z), moved to (x, z) with its wheels just above the ground.
+  // -z), moved to (x, z) on the ground and lifted by 0.25 ft at a time until nothing touches.
   bike_ptr place_bike(int32_t slot, float x, float z, float heading = 0.25f) {
     bike_ptr b = make_bike();
     bike_reset(b.get());
     bike_rotate(b.get(), 0, 1, 0, heading);
-    bike_translate(b.get(), x, 0.12f, z);
+    bike_translate(b.get(), x, terrain_height_at(current_terrain, x, z), z);
+    for (int lifts = 0; bike_terrain_contacts(b.get()) && lifts < 40; ++lifts) {
+      dJointGroupEmpty(contact_group);
+      bike_translate(b.get(), 0, 0.25f, 0);
+    }
+    dJointGroupEmpty(contact_group);
+    b->touchdown_state = 0;
     rider_slots[slot] = b.get();
     rider_control[slot] = 0;
     return b;

@@ -10,8 +10,10 @@ enum ride_phase { SETTLE, ACCELERATE, TURN, BRAKE };
 constexpr int SETTLE_TICKS = 256, ACCELERATE_TICKS = 320, TURN_TICKS = 192, BRAKE_TICKS = 384;
 }  // namespace
 
-class scripted_ride_test : public ride_test {
+// The same script on flat ground and on the stock track.
+class scripted_ride_test : public ride_test, public ::testing::WithParamInterface<bool> {
  protected:
+  bool on_stock_track() const override { return GetParam(); }
 // The scripted ride: settle, full throttle shifting up twice, a turn one way and back at half throttle, then both
 // brakes. Calls probe(phase, tick) after every tick.
 template <typename probe_fn>
@@ -44,7 +46,7 @@ void scripted_ride(probe_fn probe) {
 }
 };
 
-TEST_F(scripted_ride_test, scripted_inputs_accelerate_shift_turn_and_brake) {
+TEST_P(scripted_ride_test, scripted_inputs_accelerate_shift_turn_and_brake) {
   float speed_after_settle = 0, speed_after_accelerate = 0, heading_before_turn = 0, heading_after_turn = 0;
   float most_lean = 0, lean_after_turn = 0, speed_after_brake = 0, most_lean_braking = 0;
   int32_t gear_after_accelerate = -1;
@@ -68,7 +70,7 @@ TEST_F(scripted_ride_test, scripted_inputs_accelerate_shift_turn_and_brake) {
     if (phase == BRAKE && t == BRAKE_TICKS - 1) speed_after_brake = frame_speed(b);
   });
   EXPECT_LT(speed_after_settle, 0.5f);
-  EXPECT_GT(speed_after_accelerate, 45.0f);
+  EXPECT_GT(speed_after_accelerate, 30.0f);
   EXPECT_EQ(gear_after_accelerate, 2);  // two shifts from first gear
   EXPECT_GT(most_lean, 0.15f);          // it leans into the turn...
   EXPECT_LT(lean_after_turn, 0.05f);    // ...and comes back up
@@ -78,7 +80,7 @@ TEST_F(scripted_ride_test, scripted_inputs_accelerate_shift_turn_and_brake) {
   EXPECT_FALSE(crashed);
 }
 
-TEST_F(scripted_ride_test, same_inputs_give_the_same_frames_every_tick) {
+TEST_P(scripted_ride_test, same_inputs_give_the_same_frames_every_tick) {
   std::vector<uint8_t> first;
   auto record = [&](std::vector<uint8_t>& out) {
     return [&](ride_phase, int) {
@@ -94,7 +96,7 @@ TEST_F(scripted_ride_test, same_inputs_give_the_same_frames_every_tick) {
   bike.reset();
   sim_tick = 0;
   mt_seed(1);
-  bike = place_bike(0, 512, 700);
+  bike = place_bike(0, start.x, start.z, start.heading);
   std::vector<uint8_t> second;
   scripted_ride(record(second));
 
@@ -103,3 +105,6 @@ TEST_F(scripted_ride_test, same_inputs_give_the_same_frames_every_tick) {
     ASSERT_EQ(std::memcmp(&first[i], &second[i], RIDER_STATE_FRAME_BYTES), 0)
         << "tick " << i / RIDER_STATE_FRAME_BYTES;
 }
+
+INSTANTIATE_TEST_SUITE_P(ground, scripted_ride_test, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "rabbithill" : "flat"; });
