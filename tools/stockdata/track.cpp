@@ -137,7 +137,7 @@ struct ground_look {
 };
 
 const ground_look grounds[3] = {
-    {"dirt", {0.47f, 0.33f, 0.21f, 1}, {0.36f, 0.25f, 0.16f, 1}, 9, 0.04f},
+    {"dirt", {0.47f, 0.33f, 0.21f, 1}, {0.36f, 0.25f, 0.16f, 1}, 9, 0.025f},
     {"grass", {0.27f, 0.46f, 0.16f, 1}, {0.18f, 0.35f, 0.1f, 1}, 4, 0},
     {"hardpack", {0.56f, 0.5f, 0.42f, 1}, {0.47f, 0.42f, 0.35f, 1}, 14, 0.02f},
 };
@@ -154,7 +154,7 @@ colour4 ground_colour(int g, int32_t x, int32_t y) {
     c = colour_scale(c, 0.85f + 0.3f * blade);
   } else {
     float stone = noise_unit(x % TILE_SHOWN, y % TILE_SHOWN, 0, 61 + static_cast<uint32_t>(g));
-    if (stone < look.pebbles) c = colour_mix(c, {0.62f, 0.6f, 0.56f, 1}, 0.7f);
+    if (stone < look.pebbles) c = colour_mix(c, {0.62f, 0.6f, 0.56f, 1}, 0.45f);
   }
   return c;
 }

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 #include "tools/stockdata/det_math.h"
 #include "tools/stockdata/noise.h"
@@ -280,10 +279,6 @@ int layout_build(layout* l) {
   for (size_t i = 0; i < lap.size(); ++i) plain_height[i] = lap[i].height;
 
   float L = lap_length;
-  if (std::getenv("STOCKDATA_TRACK_PROFILE"))
-    for (size_t i = 0; i < lap.size(); i += 20)
-      std::fprintf(stderr, "s %6.0f  x %4.0f z %4.0f  h %5.1f  radius %6.0f\n", lap[i].s, lap[i].x, lap[i].z,
-                   lap[i].height, lap[i].curvature != 0 ? 1 / lap[i].curvature : 1e9);
   // Jumps and rollers, each on a stretch of lap that runs straight.
   // Distances along the lap of the straighter stretches, found from the lap's turn radii.
   std::vector<placed_feature> features = {
