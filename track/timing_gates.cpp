@@ -140,7 +140,7 @@ void timing_gates_load(const char* name) {
   int in_hand = stream_scanf(s, " %80s ", token) == 1 && begins_with_word(token, "checkpoints:");
   if (!in_hand && std::strcmp(token, "startinggate:") == 0) {
     char line[1024];
-    while (stream_gets(s, line, sizeof line)) {
+    while (track_read_line(s, line, sizeof line)) {
       if (begins_with_word(line, "checkpoints:")) {
         in_hand = 1;
         break;

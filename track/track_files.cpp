@@ -1,4 +1,4 @@
-// The data names of the loaded track's files.
+// The data names of the loaded track's files, and the line reader of their text.
 #include "track/track_files.h"
 
 #include <cstdlib>
@@ -25,4 +25,13 @@ stream* track_data_open(const char* file, const char* mode) {
   stream* s = file_open(name, mode);
   std::free(name);
   return s;
+}
+
+char* track_read_line(stream* s, char* buffer, int n) {
+  if (!stream_gets(s, buffer, n)) return nullptr;
+  size_t length = std::strlen(buffer);
+  if (length > 0 && int(length) == n - 1 && buffer[length - 1] != '\n')
+    for (int c = stream_getc(s); c >= 0 && c != '\n'; c = stream_getc(s)) {
+    }
+  return buffer;
 }

@@ -13,6 +13,7 @@
 #include "platform/quav_log.h"
 #include "shell/shell_services.h"
 #include "track/object_ground.h"
+#include "track/track_files.h"
 
 int32_t trackside_camera_of_gate[CAMERA_GATE_TABLE];
 
@@ -51,7 +52,7 @@ void trackside_cameras_load(const char* name) {
   stream* s = file_open(name, "rb");
   if (!s) return;
   char line[1024];
-  while (stream_gets(s, line, sizeof line)) {
+  while (track_read_line(s, line, sizeof line)) {
     float x, height, z, value;
     if (std::sscanf(line, "addcamera %f %f %f", &x, &height, &z) == 3) {
       camera.x = x;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "autopilot/autopilot_services.h"
@@ -132,6 +133,18 @@ TEST_F(TimingGates, AFullStartingGridKeepsItsGates) {
     EXPECT_EQ(normal_lap_steps, 1) << slots;
   }
   EXPECT_EQ(statue_table.count, 2 * MAX_START_SLOTS);  // the slot past the last adds no statue
+}
+
+TEST_F(TimingGates, ASlotLineOfTheFullLengthOrLongerIsOneLine) {
+  // A slot line of 1023 characters ends at its line feed; a longer one is cut there, its tail no line of its own.
+  for (size_t length : {size_t(1023), size_t(1500)}) {
+    std::string line = "[ 1 0 1 ] 0 @test/";
+    line += std::string(length - line.size(), 'm');
+    load("startinggate:\n" + line + "\n[ 2 0 2 ] 0\n" + five_gates() + "firstlap: 0\nnormallap: 1\n");
+    EXPECT_EQ(start_slot_count, 2) << length;
+    EXPECT_EQ(timing_gate_count, 5) << length;
+    EXPECT_EQ(std::strlen(statue_at(start_slots[0].statue).model_name), 1023u - 12u) << length;
+  }
 }
 
 TEST_F(TimingGates, WrittenFileReadsBackToTheSameText) {

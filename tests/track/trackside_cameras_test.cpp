@@ -63,6 +63,16 @@ TEST_F(TracksideCameras, LinesBeforeACameraDescribeIt) {
   EXPECT_EQ(mapped, 5);
 }
 
+TEST_F(TracksideCameras, TheTailOfAnOverlongLineIsNoLineOfItsOwn) {
+  // The first line fills the line length exactly; the second runs past it into what looks like a camera line.
+  load("fov 30" + std::string(1023 - 6, ' ') + "\naddcamera 1 0 1\n" + "autofovsize 5" + std::string(1023 - 13, ' ') +
+       "addcamera 9 9 9\naddcamera 2 0 2\n");
+  ASSERT_EQ(trackside_camera_list.count, 2);
+  EXPECT_EQ(camera(0).fov, 30.0f);
+  EXPECT_EQ(camera(1).x, 2.0f);
+  EXPECT_EQ(camera(1).autofov_size, 5.0f);
+}
+
 TEST_F(TracksideCameras, ATrackWithoutCamerasHasNone) {
   load("addcamera 1 1 1\ngate 1\n");
   ASSERT_EQ(trackside_camera_list.count, 1);
