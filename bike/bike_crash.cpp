@@ -214,9 +214,10 @@ void constrain_half_space(dBodyID body, const float q[3], const float n[3], floa
 void fallen_feet_step(bike_record* b) {
   const stock_bike& s = b->stock;
   b->foot_blend = std::fmax(0.0f, b->foot_blend - 4.0f * dt);
-  if (b->fall_timer > 0)
-    for (int f = 0; f < 2; ++f)
-      for (int k = 0; k < 3; ++k) b->fallen_feet[2 * f][k] += b->fallen_feet[2 * f + 1][k] * dt;
+  // The fallen feet matter only while the rider is down (the next crash seeds them afresh).
+  if (b->fall_timer <= 0) return;
+  for (int f = 0; f < 2; ++f)
+    for (int k = 0; k < 3; ++k) b->fallen_feet[2 * f][k] += b->fallen_feet[2 * f + 1][k] * dt;
 
   const vec3 hips[2] = {body_point(b->rider_body, v3(s.hip_left)), body_point(b->rider_body, v3(s.hip_right))};
   const float leg = s.thigh_length + s.shin_length;

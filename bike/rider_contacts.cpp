@@ -11,6 +11,8 @@
 #include "bike/wheel_contact.h"
 #include "race/race_services.h"
 #include "shell/shell_services.h"
+#include "terrain/terrain.h"
+#include "terrain/terrain_height.h"
 
 namespace {
 
@@ -36,9 +38,39 @@ float speed_sq(dBodyID body) {
   return float(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
 }
 
+// True when every sphere of the shape at this pose lies above the highest grid height under the spheres: the shape
+// cannot touch the terrain (its triangles never rise above their corners). Only decided when the box under the
+// spheres holds few grid heights; otherwise false, and the caller tests the spheres.
+bool clear_above_ground(const terrain_record* t, const collision_shape* shape, const part_pose& pose) {
+  const collision_shape* local = shape->source ? shape->source : shape;
+  if (!t->heights || !(t->cell_size > 0) || local->sphere_count <= 0) return false;
+  const float* r = pose.rotation;
+  float lo_x = INFINITY, hi_x = -INFINITY, lo_z = INFINITY, hi_z = -INFINITY, bottom = INFINITY;
+  for (int32_t i = 0; i < local->sphere_count; ++i) {
+    const shape_sphere& sp = local->spheres[i];
+    const float* c = sp.centre;
+    const float x = r[0] * c[0] + r[1] * c[1] + r[2] * c[2] + pose.position[0];
+    const float y = r[3] * c[0] + r[4] * c[1] + r[5] * c[2] + pose.position[1];
+    const float z = r[6] * c[0] + r[7] * c[1] + r[8] * c[2] + pose.position[2];
+    lo_x = std::fmin(lo_x, x - sp.radius), hi_x = std::fmax(hi_x, x + sp.radius);
+    lo_z = std::fmin(lo_z, z - sp.radius), hi_z = std::fmax(hi_z, z + sp.radius);
+    bottom = std::fmin(bottom, y - sp.radius);
+  }
+  const float x0 = lo_x / t->cell_size, x1 = hi_x / t->cell_size, z0 = lo_z / t->cell_size, z1 = hi_z / t->cell_size;
+  if (!(x1 - x0 < 8.0f) || !(z1 - z0 < 8.0f) || !(std::fabs(x0) < 1e9f) || !(std::fabs(z0) < 1e9f)) return false;
+  bottom -= 0.01f;  // a margin for the rounding of the sphere tests
+  for (int64_t j = int64_t(std::floor(z0)); j <= int64_t(std::ceil(z1)); ++j)
+    for (int64_t i = int64_t(std::floor(x0)); i <= int64_t(std::ceil(x1)); ++i)
+      if (!(terrain_vertex_height(t, i, j) < bottom)) return false;
+  return true;
+}
+
+// A part shape against the terrain. A shape well clear of the ground is passed over without testing its spheres
+// (which then keep their world positions of the last test: nothing reads them before the next test moves them).
 int32_t shape_against_terrain(collision_shape* shape, dBodyID body) {
   if (!shape) return 0;
   part_pose p = pose_of(body);
+  if (clear_above_ground(current_terrain, shape, p)) return 0;
   return shape_terrain_contact(shape, body, p.position, p.rotation, current_terrain);
 }
 

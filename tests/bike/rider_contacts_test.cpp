@@ -1,10 +1,12 @@
 // A rider's contacts each tick: arcade grip, crashes on the ground and against objects, touching down, and riders meeting each other.
 #include <cmath>
 #include <cstdlib>
+#include <random>
 
 #include "bike/bike_setup.h"
 #include "bike/collision_shape.h"
 #include "bike/rider_contacts.h"
+#include "bike/shape_contact.h"
 #include "ride_harness.h"
 
 namespace {
@@ -122,6 +124,38 @@ TEST_F(rider_contacts_test, only_the_frame_on_the_ground_is_no_touchdown) {
     EXPECT_EQ(b->touchdown_state, c.touchdown) << c.part;
     dJointGroupEmpty(contact_group);
   }
+}
+
+TEST_F(rider_contacts_test, shapes_clear_of_bumpy_ground_are_passed_over_only_when_nothing_touches) {
+  // Bumps of up to 2 ft every few cells; the frame's shape at random poses near them. Whatever the bike's contact
+  // code passes over must be what the full sphere test finds untouched.
+  const int64_t w = terrain->grid_side;
+  for (int64_t z = 0; z < w; ++z)
+    for (int64_t x = 0; x < w; ++x)
+      terrain->heights[z * w + x] = 1.0f + std::sin(float(x) * 0.9f) * std::cos(float(z) * 0.7f);
+  bike_record* b = bike.get();
+  keep_shapes(b, PART_FRAME);
+  for (int32_t i : {BODY_FRONT_WHEEL, BODY_REAR_WHEEL}) dBodySetPosition(bike_body(b, i), 100, 200, 100);
+  std::mt19937 gen(3);
+  std::uniform_real_distribution<float> u(-1, 1);
+  int touching = 0, clear = 0;
+  for (int k = 0; k < 400; ++k) {
+    const float x = 500 + 20 * u(gen), z = 500 + 20 * u(gen);
+    const float y = terrain_height_at(current_terrain, x, z) + 1.5f + 1.5f * u(gen);
+    dMatrix3 r;
+    dRFromEulerAngles(r, u(gen), 3 * u(gen), u(gen));
+    dBodySetPosition(b->frame_body, x, y, z);
+    dBodySetRotation(b->frame_body, r);
+    const float at[3] = {x, y, z};
+    const float rot[9] = {float(r[0]), float(r[1]), float(r[2]), float(r[4]), float(r[5]),
+                          float(r[6]), float(r[8]), float(r[9]), float(r[10])};
+    const int full = shape_terrain_contact(b->frame_shape, nullptr, at, rot, current_terrain);
+    EXPECT_EQ(bike_terrain_contacts(b) != 0, full != 0) << k;
+    (full ? touching : clear)++;
+    dJointGroupEmpty(contact_group);
+  }
+  EXPECT_GT(touching, 50);
+  EXPECT_GT(clear, 50);
 }
 
 TEST_F(rider_contacts_test, hitting_an_object_crashes_above_20_and_only_once) {

@@ -1,0 +1,217 @@
+// Race ticks with 1, 20 and 160 riders on scripted inputs, beside a bare physics world of the same bikes, joints and
+// contacts stepped alone: the whole tick is to cost at most 1.5 times the bare step.
+#include <benchmark/benchmark.h>
+#include <ode/ode.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "base/data_folders.h"
+#include "base/file_index.h"
+#include "base/mt_random.h"
+#include "bike/bike_bodies.h"
+#include "bike/bike_controls.h"
+#include "bike/bike_record.h"
+#include "graphics/gl_probe.h"
+#include "platform/quav_gl_window.h"
+#include "race/race_services.h"
+#include "race/race_step.h"
+#include "shell/shell_services.h"
+#include "terrain/terrain.h"
+
+namespace {
+
+constexpr double TICK = 1.0 / TICKS_PER_SECOND;
+constexpr int MAP_EXPONENT = 8;     // 1024 x 1024 ft of 2 ft cells
+constexpr int SCRIPT_TICKS = 512;   // the scripted inputs repeat every 4 s
+constexpr int REPLACE_TICKS = 2048;  // the riders go back to their start places every 16 s (not timed)
+
+// The world, the contact group, a GL window (bikes upload their number plates) and the stock data, made once.
+struct bench_world {
+  quav_window* window = nullptr;
+  bool ready = false;
+  bench_world() {
+    setenv("ZV_HOME", TARVEX_BINARY_DIR "/data", 0);
+    search_dirs_forget();
+    file_index_forget();
+    window = quav_gl_window_create("Tarvex race benchmark", 64, 64, 24, 0, 16, 0, 0);
+    ready = window && quav_frame_begin(window);
+    if (ready) gl_probe();
+    dInitODE2(0);
+    physics_world = dWorldCreate();
+    dWorldSetGravity(physics_world, 0, -32, 0);
+    contact_group = dJointGroupCreate(0);
+  }
+  ~bench_world() {
+    dJointGroupDestroy(contact_group);
+    dWorldDestroy(physics_world);
+    dCloseODE();
+    if (window) quav_gl_window_destroy(window);
+  }
+};
+
+bool setup() {
+  static bench_world world;
+  return world.ready;
+}
+
+// Flat ground at height 0; every tile grips like dirt.
+terrain_record* flat_terrain() {
+  static terrain_record* t = nullptr;
+  if (!t) {
+    t = static_cast<terrain_record*>(std::calloc(1, sizeof(terrain_record)));
+    t->size_exponent = MAP_EXPONENT;
+    t->grid_side = 2 * (1 << MAP_EXPONENT) + 1;
+    t->cell_size = 2;
+    t->tile_size = 4;
+    t->terrain_size = float(t->grid_side - 1) * t->cell_size;
+    t->heights = static_cast<float*>(std::calloc(size_t(t->grid_side) * size_t(t->grid_side), sizeof(float)));
+    t->tile_map = static_cast<uint8_t*>(std::calloc(size_t(1) << (2 * MAP_EXPONENT), 1));
+    t->tile_count = 1;
+    const float friction[3][2] = {{0.95f, 0.5f}, {1.1f, 3}, {0.8f, 12}};
+    for (int i = 0; i < 3; ++i) {
+      t->friction_coefficient[0][i] = friction[i][0];
+      t->friction_slip[0][i] = friction[i][1];
+    }
+    t->roll_resist[0][0][0] = 4;
+    t->roll_resist[0][0][1] = 14;
+    t->roll_resist_speed[0][0] = 10;
+  }
+  current_terrain = t;
+  return t;
+}
+
+// Start places in rows of 16, 12 ft apart across and 40 ft apart along, all facing the same way.
+void start_place(bike_record* b, int i) {
+  bike_reset(b);
+  bike_rotate(b, 0, 1, 0, 0.25f);
+  bike_translate(b, 150 + 12.0f * float(i % 16), 0.2f, 900 - 40.0f * float(i / 16));
+}
+
+struct riders {
+  std::vector<bike_record*> bikes;
+  explicit riders(int n) {
+    flat_terrain();
+    for (int i = 0; i < n; ++i) {
+      bike_record* b = bike_create("crf450(2013)", i, "1", nullptr, nullptr, nullptr, nullptr);
+      start_place(b, i);
+      rider_slots[i] = b;
+      rider_control[i] = 0;
+      bikes.push_back(b);
+    }
+  }
+  ~riders() {
+    for (size_t i = 0; i < bikes.size(); ++i) {
+      rider_slots[i] = nullptr;
+      bike_free(bikes[i]);
+    }
+    dJointGroupEmpty(contact_group);
+  }
+};
+
+// The scripted inputs of tick t for rider i: ride off weaving, shift up, ease off, brake hard, shift down, and
+// ride on before the bike slows to a walk.
+void script(bike_record* b, int t) {
+  const int s = t % SCRIPT_TICKS;
+  const float weave = 0.15f * std::sin(float(s) * 0.05f);  // all in step: the field keeps its order
+  const bool braking = s >= 380 && s < 440;
+  bike_set_clutch(b, 1);
+  bike_set_steer(b, braking ? 0 : weave);
+  bike_set_throttle(b, braking ? 0 : (s < 300 ? 0.7f : 0.3f));
+  bike_set_front_brake(b, braking ? 0.6f : 0);
+  bike_set_rear_brake(b, braking ? 0.6f : 0);
+  bike_shift_gear(b, s == 200 ? 1 : (s == 450 ? -1 : 0));
+}
+
+void BM_race_tick(benchmark::State& state) {
+  if (!setup()) return state.SkipWithError("no GL window");
+  const int n = int(state.range(0));
+  riders field(n);
+  sim_tick = 0;
+  race_start_tick = 0;
+  mt_seed(0);
+  for (int t = 0; t < 2 * TICKS_PER_SECOND; ++t) race_step();  // settle on the ground
+  int t = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < n; ++i) script(field.bikes[size_t(i)], t);
+    race_step();
+    if (++t % REPLACE_TICKS == 0) {
+      state.PauseTiming();
+      for (int i = 0; i < n; ++i) start_place(field.bikes[size_t(i)], i);
+      dJointGroupEmpty(contact_group);
+      state.ResumeTiming();
+    }
+  }
+  state.counters["ticks_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["x_real_time"] =
+      benchmark::Counter(double(state.iterations()) / TICKS_PER_SECOND, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_race_tick)->Arg(1)->Arg(20)->Arg(160)->Unit(benchmark::kMicrosecond);
+
+// The bare world: the same bikes with their seven bodies and six joints, and each tick the joints a riding bike
+// gets (a soft contact with grip under each tyre, the rider's two soft seat contacts, the rider joint as a damper,
+// the fork and shock motors), made straight from the bodies' poses, then the world step.
+void bare_contacts(bike_record* b) {
+  for (wheel_record* w : {&b->front_wheel, &b->rear_wheel}) {
+    const dReal* p = dBodyGetPosition(w->body);
+    const dReal depth = w->wheel_radius + w->tube_radius - p[1];
+    if (depth <= 0) continue;
+    dContact c = {};
+    c.surface.mode = dContactApprox1 | dContactSoftERP | dContactSoftCFM | dContactFDir1;
+    c.surface.mu = 1;
+    c.surface.soft_cfm = 1.0 / (2500 + TICK * 25000);
+    c.surface.soft_erp = TICK * 25000 * c.surface.soft_cfm;
+    c.geom.pos[0] = p[0], c.geom.pos[1] = 0, c.geom.pos[2] = p[2];
+    c.geom.normal[1] = 1;
+    c.geom.depth = depth;
+    dVector3 axle;
+    dBodyVectorToWorld(w->body, 1, 0, 0, axle);
+    c.fdir1[0] = -axle[2], c.fdir1[2] = axle[0];  // along the ground, across the axle
+    dJointAttach(dJointCreateContact(physics_world, contact_group, &c), w->body, nullptr);
+  }
+  const dReal* r = dBodyGetPosition(b->rider_body);
+  dVector3 y, z;
+  dBodyVectorToWorld(b->frame_body, 0, 1, 0, y);
+  dBodyVectorToWorld(b->frame_body, 0, 0, 1, z);
+  for (const dReal* n : {static_cast<const dReal*>(y), static_cast<const dReal*>(z)}) {
+    dContact c = {};
+    c.surface.mode = dContactSoftERP | dContactSoftCFM;
+    c.surface.soft_cfm = 1.0 / (TICK * 350 + 58);
+    c.surface.soft_erp = TICK * 350 * c.surface.soft_cfm;
+    for (int k = 0; k < 3; ++k) c.geom.pos[k] = r[k], c.geom.normal[k] = n[k];
+    c.geom.depth = 0.05;
+    dJointAttach(dJointCreateContact(physics_world, contact_group, &c), b->rider_body, b->frame_body);
+  }
+  dJointSetHinge2Param(b->rider_joint, dParamSuspensionERP, 0);
+  dJointSetHinge2Param(b->rider_joint, dParamSuspensionCFM, 1.0 / 23.3);
+  dJointSetSliderParam(b->fork_slider, dParamVel, 100);
+  dJointSetSliderParam(b->fork_slider, dParamFMax, 150);
+  dJointSetHingeParam(b->swingarm_hinge, dParamVel, 100);
+  dJointSetHingeParam(b->swingarm_hinge, dParamFMax, 900);
+}
+
+void BM_bare_world_step(benchmark::State& state) {
+  if (!setup()) return state.SkipWithError("no GL window");
+  const int n = int(state.range(0));
+  riders field(n);
+  for (int t = 0; t < 2 * TICKS_PER_SECOND; ++t) {
+    for (bike_record* b : field.bikes) bare_contacts(b);
+    dWorldStep(physics_world, TICK);
+    dJointGroupEmpty(contact_group);
+  }
+  for (auto _ : state) {
+    for (bike_record* b : field.bikes) bare_contacts(b);
+    dWorldStep(physics_world, TICK);
+    dJointGroupEmpty(contact_group);
+  }
+  state.counters["ticks_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["x_real_time"] =
+      benchmark::Counter(double(state.iterations()) / TICKS_PER_SECOND, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_bare_world_step)->Arg(1)->Arg(20)->Arg(160)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
