@@ -151,6 +151,35 @@ TEST_F(physics_step_test, the_fork_at_full_extension_pushes_with_no_force) {
   dJointGroupEmpty(contact_group);
 }
 
+TEST_F(physics_step_test, arcade_steering_rolls_the_bike_toward_the_steered_lean) {
+  bike_record* b = bike.get();
+  struct Case {
+    float roll_damping, steer, velocity;
+  };
+  // Full steer is a lean of pi/4, far beyond the 1/16 rad from which the rate is at its most, 1.5 - 0.5 kappa.
+  const Case cases[] = {{40, 1, -1.5f}, {60, 1, -1.25f}, {90, -1, 1.0f}, {60, 0.0f, 0.0f}};
+  for (const Case& c : cases) {
+    b->roll_damping = c.roll_damping;
+    b->steer = c.steer;
+    bike_arcade_steering(b);
+    dJointID motor = nullptr;
+    for (int i = 0; i < dBodyGetNumJoints(b->frame_body); ++i)
+      if (dJointGetType(dBodyGetJoint(b->frame_body, i)) == dJointTypeAMotor) motor = dBodyGetJoint(b->frame_body, i);
+    ASSERT_NE(motor, nullptr);
+    const float lean = body_lean_angle(b->frame_body);
+    const float want = c.steer == 0 ? -16 * (1.5f - 0.5f * 0.5f) * std::fmin(std::fabs(lean), 0.0625f) *
+                                          (lean < 0 ? -1.0f : 1.0f)
+                                    : c.velocity;
+    EXPECT_NEAR(dJointGetAMotorParam(motor, dParamVel), want, 1e-5) << c.roll_damping << " " << c.steer;
+    EXPECT_EQ(dJointGetAMotorParam(motor, dParamFMax), 1000.0);
+    dVector3 axis, forward;
+    dJointGetAMotorAxis(motor, 0, axis);
+    dBodyVectorToWorld(b->frame_body, 0, 0, -1, forward);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(axis[k], forward[k], 1e-6);
+    dJointGroupEmpty(contact_group);
+  }
+}
+
 TEST_F(physics_step_test, steering_assist_while_down_and_in_the_air) {
   bike_record* b = bike.get();
   // Down: no steering torque and no slide measure.
