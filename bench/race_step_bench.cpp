@@ -24,8 +24,8 @@
 namespace {
 
 constexpr double TICK = 1.0 / TICKS_PER_SECOND;
-constexpr int MAP_EXPONENT = 8;     // 1024 x 1024 ft of 2 ft cells
-constexpr int SCRIPT_TICKS = 512;   // the scripted inputs repeat every 4 s
+constexpr int MAP_EXPONENT = 8;      // 1024 x 1024 ft of 2 ft cells
+constexpr int SCRIPT_TICKS = 512;    // the scripted inputs repeat every 4 s
 constexpr int REPLACE_TICKS = 2048;  // the riders go back to their start places every 16 s (not timed)
 
 // The world, the contact group, a GL window (bikes upload their number plates) and the stock data, made once.

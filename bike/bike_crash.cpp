@@ -1,4 +1,4 @@
-// Falls, crashes and recovery: impact tests, the crash, the fallen rider's leashes and feet, the dab, upright and realign assist.
+// Falls and crashes: impact tests, the crash, the fallen rider's leashes and feet, the dab and realign assist.
 #include "bike/bike_crash.h"
 
 #include <cmath>
@@ -269,7 +269,8 @@ void dab_and_align_assist(bike_record* b) {
   if (s2 < STOP_SPEED * STOP_SPEED && abs_lean > 0.39269908169872414f && abs_lean < 1.0995574287564276f) {
     // Lying over and nearly stopped.
     const float omega = b->knockdown < 0 ? pi_f : pi_f / 2;
-    const bool gates = timing_gate_count > 0 && first_lap_steps > 0 && normal_lap_steps > 0 && b->gates_passed > 0 && b->finished == 0;
+    const bool gates =
+        timing_gate_count > 0 && first_lap_steps > 0 && normal_lap_steps > 0 && b->gates_passed > 0 && b->finished == 0;
     bool done = false;
     if (gates && finished_after_leader(b)) {
       b->finished = 1;

@@ -1,4 +1,4 @@
-// Falls, crashes and recovery: the impact tests, the fall timer's leashes, the fallen rider's feet and the dab, upright and realign assist.
+// Falls, crashes and recovery: impact tests, the fall timer's leashes, the fallen feet, dab and realign.
 #pragma once
 #include <ode/ode.h>
 
@@ -6,7 +6,7 @@
 
 struct bike_record;
 
-constexpr int32_t CRASH_DOWN_TICKS = 512;  // the base time a crashed rider stays down (4 s)
+constexpr int32_t CRASH_DOWN_TICKS = 512;     // the base time a crashed rider stays down (4 s)
 constexpr int32_t KNOCKOUT_MAX_TICKS = 7680;  // a knock-out entry from the server counts at most one minute
 
 // The body's roll angle from upright in radians, signed by the side; 0 for a body whose forward axis has no

@@ -1,4 +1,4 @@
-// The physics step of one bike: the start check, falls, walking and holding the bike, the rider's soft seat, fork and shock, steering, drivetrain, damping and drift cancelling, in their fixed order.
+// The physics step of one bike: falls, walking and holding, the soft seat, fork, shock, steering and drivetrain.
 #include "bike/bike_physics_step.h"
 
 #include <cmath>

@@ -1,4 +1,4 @@
-// Dirt spray: each wheel throws particles of its ground tile's spray types, from the tread or to both sides of its path.
+// Dirt spray: each wheel throws its ground tile's spray types, from the tread or to both sides of its path.
 #include "bike/dirt_spray.h"
 
 #include <cmath>
@@ -119,7 +119,8 @@ void wheel_roost_emit(wheel_record* w, int32_t current, int32_t budget, float li
     if (vec3_dot(wheel_v, slip_v) >= 0) {
       spread = 0.0490873866f;  // skidding: pi / 64
     } else {
-      const float f = ramp01(vec3_length_sq(omega), type.slow_speed * type.slow_speed, type.fast_speed * type.fast_speed);
+      const float f =
+          ramp01(vec3_length_sq(omega), type.slow_speed * type.slow_speed, type.fast_speed * type.fast_speed);
       spread = std::fmin(limit, type.slow_angle + (type.fast_angle - type.slow_angle) * f);
     }
     const vec3 centre = v3(dBodyGetPosition(w->body));

@@ -168,16 +168,17 @@ int32_t bike_object_collision(bike_record* b, collision_shape* shape, dxBody* bo
 }
 
 int32_t bike_bike_collision(bike_record* b1, bike_record* b2, int32_t spare_steering) {
-  const int32_t mode =
-      (b1->last_rider_contact_tick == sim_tick || b2->last_rider_contact_tick == sim_tick) ? CONTACT_PENALTY : CONTACT_JOINT;
+  const int32_t mode = (b1->last_rider_contact_tick == sim_tick || b2->last_rider_contact_tick == sim_tick)
+                           ? CONTACT_PENALTY
+                           : CONTACT_JOINT;
   int32_t touched1 = 0, touched2 = 0;
   for (const bike_part& part : pair_parts) {
     collision_shape* shape = b1->*part.shape;
     if (!shape) continue;
     dBodyID body = b1->*part.body;
     part_pose pose = pose_of(body);
-    const int32_t bits = bike_part_collisions(b2, shape, body, pose.position, pose.rotation, mode,
-                                              part.steering ? 0 : spare_steering);
+    const int32_t bits =
+        bike_part_collisions(b2, shape, body, pose.position, pose.rotation, mode, part.steering ? 0 : spare_steering);
     touched2 |= bits;
     if (bits) touched1 |= part.bit;
   }

@@ -20,9 +20,9 @@ constexpr int32_t PART_RIDER = 64;
 constexpr int32_t PART_FRONT_END = PART_FRONT_WHEEL | PART_FORK_LOWER;
 
 // Crash speeds and knock-down values of contacts.
-constexpr float TERRAIN_CRASH_SPEED = 5.0f;    // rider shape upside down on the ground
-constexpr float OBJECT_CRASH_SPEED = 20.0f;    // rider shape against a statue or another object
-constexpr float ARCADE_GRIP_LOSS = 0.375f;     // grip lost at a lean of pi/4 and more in arcade physics
+constexpr float TERRAIN_CRASH_SPEED = 5.0f;  // rider shape upside down on the ground
+constexpr float OBJECT_CRASH_SPEED = 20.0f;  // rider shape against a statue or another object
+constexpr float ARCADE_GRIP_LOSS = 0.375f;   // grip lost at a lean of pi/4 and more in arcade physics
 
 // The grip factor of this tick's wheel contacts: 1, or in arcade physics 1 - 0.375 x min(1, 4 |lean| / pi).
 float bike_grip_factor(bike_record* bike);

@@ -179,7 +179,8 @@ void rider_state_decode(bike_record* b, const uint8_t* frame, int32_t version, i
 
   dQuaternion before[BIKE_BODY_COUNT];
   if (clock_running)
-    for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i) std::memcpy(before[i], dBodyGetQuaternion(bike_body(b, i)), sizeof(dQuaternion));
+    for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i)
+      std::memcpy(before[i], dBodyGetQuaternion(bike_body(b, i)), sizeof(dQuaternion));
 
   // Frame, then the bodies hung from it, each placed at its build offset and turned by its joint's angle.
   dQuaternion q;
@@ -197,8 +198,8 @@ void rider_state_decode(bike_record* b, const uint8_t* frame, int32_t version, i
   vec3 arm_turned = {arm.x, arm.y * std::cos(w) - arm.z * std::sin(w), arm.y * std::sin(w) + arm.z * std::cos(w)};
   vec3 arm_point = vec3{s.swingarm_pivot[0], s.swingarm_pivot[1], s.swingarm_pivot[2]} + arm_turned;
   turned(q, frame_q, {1, 0, 0}, w);
-  set_pose(b->swingarm_body, body_point(b->frame_body, arm_point - vec3{s.frame_pos[0], s.frame_pos[1], s.frame_pos[2]}),
-           q);
+  set_pose(b->swingarm_body,
+           body_point(b->frame_body, arm_point - vec3{s.frame_pos[0], s.frame_pos[1], s.frame_pos[2]}), q);
 
   vec3 leg = sub(s.fork_lower_pos, s.fork_upper_pos);
   vec3 slide = leg + vec3_normalize(leg) * v.fork_position;
@@ -258,7 +259,8 @@ void rider_state_decode(bike_record* b, const uint8_t* frame, int32_t version, i
       dBodyID body = bike_body(b, i);
       const dReal* p = dBodyGetPosition(body);
       dBodySetLinearVel(body, (float(p[0]) - b->saved_positions[i][0]) / span,
-                        (float(p[1]) - b->saved_positions[i][1]) / span, (float(p[2]) - b->saved_positions[i][2]) / span);
+                        (float(p[1]) - b->saved_positions[i][1]) / span,
+                        (float(p[2]) - b->saved_positions[i][2]) / span);
       const dReal* nq = dBodyGetQuaternion(body);
       const float q0[4] = {float(before[i][0]), float(before[i][1]), float(before[i][2]), float(before[i][3])};
       const float q1[4] = {float(nq[0]), float(nq[1]), float(nq[2]), float(nq[3])};

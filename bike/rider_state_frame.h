@@ -1,4 +1,4 @@
-// The rider state frame: one rider at one tick in 39 little-endian bytes (26 in the older version 4), and the pose maths it needs.
+// The rider state frame: one rider at one tick in 39 little-endian bytes (26 in version 4), and its pose maths.
 #pragma once
 #include <cstdint>
 
@@ -38,10 +38,10 @@ struct rider_state_values {
 
 // What the encoding ranges depend on besides the values.
 struct rider_state_scales {
-  float terrain_size;     // S: x and z over [0, S], y over [Y0, Y0 + S]
-  float height_origin;    // Y0
-  float swingarm_travel;  // radians
-  float fork_travel;      // feet
+  float terrain_size;        // S: x and z over [0, S], y over [Y0, Y0 + S]
+  float height_origin;       // Y0
+  float swingarm_travel;     // radians
+  float fork_travel;         // feet
   float lean_min, lean_max;  // the version 4 rider byte's range
 };
 

@@ -79,7 +79,8 @@ float assist_lean_allowance(float v2, float max_dab_speed, float roll_limit_angl
   const float two_pi = 2.0f * pi_f;
   if (v2 == 0.0f) return 0.0f;
   if (v2 >= m) return two_pi;
-  if (v2 > 225.0f) return (two_pi - roll_limit_angle) * clampf((v2 - 225.0f) / (m - 225.0f), 0.0f, 1.0f) + roll_limit_angle;
+  if (v2 > 225.0f)
+    return (two_pi - roll_limit_angle) * clampf((v2 - 225.0f) / (m - 225.0f), 0.0f, 1.0f) + roll_limit_angle;
   float f = m > 0.0f ? clampf(v2 / m, 0.0f, 1.0f) : 1.0f;
   float rest = 1.0f - f, p = 1.0f;
   for (int32_t i = 0; i < exponent; ++i) p *= rest;
@@ -165,8 +166,7 @@ void steering_assist(bike_record* b) {
   const float delta = float(dJointGetHingeAngle(b->steering_hinge));
   const float sigma = bike_front_slip_angle(b);
 
-  const float lock =
-      steering_lock(sf, b->full_lock_speed, b->restricted_lock_speed, b->restricted_lock, front_grip(b));
+  const float lock = steering_lock(sf, b->full_lock_speed, b->restricted_lock_speed, b->restricted_lock, front_grip(b));
 
   // A soft lock stop near the ground: beyond the limit the torque toward more slip shrinks and turns around.
   const dReal* wp = dBodyGetPosition(b->front_wheel_body);
@@ -197,7 +197,8 @@ void steering_assist(bike_record* b) {
     float level = lean * b->leveling;
     const float v = speed_of(b->frame_body);
     if (v < b->slow_damping_speed) {
-      float mu = b->slow_damping_factor + (1.0f - b->slow_damping_factor) * clampf(v / b->slow_damping_speed, 0.0f, 1.0f);
+      float mu =
+          b->slow_damping_factor + (1.0f - b->slow_damping_factor) * clampf(v / b->slow_damping_speed, 0.0f, 1.0f);
       damping *= mu;
       level *= mu;
     }

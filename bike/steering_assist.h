@@ -1,4 +1,4 @@
-// Steering and stability assists: the torque about the steering head from the steer input, lean, roll rate and speed, and arcade steering.
+// Steering and stability assists: the torque about the steering head each tick, and arcade steering.
 #pragma once
 #include <cstdint>
 

@@ -38,7 +38,8 @@ void wheel_erosion_mark(bike_record* b, wheel_record* w) {
   p.push_x = float(u * c.feedback.f1[0]);
   p.push_z = float(u * c.feedback.f1[2]);
   const float push2 = p.push_x * p.push_x + p.push_z * p.push_z;
-  if (push2 > e[ERODE_LOWER] * e[ERODE_LOWER] && push2 > 1.0f / 1024.0f) b->erosion_write = next_index(b->erosion_write);
+  if (push2 > e[ERODE_LOWER] * e[ERODE_LOWER] && push2 > 1.0f / 1024.0f)
+    b->erosion_write = next_index(b->erosion_write);
 }
 
 void bike_erosion_step(bike_record* b) {

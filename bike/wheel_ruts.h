@@ -1,4 +1,4 @@
-// Wheel ruts: rut points recorded where the wheels push the ground, dug out and piled beside once the bike has moved on.
+// Wheel ruts: points where the wheels push the ground, dug out and piled beside once the bike has moved on.
 #pragma once
 
 struct bike_record;

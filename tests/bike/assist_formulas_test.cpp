@@ -1,4 +1,4 @@
-// The steering assist's formulas, the dirt budgets and the ramps over plain values, with the degenerate settings that once divided by zero.
+// The steering assist's formulas, dirt budgets and ramps over plain values, degenerate settings included.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -37,9 +37,9 @@ TEST(SteeringAssistFormulas, LockLimitBySpeedAndGrip) {
 }
 
 TEST(SteeringAssistFormulas, ServoDeadZonesAndLimit) {
-  EXPECT_EQ(steer_servo_command(1.0f / 32, 0), 0.0f);   // within the dead zone, at rest
+  EXPECT_EQ(steer_servo_command(1.0f / 32, 0), 0.0f);  // within the dead zone, at rest
   EXPECT_EQ(steer_servo_command(-0.03f, 0), 0.0f);
-  EXPECT_EQ(steer_servo_command(0, 0.0004f), 0.0f);     // a crawl of the hinge below 1/2400
+  EXPECT_EQ(steer_servo_command(0, 0.0004f), 0.0f);          // a crawl of the hinge below 1/2400
   EXPECT_FLOAT_EQ(steer_servo_command(5, 0), 0.666666687f);  // error clamped to 0.25, command to 2/3
   EXPECT_FLOAT_EQ(steer_servo_command(-5, 0), -0.666666687f);
   // c = 0.1: e = (0.1 - 1/32) x 8 = 0.55, less 1/2400, halved.
@@ -53,8 +53,8 @@ TEST(SteeringAssistFormulas, KnockdownTurnsAndLimitsTheDamping) {
     float knockdown, damping, want;
   };
   const Case cases[] = {
-      {256, 300, -300},      // fully reversed
-      {224, 300, -150},      // half way to reversed
+      {256, 300, -300},  // fully reversed
+      {224, 300, -150},  // half way to reversed
       {193, 300, -300 * 0.015625f},
       {192, 300, 0},         // no damping at 192
       {100, 300, 95.8333f},  // limited to 200 x 92 / 192
@@ -82,7 +82,7 @@ TEST(SteeringAssistFormulas, LandingDampingFadesInThirtyTwoTicks) {
 TEST(SteeringAssistFormulas, LeanAllowanceAndRollRate) {
   const float rla = pi_f / 4, dab = 30;
   EXPECT_EQ(assist_lean_allowance(0, dab, rla, 4), 0.0f);
-  EXPECT_FLOAT_EQ(assist_lean_allowance(900, dab, rla, 4), 2 * pi_f);  // at max_dab_speed: any lean
+  EXPECT_FLOAT_EQ(assist_lean_allowance(900, dab, rla, 4), 2 * pi_f);     // at max_dab_speed: any lean
   EXPECT_NEAR(assist_lean_allowance(225.001f, dab, rla, 4), rla, 1e-5f);  // just above 15 ft/s
   EXPECT_NEAR(assist_lean_allowance(450, dab, rla, 4), rla + (2 * pi_f - rla) * (225.0f / 675), 1e-5f);
   // Below 15 ft/s: (1 - (1 - v^2/m)^n) x rla, the upright help's curve rising much faster.

@@ -1,4 +1,4 @@
-// Falls, crashes and recovery: the impact tests, the knock-out table, the fall from the saddle to the ground and back, realigning, the fallen feet.
+// Falls and crashes: impact tests, the knock-out table, down and back in the saddle, realigning, fallen feet.
 #include <cmath>
 
 #include "autopilot/autopilot_services.h"
@@ -99,7 +99,7 @@ TEST_F(crash_test, sudden_stops_crash_and_free_fall_does_not) {
 
 TEST_F(crash_test, knockout_entries_by_crash_count) {
   for (int i = 0; i < 16; ++i) knockout_table[i] = 100 * i;
-  knockout_table[3] = -50;        // nothing below zero
+  knockout_table[3] = -50;         // nothing below zero
   knockout_table[4] = 2000000000;  // a server's absurd value is held to a minute
   struct Case {
     int32_t crash_count, fall_timer;
@@ -147,9 +147,9 @@ TEST_P(crash_on_ground, the_rider_lies_down_is_put_back_and_the_bike_is_helped_u
       EXPECT_FALSE(rider_attached(b));
     }
   }
-  EXPECT_GT(held_while_sliding, 10);          // the timer stood still while the rider slid
-  EXPECT_GE(ticks, CRASH_DOWN_TICKS);         // and counted down only slowly otherwise
-  EXPECT_LT(farthest, 8.0f);                  // held near the bike by the leashes
+  EXPECT_GT(held_while_sliding, 10);   // the timer stood still while the rider slid
+  EXPECT_GE(ticks, CRASH_DOWN_TICKS);  // and counted down only slowly otherwise
+  EXPECT_LT(farthest, 8.0f);           // held near the bike by the leashes
   ASSERT_EQ(b->fall_timer, 0);
   EXPECT_TRUE(rider_attached(b));
   const float lying = std::fabs(body_lean_angle(b->frame_body));

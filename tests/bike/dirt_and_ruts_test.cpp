@@ -1,4 +1,4 @@
-// Dirt spray and wheel ruts: particles asked for where the tile sprays, rut points in their ring, and ruts dug behind the bike.
+// Dirt spray and wheel ruts: particles where the tile sprays, the ring of rut points, ruts behind the bike.
 #include <cmath>
 #include <vector>
 
@@ -98,7 +98,8 @@ TEST_F(dirt_test, a_splash_throws_to_both_sides_in_turn_without_slip) {
   // Rolling along: the splash goes left and right of the path.
   for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i) dBodySetLinearVel(bike_body(bike.get(), i), 0, 0, -10);
   bike->front_wheel.contact.depth = 0.1f;
-  bike->front_wheel.contact.normal[0] = 0, bike->front_wheel.contact.normal[1] = 1, bike->front_wheel.contact.normal[2] = 0;
+  bike->front_wheel.contact.normal[0] = 0, bike->front_wheel.contact.normal[1] = 1,
+  bike->front_wheel.contact.normal[2] = 0;
   bike->rear_wheel.contact.depth = 0;
   wheel_roost_emit(&bike->front_wheel, 1, 2, 0.392699093f);
   ASSERT_EQ(particles.size(), 2u);

@@ -1,4 +1,4 @@
-// The physics step's own pieces: replayed riders, the knock-down decay, the start check, walking backwards, the dab hold, the fall timer and the fork at full extension.
+// The physics step: replayed riders, knock-down decay, start check, walking back, dab hold, fall timer, fork.
 #include <cmath>
 
 #include "bike/bike_physics_step.h"
@@ -167,9 +167,9 @@ TEST_F(physics_step_test, arcade_steering_rolls_the_bike_toward_the_steered_lean
       if (dJointGetType(dBodyGetJoint(b->frame_body, i)) == dJointTypeAMotor) motor = dBodyGetJoint(b->frame_body, i);
     ASSERT_NE(motor, nullptr);
     const float lean = body_lean_angle(b->frame_body);
-    const float want = c.steer == 0 ? -16 * (1.5f - 0.5f * 0.5f) * std::fmin(std::fabs(lean), 0.0625f) *
-                                          (lean < 0 ? -1.0f : 1.0f)
-                                    : c.velocity;
+    const float want =
+        c.steer == 0 ? -16 * (1.5f - 0.5f * 0.5f) * std::fmin(std::fabs(lean), 0.0625f) * (lean < 0 ? -1.0f : 1.0f)
+                     : c.velocity;
     EXPECT_NEAR(dJointGetAMotorParam(motor, dParamVel), want, 1e-5) << c.roll_damping << " " << c.steer;
     EXPECT_EQ(dJointGetAMotorParam(motor, dParamFMax), 1000.0);
     dVector3 axis, forward;

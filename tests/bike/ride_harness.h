@@ -1,4 +1,4 @@
-// The riding harness: a bike in slot 0 on a flat terrain made in memory, ridden tick by tick through the race step with scripted inputs.
+// The riding harness: a bike on flat ground made in memory or on the stock track, ridden tick by tick by script.
 #pragma once
 #include <cmath>
 #include <cstdlib>

@@ -14,36 +14,36 @@ constexpr int SETTLE_TICKS = 256, ACCELERATE_TICKS = 320, TURN_TICKS = 192, BRAK
 class scripted_ride_test : public ride_test, public ::testing::WithParamInterface<bool> {
  protected:
   bool on_stock_track() const override { return GetParam(); }
-// The scripted ride: settle, full throttle shifting up twice, a turn one way and back at half throttle, then both
-// brakes. Calls probe(phase, tick) after every tick.
-template <typename probe_fn>
-void scripted_ride(probe_fn probe) {
-  ride_input in;
-  for (int t = 0; t < SETTLE_TICKS; ++t) {
-    ride(1, in);
-    probe(SETTLE, t);
+  // The scripted ride: settle, full throttle shifting up twice, a turn one way and back at half throttle, then both
+  // brakes. Calls probe(phase, tick) after every tick.
+  template <typename probe_fn>
+  void scripted_ride(probe_fn probe) {
+    ride_input in;
+    for (int t = 0; t < SETTLE_TICKS; ++t) {
+      ride(1, in);
+      probe(SETTLE, t);
+    }
+    in.throttle = 1;
+    for (int t = 0; t < ACCELERATE_TICKS; ++t) {
+      in.shift = (t % 128 >= 100 && t % 128 < 104) ? 1 : 0;  // held for four ticks: one shift each
+      ride(1, in);
+      probe(ACCELERATE, t);
+    }
+    in.shift = 0;
+    in.throttle = 0.5f;
+    for (int t = 0; t < TURN_TICKS; ++t) {
+      in.steer = t < 64 ? 0.3f : (t < 128 ? -0.3f : 0.0f);
+      ride(1, in);
+      probe(TURN, t);
+    }
+    in.steer = 0;
+    in.throttle = 0;
+    in.front_brake = in.rear_brake = 1;
+    for (int t = 0; t < BRAKE_TICKS; ++t) {
+      ride(1, in);
+      probe(BRAKE, t);
+    }
   }
-  in.throttle = 1;
-  for (int t = 0; t < ACCELERATE_TICKS; ++t) {
-    in.shift = (t % 128 >= 100 && t % 128 < 104) ? 1 : 0;  // held for four ticks: one shift each
-    ride(1, in);
-    probe(ACCELERATE, t);
-  }
-  in.shift = 0;
-  in.throttle = 0.5f;
-  for (int t = 0; t < TURN_TICKS; ++t) {
-    in.steer = t < 64 ? 0.3f : (t < 128 ? -0.3f : 0.0f);
-    ride(1, in);
-    probe(TURN, t);
-  }
-  in.steer = 0;
-  in.throttle = 0;
-  in.front_brake = in.rear_brake = 1;
-  for (int t = 0; t < BRAKE_TICKS; ++t) {
-    ride(1, in);
-    probe(BRAKE, t);
-  }
-}
 };
 
 TEST_P(scripted_ride_test, scripted_inputs_accelerate_shift_turn_and_brake) {
@@ -102,8 +102,7 @@ TEST_P(scripted_ride_test, same_inputs_give_the_same_frames_every_tick) {
 
   ASSERT_EQ(first.size(), second.size());
   for (size_t i = 0; i < first.size(); i += RIDER_STATE_FRAME_BYTES)
-    ASSERT_EQ(std::memcmp(&first[i], &second[i], RIDER_STATE_FRAME_BYTES), 0)
-        << "tick " << i / RIDER_STATE_FRAME_BYTES;
+    ASSERT_EQ(std::memcmp(&first[i], &second[i], RIDER_STATE_FRAME_BYTES), 0) << "tick " << i / RIDER_STATE_FRAME_BYTES;
 }
 
 INSTANTIATE_TEST_SUITE_P(ground, scripted_ride_test, ::testing::Values(false, true),

@@ -1,4 +1,4 @@
-// A rider's contacts each tick: arcade grip, crashes on the ground and against objects, touching down, and riders meeting each other.
+// Rider contacts: arcade grip, crashes on the ground and against objects, touching down, riders meeting.
 #include <cmath>
 #include <cstdlib>
 #include <random>
@@ -17,9 +17,12 @@ void keep_shapes(bike_record* b, int32_t keep) {
     collision_shape** shape;
     int32_t bit;
   };
-  const part parts[7] = {{&b->frame_shape, PART_FRAME},           {&b->front_wheel_shape, PART_FRONT_WHEEL},
-                         {&b->rear_wheel_shape, PART_REAR_WHEEL}, {&b->fork_upper_shape, PART_FORK_UPPER},
-                         {&b->fork_lower_shape, PART_FORK_LOWER}, {&b->swingarm_shape, PART_SWINGARM},
+  const part parts[7] = {{&b->frame_shape, PART_FRAME},
+                         {&b->front_wheel_shape, PART_FRONT_WHEEL},
+                         {&b->rear_wheel_shape, PART_REAR_WHEEL},
+                         {&b->fork_upper_shape, PART_FORK_UPPER},
+                         {&b->fork_lower_shape, PART_FORK_LOWER},
+                         {&b->swingarm_shape, PART_SWINGARM},
                          {&b->rider_shape, PART_RIDER}};
   for (const part& p : parts)
     if (!(keep & p.bit)) {
@@ -69,8 +72,11 @@ TEST_F(rider_contacts_test, arcade_grip_falls_with_the_lean) {
     bool arcade;
     float lean, grip;
   };
-  const Case cases[] = {{false, 0.7f, 1}, {true, 0, 1}, {true, float(M_PI / 8), 0.8125f},
-                        {true, float(M_PI / 4), 0.625f}, {true, -1.2f, 0.625f}};
+  const Case cases[] = {{false, 0.7f, 1},
+                        {true, 0, 1},
+                        {true, float(M_PI / 8), 0.8125f},
+                        {true, float(M_PI / 4), 0.625f},
+                        {true, -1.2f, 0.625f}};
   for (const Case& c : cases) {
     bike_reset(b);
     bike_rotate(b, 0, 0, 1, c.lean);

@@ -1,4 +1,4 @@
-// Rider state frames of real bikes: the bytes of a known pose, posing one bike from another's frame, version 4 frames, falls and velocities.
+// State frames of real bikes: a known pose's bytes, one bike posed from another, version 4, falls, velocities.
 #include <cmath>
 #include <cstring>
 
@@ -85,7 +85,8 @@ TEST_F(rider_state_bike_test, version_four_places_the_rider_along_the_legacy_dir
   v4[24] = v4[25] = 0;
   rider_state_decode(b, v4, 4, 0);
   const stock_bike& s = b->stock;
-  const float len = std::sqrt(s.legacy_rider_base[1] * s.legacy_rider_base[1] + s.legacy_rider_base[2] * s.legacy_rider_base[2]);
+  const float len =
+      std::sqrt(s.legacy_rider_base[1] * s.legacy_rider_base[1] + s.legacy_rider_base[2] * s.legacy_rider_base[2]);
   const float lean = s.legacy_lean_max;
   dVector3 want;
   dBodyGetRelPointPos(b->frame_body, s.rider_pos[0] - s.frame_pos[0],

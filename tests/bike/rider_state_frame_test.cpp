@@ -96,16 +96,16 @@ TEST(RiderStateFrame, StateByte) {
     uint8_t want;
   };
   const Case cases[] = {
-      {0, 2, 0.0f, 0.5f, 0x72},   // third gear, half throttle, feet on the pegs
-      {0, 2, 0.3f, 0.5f, 0x7A},   // a foot off the pegs sets bit 3
-      {0, 9, 0.0f, 2.0f, 0xF6},   // gear and throttle clamp
-      {-4, 0, 0.0f, -1.0f, 0x00}, // a negative timer is a rider up
-      {512, 3, 1.0f, 1.0f, 0xF7}, // down: min(15, 7665 / 127) = 15, gear code 7, bit 3 clear
-      {1, 0, 0.0f, 0.0f, 0x07},
-      {2000000000, 0, 0, 0, 0xF7},  // no overflow on a huge timer
+      {0, 2, 0.0f, 0.5f, 0x72},    // third gear, half throttle, feet on the pegs
+      {0, 2, 0.3f, 0.5f, 0x7A},    // a foot off the pegs sets bit 3
+      {0, 9, 0.0f, 2.0f, 0xF6},    // gear and throttle clamp
+      {-4, 0, 0.0f, -1.0f, 0x00},  // a negative timer is a rider up
+      {512, 3, 1.0f, 1.0f, 0xF7},  // down: min(15, 7665 / 127) = 15, gear code 7, bit 3 clear
+      {1, 0, 0.0f, 0.0f, 0x07},   {2000000000, 0, 0, 0, 0xF7},  // no overflow on a huge timer
   };
   for (const Case& c : cases)
-    EXPECT_EQ(rider_state_byte(c.fall_timer, c.gear, c.foot_blend, c.throttle), c.want) << c.fall_timer << " " << c.gear;
+    EXPECT_EQ(rider_state_byte(c.fall_timer, c.gear, c.foot_blend, c.throttle), c.want)
+        << c.fall_timer << " " << c.gear;
   EXPECT_EQ(rider_state_fall_timer(0xF7), 128);
   EXPECT_EQ(rider_state_fall_timer(0x07), 1);
 }
