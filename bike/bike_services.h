@@ -27,3 +27,6 @@ dxBody* bike_frame_body(bike_record* bike);
 // body, the contact becomes a joint in contact_group. 1 on a contact.
 int sphere_terrain_contact_aniso(const terrain_record* terrain, vec3 centre, float radius, float mu, float mu2,
                                  vec3 direction, dxBody* body);
+
+// Fixes the state frames' height origin from the terrain just loaded (bike/rider_state_frame.h).
+void rider_state_fix_height_origin(const terrain_record* t);

@@ -8,6 +8,7 @@
 #include "base/intern.h"
 #include "base/ripemd160.h"
 #include "base/stream.h"
+#include "bike/bike_services.h"
 #include "editor/editor_services.h"
 #include "graphics/texture_cache.h"
 #include "graphics/texture_upload.h"
@@ -106,6 +107,7 @@ int track_load() {
     return 0;
   }
   log_texture_memory("hf creation");
+  rider_state_fix_height_origin(current_terrain);  // before ruts can lower the terrain's minimum
 
   hash_track_file(&digest, "timing_gates");
   char* gates = track_data_name("timing_gates");

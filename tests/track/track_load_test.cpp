@@ -8,6 +8,7 @@
 
 #include "autopilot/autopilot_services.h"
 #include "base/array.h"
+#include "bike/rider_state_frame.h"
 #include "editor/editor_services.h"
 #include "graphics/image.h"
 #include "scene/scene_services.h"
@@ -133,9 +134,12 @@ class TrackLoad : public track_test {
 TEST_F(TrackLoad, LoadsObjectsInOrderAndHashesTheDefiningFiles) {
   auto files = test_track_files();
   write_all("test", files);
+  rider_state_height_origin = -123.0f;
   ASSERT_EQ(load(), 1);
   EXPECT_STREQ(current_track_name, "test");  // not in the track list: the folder name
   ASSERT_NE(current_terrain->heights, nullptr);
+  // State frames measure heights from the minimum the track loaded with.
+  EXPECT_EQ(rider_state_height_origin, current_terrain->min_height);
 
   EXPECT_EQ(start_slot_count, 20);
   EXPECT_EQ(first_editable_statue, 20);
