@@ -3,7 +3,6 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <png.h>
-#include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +15,7 @@
 #include "base/file_index.h"
 #include "base/stream.h"
 #include "support/child_process.h"
+#include "support/gzip_member.h"
 
 using byte_vector = std::vector<uint8_t>;
 
@@ -48,21 +48,6 @@ struct memory_stream {
   memory_stream(const memory_stream&) = delete;
   memory_stream& operator=(const memory_stream&) = delete;
 };
-
-// A gzip member holding data.
-inline std::string gzip_of(const std::string& data) {
-  z_stream z = {};
-  deflateInit2(&z, 6, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&z, data.size()) + 64, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  z.avail_in = static_cast<uInt>(data.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
 
 // A ".saf" archive of one member.
 inline std::string saf_of(const std::string& name, const std::string& bytes) {

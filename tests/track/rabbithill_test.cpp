@@ -2,8 +2,6 @@
 // digest and other packings of the same files, a clean unload, and a picture from one of its trackside cameras.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -29,6 +27,8 @@
 #include "track/track_hash.h"
 #include "track/track_load.h"
 #include "track/trackside_cameras.h"
+#include "support/gzip_member.h"
+#include "track_hash_check.h"
 #include "track_test_fixture.h"
 
 namespace {
@@ -46,42 +46,6 @@ bool data_bytes(const std::string& name, std::string* out) {
   while ((n = stream_read(s, piece, sizeof piece)) > 0) out->append(piece, n);
   file_close(s);
   return true;
-}
-
-std::string other_ripemd160(const std::string& bytes) {
-  EVP_MD* md = EVP_MD_fetch(nullptr, "RIPEMD160", nullptr);
-  EXPECT_NE(md, nullptr);
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int n = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &n, md, nullptr);
-  EVP_MD_free(md);
-  std::string hex;
-  char two[3];
-  for (unsigned int i = 0; i < n; ++i) {
-    std::snprintf(two, sizeof two, "%02x", digest[i]);
-    hex += two;
-  }
-  return hex;
-}
-
-std::string gzip_of(const std::string& data) {
-  z_stream z = {};
-  EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY), Z_OK);
-  std::string out(deflateBound(&z, data.size()) + 64, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  z.avail_in = uInt(data.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = uInt(out.size());
-  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
-
-std::string hash_text() {
-  char text[2 * RIPEMD160_DIGEST_SIZE + 1];
-  track_hash_text(text);
-  return text;
 }
 
 // The stock data (ZV_HOME, else the build's data folder) and a scratch user folder.
@@ -191,7 +155,7 @@ TEST_F(Rabbithill, LoadsEveryObjectOnTheGroundAndUnloadsClean) {
 
 TEST_F(Rabbithill, HashIsAnotherDigestOfTheFilesAndAlikeGzippedOrPacked) {
   ASSERT_EQ(load(), 1);
-  const std::string hash = hash_text();
+  const std::string hash = current_hash_text();
   std::vector<std::string> shapes = shape_files();
   ASSERT_FALSE(shapes.empty());
   std::string bytes, piece;
@@ -217,7 +181,7 @@ TEST_F(Rabbithill, HashIsAnotherDigestOfTheFilesAndAlikeGzippedOrPacked) {
   EXPECT_EQ(probe->is_gzip, 1);  // the copy is what loads
   file_close(probe);
   ASSERT_EQ(load(), 1);
-  EXPECT_EQ(hash_text(), hash);
+  EXPECT_EQ(current_hash_text(), hash);
   track_unload();
 
   // The same files as members of one archive in the user folder.
@@ -234,7 +198,7 @@ TEST_F(Rabbithill, HashIsAnotherDigestOfTheFilesAndAlikeGzippedOrPacked) {
   ASSERT_GE(at, 0);
   EXPECT_NE(std::string(file_index_at(at)->path).find("rabbithill.saf"), std::string::npos);
   ASSERT_EQ(load(), 1);
-  EXPECT_EQ(hash_text(), hash);
+  EXPECT_EQ(current_hash_text(), hash);
 }
 
 TEST_F(Rabbithill, EditorFilesReadBackAndWriteAgainToTheSameText) {

@@ -1,7 +1,5 @@
 // Loading a hand-made track folder: the order of the objects, the track hash, failure, the hooks, unloading.
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
-#include <zlib.h>
 
 #include <string>
 #include <vector>
@@ -18,48 +16,13 @@
 #include "track/track_hash.h"
 #include "track/track_load.h"
 #include "track/trackside_cameras.h"
+#include "support/gzip_member.h"
+#include "track_hash_check.h"
 #include "track_test_fixture.h"
 
 namespace {
 
 const char* const TRIANGLE_QM = "3 1\n0 0 0 0 1 0 0 0\n1 0 0 0 1 0 1 0\n0 0 1 0 1 0 0 1\n0 1 2\n";
-
-// RIPEMD-160 of bytes by another implementation, as 40 lower-case hex digits.
-std::string other_ripemd160(const std::string& bytes) {
-  EVP_MD* md = EVP_MD_fetch(nullptr, "RIPEMD160", nullptr);
-  EXPECT_NE(md, nullptr);
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int n = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &n, md, nullptr);
-  EVP_MD_free(md);
-  std::string hex;
-  char two[3];
-  for (unsigned int i = 0; i < n; ++i) {
-    std::snprintf(two, sizeof two, "%02x", digest[i]);
-    hex += two;
-  }
-  return hex;
-}
-
-std::string gzip_of(const std::string& data) {
-  z_stream z = {};
-  EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY), Z_OK);
-  std::string out(deflateBound(&z, data.size()) + 64, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  z.avail_in = uInt(data.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = uInt(out.size());
-  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
-
-std::string current_hash_text() {
-  char text[2 * RIPEMD160_DIGEST_SIZE + 1];
-  track_hash_text(text);
-  return text;
-}
 
 // The files of the hand-made track "test": twenty default start gates, three statues over two shapes, a
 // billboard, two standing flaggers and one more, two cameras.
