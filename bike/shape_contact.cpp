@@ -52,6 +52,15 @@ int soft_values(float spring, float damper, dReal* erp, dReal* cfm) {
 
 dReal usable_friction(float mu) { return mu >= 0 && std::isfinite(mu) ? mu : 0; }
 
+// The surface of a sphere pressed into the terrain: friction mu, the terrain's spring and damper.
+dSurfaceParameters terrain_sphere_surface(float mu) {
+  dSurfaceParameters surface = {};
+  surface.mode = dContactApprox1 | dContactSoftERP | dContactSoftCFM;
+  surface.mu = usable_friction(mu);
+  soft_values(TERRAIN_SPHERE_SPRING, TERRAIN_SPHERE_DAMPER, &surface.soft_erp, &surface.soft_cfm);
+  return surface;
+}
+
 void contact_joint(dSurfaceParameters surface, vec3 point, vec3 normal, float depth, dBodyID first, dBodyID second,
                    const dReal* fdir1 = nullptr) {
   dContact c = {};
@@ -182,11 +191,7 @@ int shape_terrain_contact(collision_shape* shape, dBodyID body, const float posi
     if (!(c.depth > 0)) continue;
     touched = 1;
     if (!body) continue;
-    dSurfaceParameters surface = {};
-    surface.mode = dContactApprox1 | dContactSoftERP | dContactSoftCFM;
-    surface.mu = usable_friction(s.friction);
-    soft_values(TERRAIN_SPHERE_SPRING, TERRAIN_SPHERE_DAMPER, &surface.soft_erp, &surface.soft_cfm);
-    contact_joint(surface, c.point, c.normal, c.depth, body, nullptr);
+    contact_joint(terrain_sphere_surface(s.friction), c.point, c.normal, c.depth, body, nullptr);
   }
   return touched;
 }
@@ -196,10 +201,7 @@ int sphere_terrain_contact_aniso(const terrain_record* terrain, vec3 centre, flo
   contact_result c = sphere_terrain_probe(terrain, centre, radius);
   if (!(c.depth > 0)) return 0;
   if (!body) return 1;
-  dSurfaceParameters surface = {};
-  surface.mode = dContactApprox1 | dContactSoftERP | dContactSoftCFM;
-  surface.mu = usable_friction(mu);
-  soft_values(TERRAIN_SPHERE_SPRING, TERRAIN_SPHERE_DAMPER, &surface.soft_erp, &surface.soft_cfm);
+  dSurfaceParameters surface = terrain_sphere_surface(mu);
   vec3 f = vec3_cross(c.normal, direction);
   if (vec3_length_sq(f) > 0 && vec3_finite(f)) {
     f = vec3_normalize(f);
@@ -217,10 +219,6 @@ int sphere_terrain_contact(const terrain_record* terrain, vec3 centre, float rad
   contact_result c = sphere_terrain_probe(terrain, centre, radius);
   if (!(c.depth > 0)) return 0;
   if (!body) return 1;
-  dSurfaceParameters surface = {};
-  surface.mode = dContactApprox1 | dContactSoftERP | dContactSoftCFM;
-  surface.mu = usable_friction(mu);
-  soft_values(TERRAIN_SPHERE_SPRING, TERRAIN_SPHERE_DAMPER, &surface.soft_erp, &surface.soft_cfm);
-  contact_joint(surface, c.point, c.normal, c.depth, body, nullptr);
+  contact_joint(terrain_sphere_surface(mu), c.point, c.normal, c.depth, body, nullptr);
   return 1;
 }
