@@ -185,18 +185,9 @@ int dsound_sound_write(quav_sound* handle, int32_t bytes, const uint8_t* samples
   if (bytes < 0 || (bytes > 0 && !samples)) return 0;
   if (bytes == 0) return 1;
   quav_dsound_sound* sound = sound_of(handle);
-  const int64_t length = sound->copy->length;
-  int64_t count = bytes, at = position;
-  if (count > length) {  // only the last length bytes survive
-    samples += count - length;
-    at += count - length;
-    count = length;
-  }
-  at %= length;
-  if (at < 0) at += length;
-  const int64_t tail = count < length - at ? count : length - at;
-  std::memcpy(sound->copy->samples + at, samples, static_cast<size_t>(tail));
-  std::memcpy(sound->copy->samples, samples + tail, static_cast<size_t>(count - tail));
+  int64_t at, count;
+  quav_sample_buffer_write(sound->copy, bytes, samples, position, &at, &count);
+  samples += bytes - count;
 
   // A lost buffer stays lost: the copy holds the bytes and the next play restores and refills it.
   uint8_t *first, *second;

@@ -195,19 +195,27 @@ int32_t quav_mixer_sound_position(quav_sound* sound) {
 
 int quav_mixer_sound_write(quav_sound* sound, int32_t bytes, const uint8_t* samples, int32_t position) {
   if (bytes < 0 || (bytes > 0 && !samples)) return 0;
-  quav_sample_buffer* buffer = voice_of(sound)->buffer;
-  int64_t length = buffer->length, count = bytes, at = position;
-  if (count > length) {  // only the last length bytes survive
-    samples += count - length;
-    at += count - length;
-    count = length;
-  }
-  at %= length;
-  if (at < 0) at += length;
-  int64_t first = count < length - at ? count : length - at;
-  std::memcpy(buffer->samples + at, samples, static_cast<size_t>(first));
-  std::memcpy(buffer->samples, samples + first, static_cast<size_t>(count - first));
+  int64_t at, count;
+  quav_sample_buffer_write(voice_of(sound)->buffer, bytes, samples, position, &at, &count);
   return 1;
+}
+
+void quav_sample_buffer_write(quav_sample_buffer* buffer, int32_t bytes, const uint8_t* samples, int32_t position,
+                              int64_t* at, int64_t* count) {
+  const int64_t length = buffer->length;
+  int64_t n = bytes, start = position;
+  if (n > length) {  // only the last length bytes survive
+    samples += n - length;
+    start += n - length;
+    n = length;
+  }
+  start %= length;
+  if (start < 0) start += length;
+  const int64_t first = n < length - start ? n : length - start;
+  std::memcpy(buffer->samples + start, samples, static_cast<size_t>(first));
+  std::memcpy(buffer->samples, samples + first, static_cast<size_t>(n - first));
+  *at = start;
+  *count = n;
 }
 
 void quav_mix_voice(quav_mixer_node* node, int32_t* accumulator, int32_t frames, int audible) {

@@ -71,6 +71,12 @@ int quav_mixer_sound_set_loop(quav_sound* sound, int32_t loop);
 int32_t quav_mixer_sound_position(quav_sound* sound);
 int quav_mixer_sound_write(quav_sound* sound, int32_t bytes, const uint8_t* samples, int32_t position);
 
+// Copies bytes of samples (bytes >= 0) into the buffer as a ring from position (taken modulo its length); of more
+// bytes than the length only the last length survive. *at and *count receive where the kept bytes start in the
+// buffer and how many they are; they are the last *count bytes of samples.
+void quav_sample_buffer_write(quav_sample_buffer* buffer, int32_t bytes, const uint8_t* samples, int32_t position,
+                              int64_t* at, int64_t* count);
+
 // Mixes one node's frames into accumulator; audible is 0 when the node gets no channel this block.
 void quav_mix_voice(quav_mixer_node* node, int32_t* accumulator, int32_t frames, int audible);
 // Mixes one block of every playing voice into mixer->output.
