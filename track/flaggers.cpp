@@ -2,6 +2,7 @@
 #include "track/flaggers.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "base/array.h"
 #include "base/intern.h"
@@ -26,21 +27,28 @@ const char* read_name(stream* s, char* buffer) {
   return stream_scanf(s, " %1023s ", buffer) == 1 ? intern_string(buffer) : nullptr;
 }
 
+// A standing flagger's pictures into f, the first also its billboard standing at `at`; 0 when the file ends before
+// all were read (f->name_count says how many were).
+template <typename flagger_record>
+int read_pictures(stream* s, char* name, flagger_record* f, const float at[3]) {
+  for (int32_t k = 0; k < static_cast<int32_t>(std::size(f->textures)); ++k) {
+    const char* picture = read_name(s, name);
+    if (!picture) return 0;
+    if (k == 0) f->billboard = billboard_add(at[0], at[1], at[2], f->size, f->aspect, picture);
+    f->textures[k] = texture_load(picture);
+    f->names[k] = picture;
+    f->name_count = k + 1;
+  }
+  return 1;
+}
+
 // The start flagger's billboard and pictures; 0 when the file ends before all were read.
 int read_start(stream* s, char* name) {
   start_flagger_record& f = start_flagger;
   if (stream_scanf(s, " [ %f %f %f ] [ %f %f %f ] %f %f %f ", &f.first[0], &f.first[1], &f.first[2], &f.second[0],
                    &f.second[1], &f.second[2], &f.size, &f.aspect, &f.walk_time) != 9)
     return 0;
-  for (int32_t k = 0; k < START_FLAGGER_TEXTURES; ++k) {
-    const char* picture = read_name(s, name);
-    if (!picture) return 0;
-    if (k == 0) f.billboard = billboard_add(f.first[0], f.first[1], f.first[2], f.size, f.aspect, picture);
-    f.textures[k] = texture_load(picture);
-    f.names[k] = picture;
-    f.name_count = k + 1;
-  }
-  return 1;
+  return read_pictures(s, name, &f, f.first);
 }
 
 int read_finish(stream* s, char* name) {
@@ -48,15 +56,7 @@ int read_finish(stream* s, char* name) {
   if (stream_scanf(s, " [ %f %f %f ] %f %f ", &f.position[0], &f.position[1], &f.position[2], &f.size,
                    &f.aspect) != 5)
     return 0;
-  for (int32_t k = 0; k < FINISH_FLAGGER_TEXTURES; ++k) {
-    const char* picture = read_name(s, name);
-    if (!picture) return 0;
-    if (k == 0) f.billboard = billboard_add(f.position[0], f.position[1], f.position[2], f.size, f.aspect, picture);
-    f.textures[k] = texture_load(picture);
-    f.names[k] = picture;
-    f.name_count = k + 1;
-  }
-  return 1;
+  return read_pictures(s, name, &f, f.position);
 }
 
 int read_flagger(stream* s, char* name) {
