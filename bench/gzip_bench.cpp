@@ -4,12 +4,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "base/stream.h"
+#include "bench_support.h"
 
 namespace {
 
@@ -86,17 +85,4 @@ BENCHMARK(zlib_gzgetc_bytes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  const char* tmp = std::getenv("TMPDIR");
-  folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/tarvex-gzip-bench." + std::to_string(std::random_device{}());
-  std::filesystem::create_directories(folder);
-  setenv("ZV_HOME", folder.c_str(), 1);
-  setenv("XDG_DATA_HOME", (folder + "/user").c_str(), 1);
-  make_file();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::error_code ec;
-  std::filesystem::remove_all(folder, ec);
-  return 0;
-}
+int main(int argc, char** argv) { return bench_main_in_scratch_folder(argc, argv, "gzip", &folder, make_file); }
