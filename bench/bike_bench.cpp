@@ -15,40 +15,18 @@
 #include "bike/collision_shape.h"
 #include "bike/shape_contact.h"
 #include "bike/wheel_contact.h"
-#include "graphics/gl_probe.h"
-#include "platform/quav_gl_window.h"
 #include "race/race_services.h"
 #include "shell/shell_services.h"
 #include "terrain/terrain.h"
+#include "bench_world.h"
 
 namespace {
 
 constexpr double TICK = 1.0 / TICKS_PER_SECOND;
 constexpr int MAP_EXPONENT = 7;  // a 256 x 256 ft terrain of 1 ft cells
 
-// The world, the contact group and a GL window (bikes upload their number plates), made once and closed at exit.
-struct bench_world {
-  quav_window* window = nullptr;
-  bool ready = false;
-  bench_world() {
-    window = quav_gl_window_create("Tarvex bike benchmark", 64, 64, 24, 0, 16, 0, 0);
-    ready = window && quav_frame_begin(window);
-    if (ready) gl_probe();
-    dInitODE2(0);
-    physics_world = dWorldCreate();
-    dWorldSetGravity(physics_world, 0, -32, 0);
-    contact_group = dJointGroupCreate(0);
-  }
-  ~bench_world() {
-    dJointGroupDestroy(contact_group);
-    dWorldDestroy(physics_world);
-    dCloseODE();
-    if (window) quav_gl_window_destroy(window);
-  }
-};
-
 bool setup() {
-  static bench_world world;
+  static bench_world world("Tarvex bike benchmark");
   return world.ready;
 }
 

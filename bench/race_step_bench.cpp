@@ -14,12 +14,11 @@
 #include "bike/bike_bodies.h"
 #include "bike/bike_controls.h"
 #include "bike/bike_record.h"
-#include "graphics/gl_probe.h"
-#include "platform/quav_gl_window.h"
 #include "race/race_services.h"
 #include "race/race_step.h"
 #include "shell/shell_services.h"
 #include "terrain/terrain.h"
+#include "bench_world.h"
 
 namespace {
 
@@ -28,33 +27,16 @@ constexpr int MAP_EXPONENT = 8;      // 1024 x 1024 ft of 2 ft cells
 constexpr int SCRIPT_TICKS = 512;    // the scripted inputs repeat every 4 s
 constexpr int REPLACE_TICKS = 2048;  // the riders go back to their start places every 16 s (not timed)
 
-// The world, the contact group, a GL window (bikes upload their number plates) and the stock data, made once.
-struct bench_world {
-  quav_window* window = nullptr;
-  bool ready = false;
-  bench_world() {
+// The stock data (for the stock bike's shapes), then the shared world, made once.
+bool setup() {
+  static const bool stock_data = [] {
     setenv("ZV_HOME", TARVEX_BINARY_DIR "/data", 0);
     search_dirs_forget();
     file_index_forget();
-    window = quav_gl_window_create("Tarvex race benchmark", 64, 64, 24, 0, 16, 0, 0);
-    ready = window && quav_frame_begin(window);
-    if (ready) gl_probe();
-    dInitODE2(0);
-    physics_world = dWorldCreate();
-    dWorldSetGravity(physics_world, 0, -32, 0);
-    contact_group = dJointGroupCreate(0);
-  }
-  ~bench_world() {
-    dJointGroupDestroy(contact_group);
-    dWorldDestroy(physics_world);
-    dCloseODE();
-    if (window) quav_gl_window_destroy(window);
-  }
-};
-
-bool setup() {
-  static bench_world world;
-  return world.ready;
+    return true;
+  }();
+  static bench_world world("Tarvex race benchmark");
+  return stock_data && world.ready;
 }
 
 // Flat ground at height 0; every tile grips like dirt.
