@@ -14,6 +14,7 @@
 #include "base/data_folders.h"
 #include "base/file_index.h"
 #include "support/child_process.h"
+#include "support/scratch_data.h"
 
 inline void write_file(const std::string& path, const std::string& bytes) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -83,21 +84,11 @@ class data_tree_test : public ::testing::Test {
   std::string root, user, data;
 
   void SetUp() override {
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    root = scratch_dir(std::string(info->test_suite_name()) + "." + info->name());
+    scratch_data_enter(&root, &data);
     user = root + "/xdg/Tarvex/";
-    data = root + "/data/";
-    std::filesystem::create_directories(data);
-    setenv("XDG_DATA_HOME", (root + "/xdg").c_str(), 1);
-    setenv("ZV_HOME", data.c_str(), 1);
-    forget();
   }
   void TearDown() override {
-    forget();
-    unsetenv("XDG_DATA_HOME");
-    unsetenv("ZV_HOME");
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
+    scratch_data_leave(root);
   }
   static void forget() {
     file_index_forget();

@@ -25,6 +25,7 @@
 #include "race/race_services.h"
 #include "shell/shell_services.h"
 #include "support/child_process.h"
+#include "support/scratch_data.h"
 #include "terrain/terrain.h"
 
 // Warnings of the physics library since the world was made; its errors and failed checks end the test program.
@@ -144,14 +145,7 @@ class bike_test : public ::testing::Test {
   void SetUp() override {
     physics_setup();
     ASSERT_TRUE(bike_gl_ready());
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    root = scratch_dir(std::string(info->test_suite_name()) + "." + info->name());
-    data = root + "/data/";
-    std::filesystem::create_directories(data);
-    setenv("XDG_DATA_HOME", (root + "/xdg").c_str(), 1);
-    setenv("ZV_HOME", data.c_str(), 1);
-    file_index_forget();
-    search_dirs_forget();
+    scratch_data_enter(&root, &data);
     std::memset(&console_ring, 0, sizeof console_ring);
     ode_complaints().clear();
     sim_tick = 0;
@@ -161,12 +155,7 @@ class bike_test : public ::testing::Test {
     dJointGroupEmpty(contact_group);
     EXPECT_TRUE(ode_complaints().empty()) << ode_complaints().front();
     current_terrain = nullptr;
-    file_index_forget();
-    search_dirs_forget();
-    unsetenv("XDG_DATA_HOME");
-    unsetenv("ZV_HOME");
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
+    scratch_data_leave(root);
   }
   // Writes a data file; name is the "@" name without its "@".
   void put(const std::string& name, const std::string& bytes) const { write_bytes(data + name, bytes); }

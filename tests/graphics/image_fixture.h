@@ -16,6 +16,7 @@
 #include "base/stream.h"
 #include "support/child_process.h"
 #include "support/gzip_member.h"
+#include "support/scratch_data.h"
 
 using byte_vector = std::vector<uint8_t>;
 
@@ -139,21 +140,11 @@ class data_folder_test : public ::testing::Test {
   std::string root, data;
 
   void SetUp() override {
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    root = scratch_dir(std::string(info->test_suite_name()) + "." + info->name());
-    data = root + "/data/";
-    std::filesystem::create_directories(data);
+    scratch_data_enter(&root, &data);
     std::filesystem::create_directories(root + "/xdg");
-    setenv("XDG_DATA_HOME", (root + "/xdg").c_str(), 1);
-    setenv("ZV_HOME", data.c_str(), 1);
-    forget();
   }
   void TearDown() override {
-    forget();
-    unsetenv("XDG_DATA_HOME");
-    unsetenv("ZV_HOME");
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
+    scratch_data_leave(root);
   }
   static void forget() {
     file_index_forget();

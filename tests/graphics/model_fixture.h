@@ -14,6 +14,7 @@
 #include "graphics/model_cache.h"
 #include "support/child_process.h"
 #include "support/gzip_member.h"
+#include "support/scratch_data.h"
 
 inline void write_bytes(const std::string& path, const std::string& bytes) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -41,26 +42,14 @@ class model_files_test : public ::testing::Test {
   std::string root, data;
 
   void SetUp() override {
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    root = scratch_dir(std::string(info->test_suite_name()) + "." + info->name());
-    data = root + "/data/";
-    std::filesystem::create_directories(data);
-    setenv("XDG_DATA_HOME", (root + "/xdg").c_str(), 1);
-    setenv("ZV_HOME", data.c_str(), 1);
-    file_index_forget();
-    search_dirs_forget();
+    scratch_data_enter(&root, &data);
     std::memset(&console_ring, 0, sizeof console_ring);
     empty_model_cache();
     model_generation = 0;
   }
   void TearDown() override {
     empty_model_cache();
-    file_index_forget();
-    search_dirs_forget();
-    unsetenv("XDG_DATA_HOME");
-    unsetenv("ZV_HOME");
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
+    scratch_data_leave(root);
   }
   // Writes a data file; name is relative to the data folder (the text after "@").
   void put(const std::string& name, const std::string& bytes) { write_bytes(data + name, bytes); }
