@@ -25,6 +25,7 @@
 #include "race/race_services.h"
 #include "shell/shell_services.h"
 #include "support/child_process.h"
+#include "support/message_watch.h"
 #include "support/scratch_data.h"
 #include "terrain/terrain.h"
 
@@ -126,14 +127,6 @@ inline void write_bytes(const std::string& path, const std::string& bytes) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// Lines of the message ring that contain text.
-inline int messages_containing(const char* text) {
-  int n = 0;
-  for (const auto& line : console_ring.lines)
-    if (line[0] && std::strstr(line, text)) ++n;
-  return n;
 }
 
 // A fresh data folder (ZV_HOME) and user folder, an empty message ring and no physics complaints for each test;

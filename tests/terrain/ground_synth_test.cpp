@@ -20,7 +20,7 @@
 #include "terrain/terrain_files.h"
 #include "terrain/terrain_shading.h"
 #include "graphics/shader_programs.h"
-#include "message_watch.h"
+#include "support/message_watch.h"
 #include "terrain_fixture.h"
 #include "terrain_gl_fixture.h"
 

@@ -9,7 +9,7 @@
 #include "scene/scene_services.h"
 #include "terrain/lens_flare.h"
 #include "terrain/lighting.h"
-#include "message_watch.h"
+#include "support/message_watch.h"
 #include "terrain_gl_fixture.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "terrain/decals.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_files.h"
-#include "message_watch.h"
+#include "support/message_watch.h"
 #include "track_fixture.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "graphics/texture_cache.h"
 #include "terrain/terrain.h"
 #include "terrain/tile_defs.h"
-#include "message_watch.h"
+#include "support/message_watch.h"
 #include "terrain_gl_fixture.h"
 
 namespace {

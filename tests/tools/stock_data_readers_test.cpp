@@ -260,7 +260,7 @@ TEST_F(stock_models, RiderBodyFollowsTheNineBonesOfTheRestPose) {
 
 TEST_F(stock_track, RabbithillLoadsWholeThroughTheTrackLoader) {
   render_texture = 0;
-  shown_messages shown;
+  message_watch shown;
   current_track_dir = "rabbithill";
   ASSERT_EQ(track_load(), 1);
   for (const std::string& line : shown.lines()) {

@@ -16,6 +16,7 @@
 #include "platform/quav_gl_window.h"
 #include "shell/shell_services.h"
 #include "support/child_process.h"
+#include "support/message_watch.h"
 
 constexpr int STOCK_TEST_WIDTH = 512;
 constexpr int STOCK_TEST_HEIGHT = 384;
@@ -47,17 +48,6 @@ inline std::vector<std::string> generated_files(const std::string& suffix) {
   std::sort(names.begin(), names.end());
   return names;
 }
-
-// The message lines shown since it was made.
-struct shown_messages {
-  int32_t start = console_ring.next_line;
-  std::vector<std::string> lines() const {
-    std::vector<std::string> out;
-    for (int32_t i = start; i != console_ring.next_line; i = (i + 1) % CONSOLE_RING_LINES)
-      out.push_back(console_ring.lines[i]);
-    return out;
-  }
-};
 
 class stock_test : public ::testing::Test {
  protected:

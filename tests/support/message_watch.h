@@ -1,10 +1,12 @@
-// Collects the message lines shown since it was made.
+// The message ring seen by tests: the lines shown since a point, and how many of its lines hold a text.
 #pragma once
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "base/message_line.h"
 
+// Collects the message lines shown since it was made.
 struct message_watch {
   int32_t start = console_ring.next_line;
   std::vector<std::string> lines() const {
@@ -21,3 +23,11 @@ struct message_watch {
     return false;
   }
 };
+
+// Lines of the message ring that contain text.
+inline int messages_containing(const char* text) {
+  int n = 0;
+  for (const auto& line : console_ring.lines)
+    if (line[0] && std::strstr(line, text)) ++n;
+  return n;
+}
