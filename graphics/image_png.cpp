@@ -43,6 +43,12 @@ png_voidp png_malloc_cb(png_structp, png_alloc_size_t n) {
 void png_free_cb(png_structp, png_voidp p) { std::free(p); }
 void png_warning_cb(png_structp, png_const_charp) {}
 
+// Frees libpng's reader (any of its parts may be null) and closes the stream under it.
+void png_reader_close(stream* s, png_structp* png, png_infop* info, png_infop* end_info) {
+  png_destroy_read_struct(png, info, end_info);
+  file_close(s);
+}
+
 // Opens name, checks the signature and makes libpng's reader over it; 0 (nothing left open) on failure.
 int png_reader_open(const char* name, stream** s, png_structp* png, png_infop* info, png_infop* end_info) {
   *s = file_open(name, "rb");
@@ -57,8 +63,7 @@ int png_reader_open(const char* name, stream** s, png_structp* png, png_infop* i
   *info = *png ? png_create_info_struct(*png) : nullptr;
   *end_info = *png ? png_create_info_struct(*png) : nullptr;
   if (!*info || !*end_info) {
-    png_destroy_read_struct(png, info, end_info);
-    file_close(*s);
+    png_reader_close(*s, png, info, end_info);
     return 0;
   }
   return 1;
@@ -132,8 +137,7 @@ int image_read_png(const char* name, uint8_t** pixels, int32_t* width, int32_t* 
   if (setjmp(png_jmpbuf(png))) {
     std::free(rows);
     std::free(chain);
-    png_destroy_read_struct(&png, &info, &end_info);
-    file_close(s);
+    png_reader_close(s, &png, &info, &end_info);
     return 0;
   }
   png_uint_32 w, h;
@@ -163,8 +167,7 @@ int image_read_png(const char* name, uint8_t** pixels, int32_t* width, int32_t* 
   info_builder text{};
   append_chunk_texts(&text, png, info);
   append_chunk_texts(&text, png, end_info);
-  png_destroy_read_struct(&png, &info, &end_info);
-  file_close(s);
+  png_reader_close(s, &png, &info, &end_info);
   info_append_side_file(&text, name);
 
   uint8_t* result = chain;
@@ -201,8 +204,7 @@ int png_read_grey16(const char* name, uint16_t** samples, int32_t* width, int32_
   if (setjmp(png_jmpbuf(png))) {
     std::free(rows);
     std::free(out);
-    png_destroy_read_struct(&png, &info, &end_info);
-    file_close(s);
+    png_reader_close(s, &png, &info, &end_info);
     return 0;
   }
   png_uint_32 w, h;
@@ -224,8 +226,7 @@ int png_read_grey16(const char* name, uint16_t** samples, int32_t* width, int32_
   png_read_image(png, rows);
   png_read_end(png, end_info);
   std::free(rows);
-  png_destroy_read_struct(&png, &info, &end_info);
-  file_close(s);
+  png_reader_close(s, &png, &info, &end_info);
 
   if (depth <= 8) {  // widen each row in place from its end: v becomes v * 257
     for (png_uint_32 y = 0; y < h; ++y) {
