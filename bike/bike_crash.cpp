@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "bike/ode_vec.h"
 #include "autopilot/autopilot_services.h"
 #include "bike/bike_physics_step.h"
 #include "bike/bike_record.h"
@@ -22,29 +23,6 @@ namespace {
 constexpr float pi_f = 3.14159265358979323846f;
 constexpr float dt = 1.0f / float(TICKS_PER_SECOND);
 
-vec3 v3(const dReal* p) { return {float(p[0]), float(p[1]), float(p[2])}; }
-vec3 v3(const float* p) { return {p[0], p[1], p[2]}; }
-void store(float* out, vec3 v) {
-  out[0] = v.x;
-  out[1] = v.y;
-  out[2] = v.z;
-}
-
-vec3 body_point(dBodyID body, vec3 local) {
-  dVector3 out;
-  dBodyGetRelPointPos(body, local.x, local.y, local.z, out);
-  return v3(out);
-}
-vec3 body_axis(dBodyID body, vec3 local) {
-  dVector3 out;
-  dBodyVectorToWorld(body, local.x, local.y, local.z, out);
-  return v3(out);
-}
-vec3 point_velocity(dBodyID body, vec3 world) {
-  dVector3 out;
-  dBodyGetPointVel(body, world.x, world.y, world.z, out);
-  return v3(out);
-}
 vec3 linear_velocity(dBodyID body) { return v3(dBodyGetLinearVel(body)); }
 
 float roll_rate(dBodyID body) {

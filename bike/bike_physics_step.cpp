@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "bike/ode_vec.h"
 #include "bike/bike_crash.h"
 #include "bike/bike_record.h"
 #include "bike/bike_setup.h"
@@ -18,24 +19,6 @@ namespace {
 constexpr double tick_seconds = 1.0 / TICKS_PER_SECOND;
 constexpr float pi_f = 3.14159265358979323846f;
 constexpr double rider_spring_scale = 0.21333333333333335;  // 32 / 150
-
-vec3 v3(const dReal* p) { return {float(p[0]), float(p[1]), float(p[2])}; }
-vec3 v3(const float* p) { return {p[0], p[1], p[2]}; }
-vec3 body_point(dBodyID body, vec3 local) {
-  dVector3 out;
-  dBodyGetRelPointPos(body, local.x, local.y, local.z, out);
-  return v3(out);
-}
-vec3 body_axis(dBodyID body, vec3 local) {
-  dVector3 out;
-  dBodyVectorToWorld(body, local.x, local.y, local.z, out);
-  return v3(out);
-}
-void store(float* out, vec3 v) {
-  out[0] = v.x;
-  out[1] = v.y;
-  out[2] = v.z;
-}
 
 struct body_pose {
   float position[3];

@@ -5,6 +5,7 @@
 
 #include "base/mt_random.h"
 #include "bike/bike_record.h"
+#include "bike/ode_vec.h"
 #include "bike/ramp.h"
 #include "bike/wheel_contact.h"
 #include "race/race_services.h"
@@ -18,9 +19,6 @@ constexpr float dt = 1.0f / float(TICKS_PER_SECOND);
 
 float u24() { return float(mt_random() & 0xffffffu) * 5.9604644775390625e-08f; }
 float u31() { return float(mt_random() & 0x7fffffffu) * 4.656613e-10f; }
-
-vec3 v3(const dReal* p) { return {float(p[0]), float(p[1]), float(p[2])}; }
-vec3 v3(const float* p) { return {p[0], p[1], p[2]}; }
 
 vec3 jitter(float randomize) {
   float x = u24() - 0.5f;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "bike/ode_vec.h"
 #include "bike/bike_crash.h"
 #include "bike/bike_record.h"
 #include "race/race_services.h"
@@ -46,14 +47,6 @@ rider_state_scales scales_of(const bike_record* b) {
   s.lean_min = b->stock.legacy_lean_min;
   s.lean_max = b->stock.legacy_lean_max;
   return s;
-}
-
-vec3 v3(const dReal* p) { return {float(p[0]), float(p[1]), float(p[2])}; }
-
-vec3 body_point(dBodyID body, vec3 local) {
-  dVector3 out;
-  dBodyGetRelPointPos(body, local.x, local.y, local.z, out);
-  return v3(out);
 }
 
 vec3 sub(const float a[3], const float b[3]) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
