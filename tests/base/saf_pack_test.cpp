@@ -11,18 +11,7 @@
 
 namespace {
 
-int run_packer(const std::vector<std::string>& args) {
-  return run_in_child([&] {
-    std::string tool = std::string(TARVEX_BINARY_DIR) + "/tools/saf_pack";
-    std::vector<char*> argv{tool.data()};
-    std::vector<std::string> copies(args);
-    for (std::string& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    freopen("/dev/null", "w", stderr);
-    execv(tool.c_str(), argv.data());
-    return 127;
-  });
-}
+int run_packer(const std::vector<std::string>& args) { return run_build_tool("saf_pack", args); }
 
 std::string read_all(const char* name) {
   stream* s = file_open(name, "rb");

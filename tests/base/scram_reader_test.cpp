@@ -16,18 +16,7 @@ namespace {
 
 const char* const other_key = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
 
-int run_packer(const std::vector<std::string>& args) {
-  return run_in_child([&] {
-    std::string tool = std::string(TARVEX_BINARY_DIR) + "/tools/scram_pack";
-    std::vector<char*> argv{tool.data()};
-    std::vector<std::string> copies(args);
-    for (std::string& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    freopen("/dev/null", "w", stderr);
-    execv(tool.c_str(), argv.data());
-    return 127;
-  });
-}
+int run_packer(const std::vector<std::string>& args) { return run_build_tool("scram_pack", args); }
 
 // The packer's output for data, with the default key or the one given.
 std::string scram_bytes(const std::string& data, const char* key = nullptr) {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/quav_log.h"
 #include "platform/quav_options.h"
@@ -45,4 +46,18 @@ inline std::string scratch_dir(const std::string& name) {
   std::filesystem::remove_all(dir, ec);
   std::filesystem::create_directories(dir, ec);
   return dir;
+}
+
+// Runs the build's tool tools/<name> with args in a child, its standard error discarded; returns its exit status.
+inline int run_build_tool(const char* name, const std::vector<std::string>& args) {
+  return run_in_child([&] {
+    std::string tool = std::string(TARVEX_BINARY_DIR) + "/tools/" + name;
+    std::vector<char*> argv{tool.data()};
+    std::vector<std::string> copies(args);
+    for (std::string& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (!std::freopen("/dev/null", "w", stderr)) return 126;
+    execv(tool.c_str(), argv.data());
+    return 127;
+  });
 }
