@@ -111,6 +111,9 @@ FILE* open_replacement(stream* s, const char* path, const char* mode) {
   return nullptr;
 }
 
+int open_path(stream* s, const char* path, const char* mode, bool in_place);
+int open_name(stream* s, const char* name, const char* mode, bool in_place);
+
 }  // namespace
 
 int stream_attach(stream* s, FILE* f, int64_t offset, uint32_t limit, int32_t gzip, int32_t enciphered) {
@@ -137,7 +140,14 @@ int stream_attach(stream* s, FILE* f, int64_t offset, uint32_t limit, int32_t gz
   return 1;
 }
 
-int stream_open_path(stream* s, const char* path, const char* mode) {
+int stream_open_path(stream* s, const char* path, const char* mode) { return open_path(s, path, mode, false); }
+int stream_open(stream* s, const char* name, const char* mode) { return open_name(s, name, mode, false); }
+int stream_open_recording(stream* s, const char* name) { return open_name(s, name, "wb", true); }
+
+namespace {
+
+// Opens one plain path; a "w" write goes to a temporary that replaces path at close, unless in_place.
+int open_path(stream* s, const char* path, const char* mode, bool in_place) {
   clear_record(s);
   bool read_only = reads_only(mode);
   size_t length = std::strlen(path);
@@ -157,21 +167,23 @@ int stream_open_path(stream* s, const char* path, const char* mode) {
     }
     return 0;
   }
-  FILE* f = open_mode[0] == 'w' ? open_replacement(s, path, open_mode) : host_open_regular(path, open_mode);
+  FILE* f = open_mode[0] == 'w' && !in_place ? open_replacement(s, path, open_mode)
+                                              : host_open_regular(path, open_mode);
   if (!f) return 0;
   s->file = f;
   return 1;
 }
 
-int stream_open(stream* s, const char* name, const char* mode) {
+// Opens a data name or a plain path as stream_open does; in_place as for open_path.
+int open_name(stream* s, const char* name, const char* mode, bool in_place) {
   clear_record(s);
   file_index_build();
-  if (name[0] != '@') return stream_open_path(s, name, mode);
+  if (name[0] != '@') return open_path(s, name, mode, in_place);
   const char* data_name = name + 1;
   if (!data_name_is_safe(data_name)) return 0;
   for (int32_t i = 0; const char* dir = search_dir(i); ++i) {
     char* path = path_join(dir, data_name);
-    int ok = path && std::strlen(path) <= MAX_JOINED_PATH && stream_open_path(s, path, mode);
+    int ok = path && std::strlen(path) <= MAX_JOINED_PATH && open_path(s, path, mode, in_place);
     std::free(path);
     if (ok) return 1;
   }
@@ -201,10 +213,22 @@ int stream_open(stream* s, const char* name, const char* mode) {
                       best_variant->is_enciphered);
 }
 
+}  // namespace
+
 stream* file_open(const char* name, const char* mode) {
   stream* s = static_cast<stream*>(std::malloc(sizeof(stream)));
   if (!s) return nullptr;
   if (!stream_open(s, name, mode)) {
+    std::free(s);
+    return nullptr;
+  }
+  return s;
+}
+
+stream* file_open_recording(const char* name) {
+  stream* s = static_cast<stream*>(std::malloc(sizeof(stream)));
+  if (!s) return nullptr;
+  if (!stream_open_recording(s, name)) {
     std::free(s);
     return nullptr;
   }

@@ -40,6 +40,11 @@ struct stream {
 // others are plain paths. Read-only modes ("r" without "+") also try the name followed by ".gz", ".scram" and
 // ".gz.scram". A mode may start with "~" to keep a numbered backup ("name.~N~") of the file it replaces.
 stream* file_open(const char* name, const char* mode);  // null when the file cannot be opened
+// Opens a recording (a demo, the audio recording): a stream written over a long time, in place, never through a
+// temporary, so what each stream_flush pushed out stays in the file if the game stops before the close. The file
+// ("@" names in the user folder, as "w" does) is emptied at the open; only regular files are opened.
+stream* file_open_recording(const char* name);  // "wb" in place; null when the file cannot be opened
+int stream_open_recording(stream* s, const char* name);  // fills a record; 1 or 0
 // Ends inflation, frees the enciphered reader, closes the file and frees the record. A file written with "w" replaces
 // the old one only now; 1 when every write reached the file, 0 when one failed (the old file is then kept).
 int file_close(stream* s);

@@ -212,6 +212,34 @@ TEST_F(stream_open_test, appending_and_updating_write_in_place) {
   EXPECT_EQ(read_whole_file(path), "one\ntwo\n");
 }
 
+TEST_F(stream_open_test, recording_writes_in_place_and_keeps_its_flushes_when_the_game_dies) {
+  std::string path = root + "/ride.demo";
+  write_file(path, "an older recording, longer than the new one");
+  int status = run_in_child([&] {
+    stream* s = file_open_recording(path.c_str());
+    if (!s) return 2;
+    stream_puts(s, "tick 1\n");
+    stream_flush(s);
+    stream_puts(s, "tick 2\n");
+    stream_flush(s);
+    stream_puts(s, "never flushed\n");
+    std::abort();  // a crash: no close
+  });
+  EXPECT_EQ(status, -1);
+  EXPECT_EQ(read_whole_file(path), "tick 1\ntick 2\n");
+  EXPECT_EQ(listing(root), (std::vector<std::string>{"data", "ride.demo"}));  // no temporary beside it
+
+  // Data names go to the user folder; what is not a regular file is refused.
+  stream* s = file_open_recording("@demos/last.demo");
+  ASSERT_NE(s, nullptr);
+  EXPECT_GE(stream_puts(s, "lap"), 0);
+  EXPECT_EQ(file_close(s), 1);
+  EXPECT_EQ(read_whole_file(user + "demos/last.demo"), "lap");
+  ASSERT_EQ(mkfifo((root + "/pipe").c_str(), 0600), 0);
+  EXPECT_EQ(file_open_recording((root + "/pipe").c_str()), nullptr);
+  EXPECT_EQ(file_open_recording(root.c_str()), nullptr);
+}
+
 TEST_F(stream_open_test, rename_of_data_names_works_in_the_user_folder) {
   write_file(user + "demos/a.zvdemo", "demo");
   EXPECT_EQ(file_rename("@demos/a.zvdemo", "@demos/b.zvdemo"), 1);
