@@ -8,12 +8,20 @@
 #include "shell/shell_services.h"
 #include "terrain/terrain_height.h"
 
+void bike_positions_save(bike_record* b) {
+  for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i) {
+    const dReal* p = dBodyGetPosition(bike_body(b, i));
+    for (int k = 0; k < 3; ++k) b->saved_positions[i][k] = static_cast<float>(p[k]);
+  }
+}
+
 void bike_translate(bike_record* b, float dx, float dy, float dz) {
   for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i) {
     dBodyID body = bike_body(b, i);
     const dReal* p = dBodyGetPosition(body);
     dBodySetPosition(body, p[0] + dx, p[1] + dy, p[2] + dz);
   }
+  bike_positions_save(b);
 }
 
 void bike_rotate(bike_record* b, float ax, float ay, float az, float angle) {
@@ -27,6 +35,7 @@ void bike_rotate(bike_record* b, float ax, float ay, float az, float angle) {
     dBodySetRotation(body, r);
     dBodySetPosition(body, q[0], q[1], q[2]);
   }
+  bike_positions_save(b);
 }
 
 void bike_disable(bike_record* b) {

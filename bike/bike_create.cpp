@@ -179,7 +179,10 @@ void create_joints(bike_record* b) {
   dJointSetSliderAxis(b->fork_slider, steer_axis[0], steer_axis[1], steer_axis[2]);
   dJointSetSliderParam(b->fork_slider, dParamBounce, 0);
   dJointSetSliderParam(b->fork_slider, dParamLoStop, -s.fork_travel);
-  dJointSetSliderParam(b->fork_slider, dParamHiStop, 0);
+  // The top stop lies a hair beyond the build length. A fork resting exactly on its stop with no motion (a bike
+  // in its build pose facing straight down -z, where every rotation is exact) is a degenerate case that the
+  // physics library's solver fails on every tick, and the bike then falls through the ground.
+  dJointSetSliderParam(b->fork_slider, dParamHiStop, FORK_TOP_STOP);
 
   b->swingarm_hinge = dJointCreateHinge(world, nullptr);
   dJointAttach(b->swingarm_hinge, b->swingarm_body, b->frame_body);

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "bike/bike_bodies.h"
 #include "bike/bike_record.h"
 
 namespace {
@@ -80,10 +81,7 @@ void bike_reset(bike_record* b) {
   dBodySetQuaternion(b->rider_body, dBodyGetQuaternion(b->frame_body));
   bike_rider_joint_attach(b);
 
-  for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i) {
-    const dReal* p = dBodyGetPosition(bike_body(b, i));
-    for (int k = 0; k < 3; ++k) b->saved_positions[i][k] = static_cast<float>(p[k]);
-  }
+  bike_positions_save(b);
   for (dJointFeedback& f : b->joint_feedback)
     for (dReal* v : {f.f1, f.t1, f.f2, f.t2}) v[0] = v[1] = v[2] = 0;
   std::memset(b->erosion_ring, 0, sizeof b->erosion_ring);

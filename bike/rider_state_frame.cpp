@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bike/ode_vec.h"
+#include "bike/bike_bodies.h"
 #include "bike/bike_crash.h"
 #include "bike/bike_record.h"
 #include "race/race_services.h"
@@ -261,10 +262,7 @@ void rider_state_decode(bike_record* b, const uint8_t* frame, int32_t version, i
       dBodySetAngularVel(body, omega.x, omega.y, omega.z);
     }
   }
-  for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i) {
-    const dReal* p = dBodyGetPosition(bike_body(b, i));
-    for (int k = 0; k < 3; ++k) b->saved_positions[i][k] = float(p[k]);
-  }
+  bike_positions_save(b);
 }
 
 void quat_to_matrix(float m[9], float w, float x, float y, float z) {

@@ -200,7 +200,9 @@ TEST_F(dirt_test, riding_over_dirt_cuts_a_rut_behind_the_bike) {
   float lowest = 0, highest = 0;
   for (int k = 0; k <= 100; ++k) {
     const vec3 p = start + (end - start) * (k / 100.0f);
-    if (vec3_length(p - end) < 8.0f) {  // rut points wait until the frame is 10 ft on; the dig reaches 1.5
+    // Rut points wait until the frame is 10 ft on; the dig reaches 1.5 ft, and a dug vertex shows in the heights
+    // up to a cell (2 ft) nearer.
+    if (vec3_length(p - end) < 6.0f) {
       EXPECT_EQ(height(p.x, p.z), 0.0f);
       continue;
     }

@@ -119,7 +119,7 @@ class ride_test : public bike_test {
  protected:
   ride_terrain_ptr terrain;
   bike_ptr bike;
-  track_start start = {512, 700, 0.25f};
+  track_start start = {512, 700, 0};
 
   virtual bool on_stock_track() const { return false; }
 
@@ -174,7 +174,7 @@ class ride_test : public bike_test {
 
   // A new bike in slot, placed as the race start does: build pose, turned by heading about the vertical (0 faces
   // -z), moved to (x, z) on the ground and lifted by 0.25 ft at a time until nothing touches.
-  bike_ptr place_bike(int32_t slot, float x, float z, float heading = 0.25f) {
+  bike_ptr place_bike(int32_t slot, float x, float z, float heading = 0) {
     bike_ptr b = make_bike();
     bike_reset(b.get());
     bike_rotate(b.get(), 0, 1, 0, heading);

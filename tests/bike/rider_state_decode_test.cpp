@@ -156,3 +156,28 @@ TEST_F(rider_state_bike_test, velocities_spread_the_change_over_the_ticks_once_t
   EXPECT_NEAR(dBodyGetLinearVel(b->frame_body)[1], 0.0, 0.05);
   EXPECT_NEAR(dBodyGetAngularVel(b->frame_body)[1], 0.0, 0.05);
 }
+
+// A bike placed on a start gate by reset, rotate and translate starts its frame history there: the first frame of
+// the same place gives it no speed, and extrapolating before any frame leaves it on the gate, not at the origin.
+TEST_F(rider_state_bike_test, a_placed_bike_starts_its_history_from_the_gate) {
+  bike_record* b = bike.get();
+  bike_reset(b);
+  bike_rotate(b, 0, 1, 0, 1.0f);
+  bike_translate(b, 600, 0.5f, 400);
+  vec3 placed[BIKE_BODY_COUNT];
+  for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i) placed[i] = position_of(bike_body(b, i));
+
+  bike_extrapolate(b, 0);
+  for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i)
+    EXPECT_LT(vec3_length(position_of(bike_body(b, i)) - placed[i]), 1e-4f) << "body " << i;
+
+  uint8_t frame[RIDER_STATE_FRAME_BYTES];
+  rider_state_encode(b, frame);
+  sim_tick = 10;
+  rider_state_decode(b, frame, 5, 1);
+  for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i) {
+    const dReal* v = dBodyGetLinearVel(bike_body(b, i));
+    // A frame is quantised to about 0.06 ft at this terrain size; over one tick that is under 10 ft/s.
+    EXPECT_LT(std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]), 10.0) << "body " << i;
+  }
+}
