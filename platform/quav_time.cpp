@@ -4,10 +4,13 @@
 #include "platform/host/host_clock.h"
 
 int quav_time(int32_t* seconds, int32_t* microseconds) {
-  uint32_t ms = host_milliseconds();
+  quav_stamp_from_milliseconds(host_milliseconds(), seconds, microseconds);
+  return 1;
+}
+
+void quav_stamp_from_milliseconds(uint32_t ms, int32_t* seconds, int32_t* microseconds) {
   *seconds = static_cast<int32_t>(ms / 1000);
   *microseconds = static_cast<int32_t>((ms % 1000) * 1000);
-  return 1;
 }
 
 int quav_stamp_at_or_before(int32_t a_seconds, int32_t a_microseconds, int32_t b_seconds, int32_t b_microseconds) {

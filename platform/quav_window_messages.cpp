@@ -14,19 +14,19 @@
 namespace {
 
 constexpr int32_t KEY_LEFT_ALT = 0x38;
-constexpr int32_t KEY_RIGHT_ALT = 0x138;
 
-// Keys with Alt are the system's: presses and the Alt keys never become events. A release of another key
-// always does, so a key let go while Alt is held is not left down.
+// Keys with the left Alt are the system's: presses and that Alt never become events. A release of another key
+// always does, so a key let go while Alt is held is not left down. The right Alt (AltGr) is an ordinary key.
 bool key_is_event(const host_event& e) {
   if (e.code < 0) return false;
-  if (e.system && (e.pressed || e.code == KEY_LEFT_ALT || e.code == KEY_RIGHT_ALT)) return false;
+  if (e.system && (e.pressed || e.code == KEY_LEFT_ALT)) return false;
   return true;
 }
 
-void push_now(quav_window* window, int32_t code, int pressed) {
+// Input is stamped with when it happened, so what was done while a frame drew counts for that frame's ticks.
+void push_stamped(quav_window* window, int32_t code, int pressed, const host_event& e) {
   int32_t seconds, microseconds;
-  quav_time(&seconds, &microseconds);
+  quav_stamp_from_milliseconds(e.milliseconds, &seconds, &microseconds);
   quav_window_push_event(window, code, pressed, seconds, microseconds);
 }
 
@@ -113,19 +113,19 @@ void quav_window_message(quav_window* window, const host_event& e) {
       quav_log("WM_SIZE message %dx%d\n", window->client_width, window->client_height);
       break;
     case HOST_EVENT_MOUSE_BUTTON:
-      push_now(window, QUAV_MOUSE_LEFT + e.code, e.pressed);
+      push_stamped(window, QUAV_MOUSE_LEFT + e.code, e.pressed, e);
       break;
     case HOST_EVENT_KEY:
       if (!key_is_event(e)) break;
-      push_now(window, QUAV_KEY_BASE + e.code, e.pressed);
-      if (e.pressed && e.character) push_now(window, e.character, 1);
+      push_stamped(window, QUAV_KEY_BASE + e.code, e.pressed, e);
+      if (e.pressed && e.character) push_stamped(window, e.character, 1, e);
       break;
     case HOST_EVENT_TEXT:
       if (e.system) break;
-      for (int32_t i = 0; i < e.text_length; ++i) push_now(window, e.text[i], 1);
+      for (int32_t i = 0; i < e.text_length; ++i) push_stamped(window, e.text[i], 1, e);
       break;
     case HOST_EVENT_CLOSE:
-      push_now(window, QUAV_EVENT_CLOSE, 1);
+      push_stamped(window, QUAV_EVENT_CLOSE, 1, e);
       break;
     case HOST_EVENT_FOCUS:
       activation_changed(window, e.pressed);

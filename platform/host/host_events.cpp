@@ -5,12 +5,16 @@
 
 #include <cstring>
 
+#include "platform/host/host_clock.h"
+
 namespace {
+
+constexpr uint32_t MAX_EVENT_AGE_MS = 600000;  // an older stamp (or one past now, which wraps) is not believed
 
 Uint32 private_message_type = static_cast<Uint32>(-1);  // the registered SDL event type of private messages
 int32_t motion_x = 0, motion_y = 0, motion_wheel = 0;    // mouse motion taken from the queue since the last take
 uint32_t mouse_buttons = 0;                              // buttons held, as the taken events tell
-uint32_t alt_keys = 0;                                   // bit 0 left Alt, bit 1 right Alt held, as the taken events tell
+uint32_t left_alt_held = 0;                              // 1 while the left Alt is held, as the taken events tell
 
 // The control character a key types: Backspace, Tab, Enter (both of them) and Esc.
 int32_t typed_character(SDL_Scancode scancode) {
@@ -52,9 +56,19 @@ uint32_t button_bit(Uint8 button) {
   }
 }
 
+// When the event happened on the host clock: SDL stamps it (in its own milliseconds) as it enters the queue;
+// its age then is taken back from now. A stamp from the future or none at all reads as now.
+uint32_t event_milliseconds(const SDL_Event& e) {
+  uint32_t age = static_cast<uint32_t>(SDL_GetTicks() - e.common.timestamp);
+  uint32_t now = host_milliseconds();
+  if (e.common.timestamp == 0 || age > MAX_EVENT_AGE_MS) return now;
+  return now - age;
+}
+
 void translate(const SDL_Event& e, host_event* out) {
   std::memset(out, 0, sizeof *out);
   out->kind = HOST_EVENT_OTHER;
+  out->milliseconds = event_milliseconds(e);
   switch (e.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
@@ -63,8 +77,8 @@ void translate(const SDL_Event& e, host_event* out) {
       out->window_id = e.key.windowID;
       out->code = host_scancode_to_key(scancode);
       out->pressed = e.type == SDL_KEYDOWN;
-      out->system = (e.key.keysym.mod & KMOD_ALT) || alt_keys || scancode == SDL_SCANCODE_LALT ||
-                    scancode == SDL_SCANCODE_RALT;
+      // Only the left Alt is the system's: the right one is AltGr on most layouts, which types "@ { } [ ] \ | ~".
+      out->system = (e.key.keysym.mod & KMOD_LALT) || left_alt_held || scancode == SDL_SCANCODE_LALT;
       out->character = out->pressed ? typed_character(scancode) : 0;
       break;
     }
@@ -72,7 +86,7 @@ void translate(const SDL_Event& e, host_event* out) {
       out->kind = HOST_EVENT_TEXT;
       out->window_id = e.text.windowID;
       out->text_length = latin1_from_utf8(e.text.text, out->text, static_cast<int32_t>(sizeof out->text));
-      out->system = alt_keys != 0;
+      out->system = left_alt_held;
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
@@ -116,11 +130,10 @@ void translate(const SDL_Event& e, host_event* out) {
   }
 }
 
-// What an event tells of the mouse and the Alt keys as it leaves the queue.
+// What an event tells of the mouse and the left Alt as it leaves the queue.
 void note_state(const SDL_Event& e) {
   if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) {
-    uint32_t bit = e.key.keysym.scancode == SDL_SCANCODE_LALT ? 1u : e.key.keysym.scancode == SDL_SCANCODE_RALT ? 2u : 0u;
-    alt_keys = e.type == SDL_KEYDOWN ? alt_keys | bit : alt_keys & ~bit;
+    if (e.key.keysym.scancode == SDL_SCANCODE_LALT) left_alt_held = e.type == SDL_KEYDOWN;
   } else if (e.type == SDL_MOUSEMOTION) {
     motion_x += e.motion.xrel;
     motion_y += e.motion.yrel;

@@ -19,13 +19,15 @@ struct host_event {
   uint32_t window_id;    // the window it is for; 0 when it is for whichever window takes it
   int32_t code;          // KEY: scan code 0..0x1ff (0x100 = extended key), -1 when the key has none
   int32_t pressed;       // KEY, MOUSE_BUTTON: 1 down, 0 up; FOCUS: 1 gained, 0 lost
-  int32_t system;        // KEY: 1 when Alt is part of it (Alt itself, or any key while Alt is held)
+  int32_t system;        // KEY, TEXT: 1 when the left Alt is part of it (that Alt itself, or any key or text while
+                         // it is held); the right Alt (AltGr) is an ordinary key
   int32_t character;     // KEY press: the control character the key types (8, 9, 13, 27), else 0
   int32_t width;         // SIZE
   int32_t height;        // SIZE
   uint32_t parameter;    // MESSAGE
   int32_t text_length;   // TEXT: characters in text, 0..32
   uint8_t text[32];      // TEXT: typed characters in ISO 8859-1; characters outside it are left out
+  uint32_t milliseconds; // when it happened on the host clock (host_milliseconds), not when it was taken
 };
 
 void host_events_init();  // once the video system runs: registers the private messages

@@ -86,6 +86,25 @@ TEST_F(WindowTest, KeysWithAltAreTheSystemsButNoReleaseIsLost) {
   EXPECT_EQ(take_all(window), (std::vector<taken_event>{{0x1011, 1}, {0x1011, 0}}));
 }
 
+TEST_F(WindowTest, RightAltIsAltGrAndTypesItsCharacters) {
+  // A German layout: AltGr+Q types "@", AltGr+8 "[".
+  push_key(window, SDL_SCANCODE_RALT, true, KMOD_RALT);
+  push_key(window, SDL_SCANCODE_Q, true, KMOD_RALT | KMOD_MODE);
+  push_text(window, "@");
+  push_key(window, SDL_SCANCODE_Q, false, KMOD_RALT | KMOD_MODE);
+  push_text(window, "[");
+  push_key(window, SDL_SCANCODE_RALT, false);
+  EXPECT_EQ(take_all(window), (std::vector<taken_event>{
+                                  {0x1138, 1}, {0x1010, 1}, {'@', 1}, {0x1010, 0}, {'[', 1}, {0x1138, 0}}));
+  // With the left Alt held as well, it is the system's again.
+  push_key(window, SDL_SCANCODE_LALT, true, KMOD_LALT);
+  push_key(window, SDL_SCANCODE_RALT, true, KMOD_LALT | KMOD_RALT);
+  push_text(window, "@");
+  push_key(window, SDL_SCANCODE_RALT, false, KMOD_LALT);
+  push_key(window, SDL_SCANCODE_LALT, false);
+  EXPECT_EQ(take_all(window), (std::vector<taken_event>{{0x1138, 0}}));
+}
+
 TEST_F(WindowTest, AFullRingLeavesTheRestWaitingInsteadOfDroppingIt) {
   constexpr int presses = 300;  // auto-repeat: each one is another press
   for (int i = 0; i < presses; ++i) push_key(window, SDL_SCANCODE_UP, true);
@@ -97,11 +116,14 @@ TEST_F(WindowTest, AFullRingLeavesTheRestWaitingInsteadOfDroppingIt) {
   EXPECT_EQ(taken.back(), (taken_event{0x1148, 0}));
 }
 
-TEST_F(WindowTest, EventsAreStampedWhenPumpedAndHeldBackUntilTheirTick) {
+TEST_F(WindowTest, EventsAreStampedWhenTheyHappenedAndHeldBackUntilTheirTick) {
   int32_t before_s, before_us;
   quav_time(&before_s, &before_us);
   SDL_Delay(20);
   push_key(window, SDL_SCANCODE_SPACE, true);
+  int32_t pushed_s, pushed_us;
+  quav_time(&pushed_s, &pushed_us);
+  SDL_Delay(60);  // a frame drawing while the key waits in the system's queue
   int32_t code;
   int pressed;
   // A tick from before the event was pumped takes nothing, and the event stays queued.
@@ -113,6 +135,7 @@ TEST_F(WindowTest, EventsAreStampedWhenPumpedAndHeldBackUntilTheirTick) {
   int32_t after_s, after_us;
   quav_time(&after_s, &after_us);
   EXPECT_FALSE(quav_stamp_at_or_before(s, us, before_s, before_us));
+  EXPECT_TRUE(quav_stamp_at_or_before(s, us, pushed_s, pushed_us));  // when it happened, not when it was pumped
   EXPECT_TRUE(quav_stamp_at_or_before(s, us, after_s, after_us));
 }
 
