@@ -17,7 +17,8 @@ int quav_control_lookup(quav_window* window, int32_t* code, const char* name) {
   if (std::sscanf(name, "%63[^.].key[%d]", device_name, &index) != 2 &&
       std::sscanf(name, "%63s button %d", device_name, &index) != 2)
     return 0;
-  if (index < 0 || index > 255) return 0;
+  // Every button the device keeps, so that the names quav_control_name gives read back.
+  if (index < 0 || index >= QUAV_MAX_DEVICE_BUTTONS) return 0;
   quav_input_device* device = quav_device_find(window, device_name);
   if (!device || index >= device->button_count) return 0;
   device->buttons_in_use = device->enable_buttons(device);

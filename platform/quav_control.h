@@ -5,7 +5,8 @@
 struct quav_window;
 
 // The event code of a named control: a key name (quav_key_lookup), or a device button written as
-// "<device>.key[<n>]" or "<device> button <n>" with n 0..255 below the device's button count. A found device
+// "<device>.key[<n>]" or "<device> button <n>" with n below the device's button count (at most 500, so every
+// name quav_control_name gives reads back). A found device
 // button starts the device's button events. 1 with the code, else 0.
 int quav_control_lookup(quav_window* window, int32_t* code, const char* name);
 

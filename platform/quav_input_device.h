@@ -4,6 +4,8 @@
 
 struct quav_window;
 
+constexpr int32_t QUAV_MAX_DEVICE_BUTTONS = 500;  // buttons a device keeps; the rest are ignored
+
 struct quav_input_device {
   quav_input_device* next;    // the next older device of the window, or null
   quav_window* window;
@@ -11,7 +13,7 @@ struct quav_input_device {
   int32_t id;                 // a 15-bit number shifted left by 16, never 0, unique among the window's devices
   int32_t open_count;         // open axis handles on the device; >= 0
   int32_t buttons_in_use;     // set once one of its buttons is bound: from then on it is polled for button events
-  int32_t button_count;       // >= 0; button n has the event code id + n
+  int32_t button_count;       // 0..QUAV_MAX_DEVICE_BUTTONS; button n has the event code id + n
   int32_t axis_count;         // >= 0
   int (*enable_buttons)(quav_input_device* device);                // -> the new buttons_in_use value
   int (*open)(quav_input_device* device);                          // -> 1, or 0 when the device cannot be used

@@ -20,7 +20,6 @@
 namespace {
 
 constexpr int32_t MAX_AXES = 100;
-constexpr int32_t MAX_BUTTONS = 500;
 constexpr int32_t NAME_SUFFIX_ROOM = 16;     // "#%d" behind the cleaned instance name
 constexpr uint8_t DEVICE_RELATIVE = 1;       // axes report motion, summed until read
 constexpr int32_t MOUSE_AXES = 3;            // x, y, wheel
@@ -156,10 +155,10 @@ int device_add(quav_window* window, int32_t joystick_index, const char* instance
     quav_log("Wow! This thing has a lot of axes!\nThe first ignored axis is called \"Axis %d\"\n", MAX_AXES);
     d->axis_count = MAX_AXES;
   }
-  if (d->button_count > MAX_BUTTONS) {
+  if (d->button_count > QUAV_MAX_DEVICE_BUTTONS) {
     quav_log("Wow! This thing has a lot of buttons!\nThe first ignored button is called \"Button %d\"\n",
-             MAX_BUTTONS);
-    d->button_count = MAX_BUTTONS;
+             QUAV_MAX_DEVICE_BUTTONS);
+    d->button_count = QUAV_MAX_DEVICE_BUTTONS;
   }
   bool relative = (c->flags & DEVICE_RELATIVE) != 0;
   for (int32_t i = 0; i < d->axis_count; ++i) quav_log("axis %d is %s\n", i, relative ? "relative" : "absolute");

@@ -141,6 +141,34 @@ TEST_F(JoystickTest, BoundButtonsGiveEventsAndNamesThatReadBack) {
   EXPECT_EQ(taken, (std::vector<taken_event>{{0x101d, 1}, {device->id + 3, 1}, {0x101d, 0}, {device->id + 3, 0}}));
 }
 
+TEST(Joystick, EveryKeptButtonHasANameThatReadsBack) {
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0);
+  int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 1, 520, 0);  // more than are kept
+  ASSERT_GE(index, 0) << SDL_GetError();
+  quav_window* window = quav_window_create_common("Tarvex device test", 320, 240, 16);
+  ASSERT_NE(window, nullptr);
+  std::string name = "Joystick" + std::to_string(index + 1);
+  quav_input_device* device = quav_device_find(window, name.c_str());
+  ASSERT_NE(device, nullptr);
+  EXPECT_EQ(device->button_count, QUAV_MAX_DEVICE_BUTTONS);
+  for (int button : {0, 255, 256, 300, 499}) {
+    const char* display = quav_control_name(window, device->id + button);
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(std::string(display), name + " button " + std::to_string(button));
+    int32_t code = 0;
+    EXPECT_TRUE(quav_control_lookup(window, &code, display)) << display;
+    EXPECT_EQ(code, device->id + button);
+    EXPECT_TRUE(quav_control_lookup(window, &code, (name + ".key[" + std::to_string(button) + "]").c_str()));
+    EXPECT_EQ(code, device->id + button);
+  }
+  int32_t code = 0;
+  for (const std::string& bad : {name + " button 500", name + ".key[519]"})
+    EXPECT_FALSE(quav_control_lookup(window, &code, bad.c_str())) << bad;
+  quav_window_close(window);
+  SDL_JoystickDetachVirtual(index);
+}
+
 // Run in a fresh process, with the log going to a file.
 TEST_F(JoystickTest, DISABLED_RollCallLog) {}
 
