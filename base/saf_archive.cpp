@@ -8,6 +8,7 @@
 #include "base/data_folders.h"
 #include "base/file_index.h"
 #include "base/xmalloc.h"
+#include "platform/quav_check.h"
 #include "platform/quav_log.h"
 
 namespace {
@@ -33,13 +34,14 @@ char* copy_single_slashes(const char* text) {
 
 // Drops the entries appended from index first on and refuses the archive.
 int refuse(growable_array* entries, int32_t first, const char* path, const char* why) {
+  QUAV_CHECK(why != nullptr);
   for (int32_t i = first; i < entries->count; ++i) {
     file_index_entry& e = static_cast<file_index_entry*>(entries->data)[i];
     std::free(e.path);
     std::free(e.name);
   }
   entries->count = first;
-  if (why) quav_log("Archive '%.900s' refused: %s\n", path, why);
+  quav_log("Archive '%.900s' refused: %s\n", path, why);
   return 0;
 }
 
@@ -58,14 +60,15 @@ int saf_archive_read(FILE* file, const char* path, int64_t archive_size, int32_t
       if (c == '\n') break;
     }
     // A line without its line feed: too long, or the file ends inside the header.
-    if (length == 0 || line[length - 1] != '\n') return refuse(entries, first, path, nullptr);
+    if (length == 0 || line[length - 1] != '\n')
+      return refuse(entries, first, path, length == SAF_LINE_BYTES ? "header line too long" : "no \"-\" end line");
     header += static_cast<int64_t>(length);
     line[--length] = 0;
     char* end = line;
     errno = 0;
     long size = std::strtol(line, &end, 10);
     if (end == line) {
-      if (length != 1 || line[0] != '-') return refuse(entries, first, path, nullptr);
+      if (length != 1 || line[0] != '-') return refuse(entries, first, path, "header line neither a member nor \"-\"");
       if (header + data > archive_size) return refuse(entries, first, path, "members reach past its end");
       for (int32_t i = first; i < entries->count; ++i) static_cast<file_index_entry*>(entries->data)[i].offset += header;
       return 1;

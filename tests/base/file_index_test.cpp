@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "base/file_index.h"
+#include "base/saf_archive.h"
 #include "data_tree.h"
+#include "support/log_text.h"
 
 namespace {
 
@@ -102,6 +105,44 @@ TEST_F(file_index_test, headers_that_refuse_the_archive_or_skip_a_member) {
   }
   // A skipped member still takes its bytes: the one after it starts past them.
   EXPECT_EQ(find("ok")->offset, static_cast<int64_t>(std::strlen("2 ../up\n2 /abs\n2 t/../x\n4 ok\n-\n")) + 6);
+}
+
+TEST_F(file_index_test, every_refused_archive_says_why_in_the_log) {
+  std::string body = "0123456789";
+  struct {
+    const char* label;
+    std::string archive;
+    const char* why;
+  } cases[] = {
+      {"no end line", "1 a\n2 b\n", "no \"-\" end line"},
+      {"empty file", "", "no \"-\" end line"},
+      {"cut inside a line", "4 a\n6 b", "no \"-\" end line"},
+      {"carriage returns", "4 a\r\n-\r\n" + body, "header line neither a member nor \"-\""},
+      {"line that is no member", "4 a\nname\n-\n" + body, "header line neither a member nor \"-\""},
+      {"line too long", std::string(1100, '1') + " a\n-\n", "header line too long"},
+      {"negative size", "-4 a\n-\n" + body, "bad member size"},
+      {"members past the end", "4 a\n7 b\n-\n" + body, "members reach past its end"},
+  };
+  std::string log = scratch_dir("saf_refusals") + "/log.txt";
+  ASSERT_EQ(run_in_child([&] {
+              setenv("QUAV_LOGFILE", log.c_str(), 1);
+              for (auto& c : cases) {
+                FILE* f = fmemopen(c.archive.data(), c.archive.size(), "rb");
+                if (!f) return 2;
+                growable_array entries{nullptr, 0, 0, static_cast<int32_t>(sizeof(file_index_entry))};
+                int accepted = saf_archive_read(f, c.label, static_cast<int64_t>(c.archive.size()), 1, &entries);
+                std::free(entries.data);
+                std::fclose(f);
+                if (accepted) return 3;
+              }
+              quav_log(nullptr);
+              return 0;
+            }), 0);
+  std::string text = replace_log_prefixes(read_whole_file(log), "");
+  for (auto& c : cases) {
+    std::string line = std::string("Archive '") + c.label + "' refused: " + c.why + "\n";
+    EXPECT_NE(text.find(line), std::string::npos) << line << "--- log:\n" << text;
+  }
 }
 
 TEST_F(file_index_test, case_is_ignored_and_an_exact_spelling_comes_first) {
