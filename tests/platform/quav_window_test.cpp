@@ -135,8 +135,11 @@ TEST_F(WindowTest, EventsAreStampedWhenTheyHappenedAndHeldBackUntilTheirTick) {
   int32_t after_s, after_us;
   quav_time(&after_s, &after_us);
   EXPECT_FALSE(quav_stamp_at_or_before(s, us, before_s, before_us));
-  EXPECT_TRUE(quav_stamp_at_or_before(s, us, pushed_s, pushed_us));  // when it happened, not when it was pumped
   EXPECT_TRUE(quav_stamp_at_or_before(s, us, after_s, after_us));
+  // When it happened, not when it was pumped (the two clocks tick apart by up to a millisecond).
+  int64_t stamp_ms = int64_t{s} * 1000 + us / 1000;
+  EXPECT_LE(stamp_ms, int64_t{pushed_s} * 1000 + pushed_us / 1000 + 1);
+  EXPECT_GE(int64_t{after_s} * 1000 + after_us / 1000 - stamp_ms, 55);
 }
 
 TEST_F(WindowTest, CloseButtonAndTerminationSignalBecomeTheCloseEvent) {
