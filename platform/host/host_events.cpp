@@ -14,6 +14,9 @@ constexpr uint32_t MAX_EVENT_AGE_MS = 600000;  // an older stamp (or one past no
 Uint32 private_message_type = static_cast<Uint32>(-1);  // the registered SDL event type of private messages
 int32_t motion_x = 0, motion_y = 0, motion_wheel = 0;    // mouse motion taken from the queue since the last take
 uint32_t mouse_buttons = 0;                              // buttons held, as the taken events tell
+uint32_t pump_host_ms = 0, pump_sdl_ms = 0;            // both clocks as read by the last pump
+uint32_t last_taken_ms = 0;                              // stamp of the last event taken from the queue
+uint32_t peeked_ms = 0;                                  // stamp given to the event last looked at
 uint32_t left_alt_held = 0;                              // 1 while the left Alt is held, as the taken events tell
 
 // The control character a key types: Backspace, Tab, Enter (both of them) and Esc.
@@ -56,13 +59,16 @@ uint32_t button_bit(Uint8 button) {
   }
 }
 
-// When the event happened on the host clock: SDL stamps it (in its own milliseconds) as it enters the queue;
-// its age then is taken back from now. A stamp from the future or none at all reads as now.
+// When the event happened on the host clock: SDL stamps it (in its own milliseconds) as it enters the queue, and
+// the offset between the two clocks, read once per pump, carries that over. A stamp from the future or none at
+// all reads as the pump's time. Stamps never run backwards in queue order, so the ring keeps the events' order
+// when the two clocks' milliseconds tick apart.
 uint32_t event_milliseconds(const SDL_Event& e) {
-  uint32_t age = static_cast<uint32_t>(SDL_GetTicks() - e.common.timestamp);
-  uint32_t now = host_milliseconds();
-  if (e.common.timestamp == 0 || age > MAX_EVENT_AGE_MS) return now;
-  return now - age;
+  uint32_t stamp = pump_host_ms;
+  uint32_t age = static_cast<uint32_t>(pump_sdl_ms - e.common.timestamp);
+  if (e.common.timestamp != 0 && age <= MAX_EVENT_AGE_MS) stamp = pump_host_ms - age;
+  if (static_cast<int32_t>(stamp - last_taken_ms) < 0) stamp = last_taken_ms;
+  return stamp;
 }
 
 void translate(const SDL_Event& e, host_event* out) {
@@ -155,18 +161,25 @@ void host_events_init() {
   SDL_EventState(SDL_DROPTEXT, SDL_DISABLE);
 }
 
-void host_events_pump() { SDL_PumpEvents(); }
+void host_events_pump() {
+  SDL_PumpEvents();
+  pump_host_ms = host_milliseconds();
+  pump_sdl_ms = SDL_GetTicks();
+}
 
 int host_events_peek(host_event* event) {
   SDL_Event e;
   if (SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1) return 0;
   translate(e, event);
+  peeked_ms = event->milliseconds;
   return 1;
 }
 
 void host_events_drop() {
   SDL_Event e;
-  if (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) note_state(e);
+  if (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1) return;
+  note_state(e);
+  last_taken_ms = peeked_ms;
 }
 
 int host_events_post(uint32_t window_id, int32_t message, uint32_t parameter) {
