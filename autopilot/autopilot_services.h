@@ -41,3 +41,19 @@ extern int32_t line_serial_counter;  // the last serial handed out
 // there is no point to aim at and it gives 0.
 struct bike_record;
 extern int (*autopilot_target_point)(bike_record* bike, int32_t sections_ahead, float out[3]);
+
+// The robot riders' rooms that race start and the race step call. The robot riders point them at their own code;
+// until then nothing is saved or read, no route plan is built, every robot keeps its hold at the gate (its controls
+// are not touched) and nothing is learned.
+extern void (*line_store_save_and_empty)(int32_t lines_kind);  // saves (when learning is on, lines_kind >= 0) and
+                                                               // empties every slot of every section
+extern void (*line_store_read)(int32_t lines_kind);            // the track's lines file of that kind into the store
+extern void (*line_store_prune_first_lap)();                   // the first-lap sections with more than 43 used slots
+extern void (*build_route_plans)();
+extern void (*autopilot_step)(bike_record* bike);              // once a tick for each robot, before its physics
+// Line learning at the gates: once a tick before the gate test (path samples, and the failure a robot is charged
+// while its touch-down state is 1); at a switch point the rider passed at step, found with the offset from its
+// passed count; and when a robot has just finished (its line fades out).
+extern void (*line_learning_tick)(bike_record* bike);
+extern void (*line_learning_at_switch)(bike_record* bike, int32_t step, int32_t offset);
+extern void (*robot_finished)(bike_record* bike);

@@ -40,8 +40,11 @@ bool touches(const wheel_record& w) { return w.contact.depth > 0; }
 // This rider's tick at the end of its last completed lap, or -1 when that step is not in its gate ticks.
 int32_t last_lap_tick(const bike_record* b) {
   int64_t index = 0;
-  if (b->gates_passed >= first_lap_steps)
-    index = first_lap_steps - 1 + int64_t((b->gates_passed - first_lap_steps) / normal_lap_steps) * normal_lap_steps;
+  if (b->gates_passed >= first_lap_steps) {
+    index = first_lap_steps - 1;  // a track without normal-lap steps has no laps after the first
+    if (normal_lap_steps > 0)
+      index += int64_t((b->gates_passed - first_lap_steps) / normal_lap_steps) * normal_lap_steps;
+  }
   if (index < 0 || index >= b->gate_ticks.count) return -1;
   return static_cast<const int32_t*>(b->gate_ticks.data)[index];
 }

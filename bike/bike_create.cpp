@@ -304,9 +304,9 @@ bike_record* bike_create(const char* name, int32_t slot, const char* number, con
   create_joints(b);
 
   b->gate_ticks = array_create(sizeof(int32_t));
-  b->path_buffers[0] = array_create(PATH_POINT_BYTES);
-  b->path_buffers[1] = array_create(PATH_POINT_BYTES);
-  b->ai_line = array_create(PATH_POINT_BYTES);
+  b->path_buffer[0] = array_create(PATH_POINT_BYTES);
+  b->path_buffer[1] = array_create(PATH_POINT_BYTES);
+  b->own_line = array_create(PATH_POINT_BYTES);
 
   bike_setup_defaults(b);
 
@@ -328,9 +328,9 @@ void bike_free(bike_record* b) {
   for (int32_t i = 0; i < BIKE_JOINT_COUNT; ++i) dJointDestroy(bike_joint(b, i));
   for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i) dBodyDestroy(bike_body(b, i));
   array_free(&b->gate_ticks);
-  array_free(&b->path_buffers[0]);
-  array_free(&b->path_buffers[1]);
-  array_free(&b->ai_line);
+  array_free(&b->path_buffer[0]);
+  array_free(&b->path_buffer[1]);
+  array_free(&b->own_line);
   if (b->plate_texture) {
     GLuint plate = b->plate_texture;
     glDeleteTextures(1, &plate);

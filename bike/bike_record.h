@@ -103,21 +103,21 @@ struct bike_record {
   int32_t gates_passed;     // gate-sequence steps passed
   growable_array gate_ticks;  // int32 ticks, one per step, -1 for a missed step
 
-  // Robot rider and line learning.
-  growable_array path_buffers[2];  // 20-byte path points, used alternately by the learner
-  int32_t path_flags;
-  growable_array ai_line;          // 20-byte line points being followed
-  int32_t ai_section;
-  int32_t ai_point;
-  int32_t ai_advance_tick;
-  int32_t ai_state;
-  int32_t ai_personality;          // 0 none, else the personality row 1..4
-  float ai_value_a;
-  float ai_value_b;
-  int32_t ai_event_tick;           // -1000000 at reset: long ago
+  // Robot rider and line learning (the robot riders own these; bike_reset clears them).
+  growable_array path_buffer[2];  // line_point samples of the race sections, by section parity
+  int32_t path_spoiled;           // bit (section parity): that section's path is not to be learned
+  growable_array own_line;        // line_point: the robot's line being followed
+  int32_t next_section;           // race section whose line slot is picked next
+  int32_t target_index;           // index in own_line of the point headed for
+  int32_t last_advance_tick;      // sim_tick of the last advance of target_index
+  int32_t recovery_state;         // 0 normal driving, above 0 recovering
+  int32_t personality;            // 0 not driven by the auto pilot, else the personality row
+  float start_timer;              // seconds; 0 = not yet drawn
+  float previous_throttle;        // the throttle the driving step gave on the last tick
+  int32_t speed_limited_tick;     // sim_tick the lean limit last capped the speed; -1000000 at reset
 
   // The setup block.
-  int32_t followed_line_tags[4];   // robot line slots followed, per section modulo 4
+  int32_t lines_in_use[4];        // serial of the line slot taken for race section k, at k mod 4; 0 none
   float total_mass;                // sum of the seven body masses, set at creation
   float roll_damping;
   float leveling;

@@ -167,7 +167,8 @@ int32_t bike_object_collision(bike_record* b, collision_shape* shape, dxBody* bo
   return bits;
 }
 
-int32_t bike_bike_collision(bike_record* b1, bike_record* b2, int32_t spare_steering) {
+int32_t bike_bike_collision(bike_record* b1, bike_record* b2, int32_t online) {
+  const int32_t spare_steering = online;  // online, the remote rider's steering group only reports
   const int32_t mode = (b1->last_rider_contact_tick == sim_tick || b2->last_rider_contact_tick == sim_tick)
                            ? CONTACT_PENALTY
                            : CONTACT_JOINT;
@@ -199,7 +200,7 @@ int32_t bike_bike_collision(bike_record* b1, bike_record* b2, int32_t spare_stee
   }
   b1->last_rider_contact_tick = sim_tick;
   b2->last_rider_contact_tick = sim_tick;
-  for (int i = 0; i < 4; ++i) b1->followed_line_tags[i] = b2->followed_line_tags[i] = 0;
+  for (int i = 0; i < 4; ++i) b1->lines_in_use[i] = b2->lines_in_use[i] = 0;
   return touched2;
 }
 

@@ -31,8 +31,9 @@ float bike_grip_factor(bike_record* bike);
 int32_t bike_part_collisions(bike_record* bike, collision_shape* shape, dBodyID body, const float position[3],
                              const float rotation[9], int32_t mode, int32_t spare_steering);
 // bike1's parts against bike2's: the part bits of bike2 that touched; sets knock-down values, contact ticks and
-// clears both riders' followed line tags when they touched.
-int32_t bike_bike_collision(bike_record* bike1, bike_record* bike2, int32_t spare_steering);
+// clears both riders' lines_in_use when they touched. online is 1 in a race on a server (bike1 is then the local
+// rider and the steering group of bike2 only reports), 0 offline.
+int32_t bike_bike_collision(bike_record* bike1, bike_record* bike2, int32_t online);
 
 // A sphere about the frame body's position that holds every part the bike can touch with (for skipping pairs of
 // riders that are too far apart to touch); radius in the return value.

@@ -1,6 +1,11 @@
-// One tick of the race: every rider's contacts and dirt, the world step, the ruts, and every bike's physics step.
+// One tick of the race: remote riders, contacts, dirt, the world step, ruts, each rider's controller, physics and
+// gates, false starts, particles, the start gates, the clock, the demo frames and the time trial's lap cycle.
 #pragma once
 
 // Runs one tick (1 / TICKS_PER_SECOND s) for the riders of rider_slots by their rider_control, and advances
 // sim_tick. Nothing moves while there is no physics world.
 void race_step();
+
+// Demo playback of one tick: each replayed rider in slot order takes one record of the demo being played (a
+// short record silences its engine sound); the records of demo riders without a slot are read and dropped.
+void race_play_demo_frame();

@@ -44,3 +44,13 @@ struct roost_type;
 extern bool (*particle_spawn)(const float position[3], const float velocity[3], const roost_type* type);
 extern int (*rider_foot_targets)(bike_record* bike, float first[3], float* first_extra, float second[3],
                                  int32_t* second_extra);
+
+// What the race asks of the scene; the scene points these at its own code. The dirt particles: all emptied at race
+// start, moved once a tick. Each rider slot's engine sound: set up for a new rider with its bike-graphics texture
+// name (null for the bike's default), freed with the rider, and its level (the factor of the synthesised samples,
+// 0..1) set by demo playback. The defaults do nothing.
+extern void (*particles_clear)();
+extern void (*particles_update)();
+extern void (*engine_sound_init)(int32_t slot, bike_record* bike, const char* skin_texture);
+extern void (*engine_sound_free)(int32_t slot);
+extern void (*engine_sound_set_level)(int32_t slot, float level);

@@ -38,3 +38,15 @@ void (*loading_screen_draw)(const char* message) = message_only;
 bool (*particle_spawn)(const float position[3], const float velocity[3], const roost_type* type) = no_particle;
 int (*rider_foot_targets)(bike_record* bike, float first[3], float* first_extra, float second[3],
                           int32_t* second_extra) = feet_unposed;
+
+namespace {
+void nothing() {}
+void no_sound(int32_t, bike_record*, const char*) {}
+void no_slot(int32_t) {}
+void no_level(int32_t, float) {}
+}  // namespace
+void (*particles_clear)() = nothing;
+void (*particles_update)() = nothing;
+void (*engine_sound_init)(int32_t slot, bike_record* bike, const char* skin_texture) = no_sound;
+void (*engine_sound_free)(int32_t slot) = no_slot;
+void (*engine_sound_set_level)(int32_t slot, float level) = no_level;

@@ -180,7 +180,7 @@ TEST_F(bike_record_test, reset_restores_the_build_pose_and_clears_the_running_st
   dBodySetLinearVel(b->frame_body, 1, 2, 3);
   dBodySetAngularVel(b->rider_body, 1, 0, 0);
   b->gear = 3, b->clutch = 1, b->engine_speed = 500, b->fall_timer = 40, b->last_rider_contact_tick = 77;
-  b->landing_damping = 0.3f, b->ai_event_tick = 5, b->erosion_write = 9, b->erosion_ring[9].x = 4;
+  b->landing_damping = 0.3f, b->speed_limited_tick = 5, b->erosion_write = 9, b->erosion_ring[9].x = 4;
   b->joint_feedback[2].f1[1] = 12;
   b->brake_torque = 123;  // setup values stay
   dJointAttach(b->rider_joint, nullptr, nullptr);  // as after a crash
@@ -192,7 +192,7 @@ TEST_F(bike_record_test, reset_restores_the_build_pose_and_clears_the_running_st
   EXPECT_EQ(b->fall_timer, 0);
   EXPECT_EQ(b->last_rider_contact_tick, -1);
   EXPECT_EQ(b->landing_damping, 1);
-  EXPECT_EQ(b->ai_event_tick, -1000000);
+  EXPECT_EQ(b->speed_limited_tick, -1000000);
   EXPECT_EQ(b->erosion_write, 0);
   EXPECT_EQ(b->erosion_ring[9].x, 0);
   EXPECT_EQ(b->joint_feedback[2].f1[1], 0);

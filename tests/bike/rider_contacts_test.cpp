@@ -199,7 +199,7 @@ TEST_F(rider_contacts_test, riders_meeting_head_on_are_knocked_by_their_speed) {
   for (const Case& c : {Case{12, 12, 192, 192}, Case{12, 8, 192, 0}}) {
     a->knockdown = b->knockdown = 0;
     a->last_rider_contact_tick = b->last_rider_contact_tick = -1;
-    a->followed_line_tags[2] = b->followed_line_tags[0] = 7;
+    a->lines_in_use[2] = b->lines_in_use[0] = 7;
     frame_speed_to(a, c.speed_a);
     frame_speed_to(b, c.speed_b);
     EXPECT_NE(bike_bike_collision(a, b, 0) & PART_FRONT_WHEEL, 0);
@@ -207,7 +207,7 @@ TEST_F(rider_contacts_test, riders_meeting_head_on_are_knocked_by_their_speed) {
     EXPECT_EQ(b->knockdown, c.knock_b);
     EXPECT_EQ(a->last_rider_contact_tick, sim_tick);
     EXPECT_EQ(b->last_rider_contact_tick, sim_tick);
-    EXPECT_EQ(a->followed_line_tags[2] + b->followed_line_tags[0], 0);
+    EXPECT_EQ(a->lines_in_use[2] + b->lines_in_use[0], 0);
     dJointGroupEmpty(contact_group);
   }
   rider_slots[1] = nullptr;

@@ -42,7 +42,7 @@ class Flaggers : public track_test {
     touched.clear();
     race_result_count = 0;
     for (bike_record*& slot : rider_slots) slot = nullptr;
-    net_client = {-1, 0};
+    net_client.socket = -1, net_client.own_slot = 0;
     sim_tick = 0;
     track_test::TearDown();
   }
@@ -116,7 +116,7 @@ TEST_F(Flaggers, ShowTheActivePictureWhileATouchedDownRiderHeadsForTheirGate) {
   EXPECT_EQ(shown(1), array_get<flagger>(&flagger_table, 1).idle_texture);  // gates all -1: always idle
 
   // Online, a replayed rider silent for a second or more is passed over; the own slot never is.
-  net_client = {3, 1};
+  net_client.socket = 3, net_client.own_slot = 1;
   rider_control[0] = 1;
   sim_tick = 1000;
   newest_state_tick[0] = 1000 - 128;

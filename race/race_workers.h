@@ -1,0 +1,14 @@
+// The per-rider work of a tick that is independent from rider to rider: each rider's contacts with the track, and
+// each rider's physics step. It may run on a small pool of worker threads; its effects are joined in slot order,
+// so every result is the same as on one thread.
+#pragma once
+#include <cstdint>
+
+// Worker threads besides the game thread for the per-rider work: 0 (the default) runs it all on the game thread.
+void race_set_worker_threads(int32_t count);
+int32_t race_worker_threads();
+
+// The riders of these slots (in slot order) against the terrain, then each against the statues near it.
+void race_collide_riders(const int32_t* slots, int32_t count);
+// bike_physics_step of the riders of these slots, simulated unless their control is replayed.
+void race_physics_steps(const int32_t* slots, int32_t count);
