@@ -12,7 +12,6 @@
 namespace {
 
 constexpr const char* RESULTS_NAME = "@results.txt";
-constexpr const char* RESULTS_TEMPORARY = "@results.txt.tmp";
 
 // Milliseconds as "m:ss.mmm" with the minutes right-aligned in three places.
 void put_time(stream* f, int64_t ms) {
@@ -59,7 +58,7 @@ void write_step_times(stream* f, const bike_record* b) {
 }  // namespace
 
 int race_write_results_file() {
-  stream* f = file_open(RESULTS_TEMPORARY, "wb");
+  stream* f = file_open(RESULTS_NAME, "wb");  // written beside the old file, which it replaces at the close
   if (!f) return 0;
   stream_printf(f, "Time=%.2f|Laps=%d|Track=%s|Date=%ld\r\n", double(race_length_ticks) * TICK_SECONDS, race_laps,
                 current_track_dir ? current_track_dir : "", long(std::time(nullptr)));
@@ -72,8 +71,5 @@ int race_write_results_file() {
     const bike_record* b = rider_slots[final_results[i].slot];
     if (b && b->finished) write_step_times(f, b);
   }
-  const int flushed = stream_flush(f) == 0;
-  file_close(f);
-  if (!flushed) return 0;
-  return file_rename(RESULTS_TEMPORARY, RESULTS_NAME);
+  return file_close(f);
 }

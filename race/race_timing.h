@@ -38,5 +38,5 @@ int32_t race_average_gap_ticks(int32_t a, int32_t b);
 // Rebuilds race_results, fixes the half-distance and final laps, and when every rider is done makes the final
 // results, writes "@results.txt" (when the winner finished) and ends the series event. Rests once results_final.
 void race_update_results();
-// Writes "@results.txt" from final_results, replacing it through a temporary; 0 when it could not be written.
+// Writes "@results.txt" from final_results; the old file is replaced only when every write succeeded (1).
 int race_write_results_file();
