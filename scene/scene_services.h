@@ -37,13 +37,13 @@ extern void (*loading_screen_draw)(const char* message);  // inside a frame the 
 
 // What the bikes ask of the scene; the scene points these at its own code. A particle of a ground tile's dirt
 // spray: true when one was free (the default has none). The world positions of the rider's two feet for the pose
-// of this tick (the optional outputs are skipped when null): 1 when written (the default writes nothing and gives
-// 0, and the bike keeps the feet on the pegs).
+// of this tick and how far each is off its peg, 0..1 (the weight outputs are skipped when null): 1 when written
+// (the default writes nothing and gives 0, and the bike keeps the feet on the pegs).
 struct bike_record;
 struct roost_type;
 extern bool (*particle_spawn)(const float position[3], const float velocity[3], const roost_type* type);
-extern int (*rider_foot_targets)(bike_record* bike, float first[3], float* first_extra, float second[3],
-                                 int32_t* second_extra);
+extern int (*rider_foot_targets)(bike_record* bike, float first[3], float* first_weight, float second[3],
+                                 float* second_weight);
 
 // What the race asks of the scene; the scene points these at its own code. The dirt particles: all emptied at race
 // start, moved once a tick. Each rider slot's engine sound: set up for a new rider with its bike-graphics texture

@@ -29,15 +29,15 @@ void message_only(const char* message) {
 }
 
 bool no_particle(const float*, const float*, const roost_type*) { return false; }
-int feet_unposed(bike_record*, float*, float*, float*, int32_t*) { return 0; }
+int feet_unposed(bike_record*, float*, float*, float*, float*) { return 0; }
 
 }  // namespace
 
 void (*scene_set_projection)(float width, float height, float fov_degrees) = half_extents_only;
 void (*loading_screen_draw)(const char* message) = message_only;
 bool (*particle_spawn)(const float position[3], const float velocity[3], const roost_type* type) = no_particle;
-int (*rider_foot_targets)(bike_record* bike, float first[3], float* first_extra, float second[3],
-                          int32_t* second_extra) = feet_unposed;
+int (*rider_foot_targets)(bike_record* bike, float first[3], float* first_weight, float second[3],
+                          float* second_weight) = feet_unposed;
 
 namespace {
 void nothing() {}
