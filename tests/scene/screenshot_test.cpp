@@ -24,15 +24,17 @@ TEST(ScreenshotNumbers, HighestNumberInUse) {
 // Screenshots go to the first search folder that takes them: both folders are scratch ones here.
 class Screenshot : public scene_test {
  protected:
+  std::string home;
   void SetUp() override {
     scene_test::SetUp();
+    home = std::getenv("ZV_HOME");
     std::filesystem::create_directories(user + "/data");
     setenv("ZV_HOME", (user + "/data").c_str(), 1);
     search_dirs_forget();
     file_index_forget();
   }
   void TearDown() override {
-    unsetenv("ZV_HOME");
+    setenv("ZV_HOME", home.c_str(), 1);
     scene_test::TearDown();
   }
 };
