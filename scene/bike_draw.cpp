@@ -107,17 +107,17 @@ struct detail_group {
 };
 
 void robot_line_points(bike_record* b) {
-  const int32_t n = b->ai_line.count;
-  if (n <= 0 || !b->ai_line.data) return;
+  const int32_t n = b->own_line.count;
+  if (n <= 0 || !b->own_line.data) return;
   glDisable(GL_TEXTURE_2D);
   glDisable(GL_BLEND);
   glBegin(GL_QUADS);
-  const line_point* points = static_cast<const line_point*>(b->ai_line.data);
+  const line_point* points = static_cast<const line_point*>(b->own_line.data);
   for (int32_t i = 0; i < n; ++i) {
     const line_point& lp = points[i];
     const float p[3] = {lp.x, lp.y, lp.z};
     const float white[3] = {1, 1, 1}, grey[3] = {0.5f, 0.5f, 0.5f}, blue[3] = {0.5f, 0.5f, 1};
-    if (i == b->ai_point) draw_line_point_quads(p, white, 0.25f);
+    if (i == b->target_index) draw_line_point_quads(p, white, 0.25f);
     else draw_line_point_quads(p, std::signbit(lp.speed) ? blue : grey, 0.125f);
   }
   glEnd();

@@ -10,6 +10,8 @@
 #include "bike/bike_record.h"
 #include "graphics/shader_programs.h"
 #include "graphics/texture_anim.h"
+#include "race/race_state.h"
+#include "race/race_timing.h"
 #include "scene/bike_draw.h"
 #include "scene/billboard_pass.h"
 #include "scene/scene_projection.h"
@@ -34,9 +36,6 @@ float ghost_alpha = 1.0f;
 namespace {
 
 constexpr float SKY_BOX_SCALE = 2886.0f;
-// The race's warm-up and half-distance lap as race start sets them (the first 5 s of the clock; not yet fixed).
-constexpr int32_t WARMUP_TICKS_OF_RACE = 640;
-constexpr int32_t HALF_DISTANCE_LAP_UNSET = 1000000;
 
 float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
@@ -86,7 +85,7 @@ void flagger_picture(int32_t index, texture_id picture) {
 
 void standing_flaggers() {
   const float t = float(sim_tick) / float(TICKS_PER_SECOND);
-  const float warmup = std::floor(float(WARMUP_TICKS_OF_RACE) / float(TICKS_PER_SECOND));
+  const float warmup = std::floor(float(warmup_ticks) / float(TICKS_PER_SECOND));
   const int32_t starter = start_flagger.billboard;
   if (starter >= 0 && starter < billboard_table.count) {
     float f = starter_flagger_walk(t, warmup, start_flagger.walk_time);
@@ -100,7 +99,7 @@ void standing_flaggers() {
   const int32_t board = finish_flagger.billboard;
   if (board >= 0 && board < billboard_table.count && race_result_count > 0) {
     int32_t picture = lap_board_picture(race_results[0].gates_passed, first_lap_steps, normal_lap_steps, final_lap,
-                                        HALF_DISTANCE_LAP_UNSET);
+                                        half_distance_lap);
     flagger_picture(board, finish_flagger.textures[picture]);
   }
 }
@@ -177,20 +176,48 @@ int32_t lap_board_picture(int32_t gates_passed, int32_t first_steps, int32_t nor
   return lap == half_lap ? 1 : 0;
 }
 
+namespace {
+
+// The rider was off course at one of its last four gate steps.
+bool off_course_lately(const bike_record* b) {
+  const int32_t n = rider_gates_passed(b);
+  for (int32_t k = n - 3 > 1 ? n - 3 : 1; k <= n; ++k)
+    if (rider_off_course(b, k)) return true;
+  return false;
+}
+
+// Online: a remote rider that is silent, or (while the own rider races on course) one that is done, has not
+// started or is off course, is not drawn.
+float remote_rider_alpha(int32_t slot, bike_record* b, bike_record* own) {
+  if (slot != net_client.own_slot && newest_state_tick[slot] + SILENT_TICKS <= sim_tick) return 0.0f;
+  if (race_result_count <= 1 || float(sim_tick - race_start_tick) / float(TICKS_PER_SECOND) < off_course_bias)
+    return 1.0f;
+  if (own->finished || rider_gates_passed(own) < 1 || off_course_lately(own)) return 1.0f;
+  if (b->finished || rider_gates_passed(b) < 1 || off_course_lately(b)) return 0.0f;
+  return 1.0f;
+}
+
+}  // namespace
+
 void scene_rider_alphas(float alpha[MAX_RIDERS], float ghost_fade_distance) {
   bike_record* local = nullptr;
   for (int32_t s = 0; s < MAX_RIDERS && !local; ++s)
-    if (rider_control[s] == 0 && rider_slots[s]) local = rider_slots[s];
-  const bool online = net_client.socket != -1;
+    if (rider_control[s] == CONTROL_LOCAL && rider_slots[s]) local = rider_slots[s];
+  const bool online = race_online();
+  const int32_t own_slot = net_client.own_slot;
+  bike_record* own = online && own_slot >= 0 && own_slot < MAX_RIDERS ? rider_slots[own_slot] : nullptr;
   for (int32_t s = 0; s < MAX_RIDERS; ++s) {
     alpha[s] = 1.0f;
     bike_record* b = rider_slots[s];
-    if (!b || rider_control[s] != 1) continue;
+    if (!b) continue;
     if (online) {
-      if (s != net_client.own_slot && newest_state_tick[s] + TICKS_PER_SECOND <= sim_tick) alpha[s] = 0.0f;
+      if (net_client.own_start_gate == NO_SLOT && rider_control[s] == CONTROL_LOCAL && s != viewed_slot)
+        alpha[s] = 0.0f;
+      else if (rider_control[s] == CONTROL_REPLAYED && net_client.own_start_gate != NO_SLOT && own)
+        alpha[s] = remote_rider_alpha(s, b, own);
       continue;
     }
-    if (!local || !(ghost_fade_distance > 0.0f)) continue;
+    if (rider_control[s] != CONTROL_REPLAYED || !local || !(ghost_fade_distance > 0.0f)) continue;
     const dReal* p = dBodyGetPosition(local->frame_body);
     const dReal* q = dBodyGetPosition(b->frame_body);
     float d = float(std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) +
