@@ -209,7 +209,7 @@ TEST_F(engine_sound_description_test, each_class_gets_its_set_and_its_default_de
       {"rs50cr", 1.0f, 1.5f, 1000},         // 50 cc
   };
   for (const auto& c : cases) {
-    bike_ptr bike = make_bike(c.bike);
+    scene_bike_ptr bike = make_bike(c.bike);
     ASSERT_NE(bike, nullptr) << c.bike;
     engine_sound_ptr es = make_engine_sound();
     engine_sound_setup(es.get(), bike.get(), nullptr);
