@@ -238,6 +238,7 @@ stream* file_open_recording(const char* name) {
 int stream_close(stream* s) {
   int ok = 1;
   if (s->is_gzip) stream_gzip_end(s);
+  s->output_read = s->inflate_state.next_out;  // nothing is left for the inline byte read
   if (s->enciphered_reader) scram_free(s->enciphered_reader);
   s->enciphered_reader = nullptr;
   if (s->file) {

@@ -9,7 +9,7 @@ struct scram_reader;
 
 constexpr uint32_t STREAM_WHOLE_FILE = 2147483647u;  // length_limit of a whole file; the most bytes a stream delivers
 constexpr int STREAM_INPUT_BYTES = 16384;            // compressed input buffered per gzip refill
-constexpr int STREAM_OUTPUT_BYTES = 1024;            // decompressed window served to byte reads
+constexpr int STREAM_OUTPUT_BYTES = 32768;           // decompressed window served to reads smaller than it
 
 struct stream {
   FILE* file;              // the file holding the bytes: the file itself or the archive holding the member; null once closed
@@ -57,7 +57,15 @@ int stream_open_path(stream* s, const char* path, const char* mode);  // one pla
 int stream_attach(stream* s, FILE* f, int64_t offset, uint32_t limit, int32_t is_gzip, int32_t is_enciphered);
 
 // Reading: the pushed-back byte first, then the gzip layer, the enciphered reader or the file. Errors read as the end.
-int stream_getc(stream* s);                          // next byte 0..255, or -1 at the end
+int stream_getc_slow(stream* s);                     // stream_getc's every case; the fast one is inline below
+// Next byte 0..255, or -1 at the end. A byte already inflated into the gzip window is served inline.
+inline int stream_getc(stream* s) {
+  if (s->pushed_back == -1 && s->output_read < s->inflate_state.next_out) {
+    ++s->position;
+    return *s->output_read++;
+  }
+  return stream_getc_slow(s);
+}
 int stream_peekc(stream* s);                         // next byte or -1, left pushed back
 char* stream_gets(stream* s, char* buffer, int n);   // next line with its newline; null when already at the end
 uint32_t stream_read(stream* s, void* buffer, uint32_t n);  // bytes stored, 0..n

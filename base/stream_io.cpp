@@ -31,7 +31,7 @@ int take_byte(stream* s) {
 
 }  // namespace
 
-int stream_getc(stream* s) {
+int stream_getc_slow(stream* s) {
   if (s->pushed_back != -1) {
     int c = s->pushed_back;
     s->pushed_back = -1;

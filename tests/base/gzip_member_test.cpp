@@ -35,7 +35,7 @@ TEST_F(gzip_member_test, reads_in_any_piece_size_across_window_refills) {
   std::string text = varied_text(200000);
   std::string packed = gzip_bytes(text);
   ASSERT_GT(packed.size(), 16384u * 2);  // several input refills too
-  for (uint32_t piece : {0u, 1u, 7u, 1023u, 1024u, 1025u, 5000u, 70000u, 300000u}) {
+  for (uint32_t piece : {0u, 1u, 7u, 1024u, 5000u, 32767u, 32768u, 32769u, 70000u, 300000u}) {
     stream* s = open_bytes(packed);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(drain(s, piece), text) << "piece " << piece;
@@ -44,11 +44,18 @@ TEST_F(gzip_member_test, reads_in_any_piece_size_across_window_refills) {
     file_close(s);
   }
   stream* s = open_bytes(packed);
-  char first[5000];
-  EXPECT_EQ(stream_read(s, first, 5000), 5000u);  // one read spanning several 1 KiB windows
-  EXPECT_EQ(std::string(first, 5000), text.substr(0, 5000));
+  // Byte reads, a look ahead, a read spanning window refills and a line: each starts where the last one ended.
+  std::string got;
+  for (int i = 0; i < 100; ++i) got += static_cast<char>(stream_getc(s));
+  EXPECT_EQ(stream_peekc(s), static_cast<unsigned char>(text[100]));
+  std::string block(70000, '\0');
+  EXPECT_EQ(stream_read(s, block.data(), 70000), 70000u);
+  got += block;
+  EXPECT_EQ(got, text.substr(0, 70100));
   char line[64];
-  EXPECT_EQ(std::string(stream_gets(s, line, sizeof line)), text.substr(5000, text.find('\n', 5000) + 1 - 5000));
+  EXPECT_EQ(std::string(stream_gets(s, line, sizeof line)), text.substr(70100, text.find('\n', 70100) + 1 - 70100));
+  EXPECT_EQ(stream_getc(s), static_cast<unsigned char>(text[text.find('\n', 70100) + 1]));
+  EXPECT_EQ(s->position, text.find('\n', 70100) + 2);
   file_close(s);
 }
 
