@@ -6,6 +6,8 @@
 #include "platform/quav_log.h"
 #include "shell/shell_services.h"
 
+int32_t message_lines = 5;
+
 console_ring_record console_ring;
 double message_deadline = 0.0;
 

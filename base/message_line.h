@@ -21,3 +21,5 @@ void show_message(const char* text);
 // Once a frame, after the frame's ticks: past the deadline, the oldest on-screen line disappears and the next
 // one gets 5 more seconds.
 void message_lines_expire();
+
+extern int32_t message_lines;  // setting "message_lines": the most message lines shown at once (default 5)

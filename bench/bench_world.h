@@ -4,8 +4,8 @@
 #include <ode/ode.h>
 
 #include "graphics/gl_probe.h"
+#include "physics/physics_world.h"
 #include "platform/quav_gl_window.h"
-#include "shell/shell_services.h"
 
 struct bench_world {
   quav_window* window = nullptr;

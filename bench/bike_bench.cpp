@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "bench_world.h"
 #include "bike/bike_bodies.h"
 #include "bike/bike_record.h"
-#include "bike/collision_shape.h"
 #include "bike/shape_contact.h"
 #include "bike/wheel_contact.h"
+#include "physics/collision_shape.h"
+#include "physics/physics_world.h"
 #include "race/race_services.h"
-#include "shell/shell_services.h"
 #include "terrain/terrain.h"
-#include "bench_world.h"
 
 namespace {
 

@@ -11,14 +11,14 @@
 #include "base/data_folders.h"
 #include "base/file_index.h"
 #include "base/mt_random.h"
+#include "bench_world.h"
 #include "bike/bike_bodies.h"
 #include "bike/bike_controls.h"
 #include "bike/bike_record.h"
+#include "physics/physics_world.h"
 #include "race/race_services.h"
 #include "race/race_step.h"
-#include "shell/shell_services.h"
 #include "terrain/terrain.h"
-#include "bench_world.h"
 
 namespace {
 

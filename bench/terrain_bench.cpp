@@ -19,6 +19,7 @@
 #include "shell/shell_services.h"
 #include "terrain/decals.h"
 #include "terrain/ground_raster.h"
+#include "terrain/ground_settings.h"
 #include "terrain/ground_synth.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_draw.h"

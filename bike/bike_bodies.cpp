@@ -5,7 +5,7 @@
 
 #include "bike/bike_record.h"
 #include "race/race_services.h"
-#include "shell/shell_services.h"
+#include "terrain/terrain.h"
 #include "terrain/terrain_height.h"
 
 void bike_positions_save(bike_record* b) {

@@ -3,20 +3,22 @@
 
 #include <cmath>
 
-#include "bike/ode_vec.h"
 #include "autopilot/autopilot_services.h"
 #include "bike/bike_physics_step.h"
 #include "bike/bike_record.h"
 #include "bike/bike_setup.h"
+#include "bike/ode_vec.h"
 #include "bike/ramp.h"
 #include "bike/shape_contact.h"
 #include "bike/soft_joints.h"
 #include "bike/steering_assist.h"
 #include "race/race_services.h"
 #include "scene/scene_services.h"
-#include "shell/shell_services.h"
+#include "terrain/terrain.h"
 #include "terrain/terrain_height.h"
 #include "track/timing_gates.h"
+
+int32_t knockout_table[16] = {};
 
 namespace {
 

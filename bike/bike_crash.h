@@ -46,3 +46,7 @@ void constrain_distance(dBodyID body, const float anchor[3], float length, float
 // Keeps point on the positive side of the plane through q with unit normal n, taking on the body's velocity
 // across the plane.
 void constrain_half_space(dBodyID body, const float q[3], const float n[3], float point[3], float velocity[3]);
+
+// Extra down ticks of a crash by crash count (entry min(count, 15)); all 0 until the race server's "knockout"
+// command fills them.
+extern int32_t knockout_table[16];

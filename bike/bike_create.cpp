@@ -11,13 +11,13 @@
 #include "base/xmalloc.h"
 #include "bike/bike_record.h"
 #include "bike/bike_setup.h"
-#include "bike/collision_shape.h"
 #include "graphics/companion_maps.h"
 #include "graphics/skin_variants.h"
 #include "graphics/texture_cache.h"
 #include "graphics/texture_upload.h"
+#include "physics/collision_shape.h"
+#include "physics/physics_world.h"
 #include "platform/quav_log.h"
-#include "shell/shell_services.h"
 
 namespace {
 

@@ -4,7 +4,12 @@
 #include <cmath>
 
 #include "bike/bike_record.h"
-#include "shell/shell_services.h"
+
+bike_setup_settings_record bike_setup_settings = {
+    20, 60, 45, 10, 45, 75, 400, 1, 40, 2, 0.25, 2, 10, 50, 7.5, 5000, 250, 250, 20, 0, 0,
+    50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 0.33,
+    1, 1, 1, 1, 1, 0, 0};
+int32_t server_no_arcade = 0;
 
 namespace {
 

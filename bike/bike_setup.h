@@ -85,3 +85,51 @@ float bike_get_roll_limit_factor(const bike_record* bike);
 float bike_get_steering_damping(const bike_record* bike);
 float bike_get_steering_strength(const bike_record* bike);
 float bike_get_max_rpm(const bike_record* bike);
+
+// The values of the bike setup menus that bike_apply_setup pushes into a bike (sliders in menu units).
+struct bike_setup_settings_record {
+  double leveling;                // "Leveling" 0..100 (20)
+  double roll_damping;            // "Roll Damping" 0..100 (60)
+  double roll_limit_angle;        // "Roll Limit Angle" degrees 0..180 (45)
+  double roll_limit_factor;       // "Roll Limit Factor" 0..64 (10)
+  double steering_damping;        // "Steering Damping" 0..100 (45)
+  double steering_strength;       // "Steering Strength" 0..100 (75)
+  double max_steering_force;      // "Max Steering Force" 0..1000 (400)
+  double direct_steering;         // "Direct Steering" 0..1 (1)
+  double slow_damping_speed;      // "Slow Damping Speed" 0..100 (40)
+  double slow_damping_factor;     // "Slow Damping Factor" 1..10 (2)
+  double land_damping_falloff;    // "Landing Damping Falloff" 0..0.5 (0.25)
+  double land_damping_factor;     // "Landing Damping Factor" 1..3 (2)
+  double full_lock_speed;         // "Full Lock Speed" 1..100 (10)
+  double restricted_lock_speed;   // "Restricted Lock Speed" 1..100 (50)
+  double restricted_lock_angle;   // "Restricted Lock Angle" degrees 0..45 (7.5)
+  double auto_clutch_rpms;        // "Auto Clutch RPMs" 0..5000 (5000)
+  double brake_torque_front;      // "Braking Torque (Front)" 0..500 (250)
+  double brake_torque_rear;       // "Braking Torque (Rear)" 0..500 (250)
+  double max_dab_speed_mph;       // "Max Dab Speed (MPH)" 5..60 (20)
+  double countershaft_sprocket;   // "Countershaft Sprocket" teeth -2..2 (0)
+  double rear_sprocket;           // "Rear Sprocket" teeth -2..2 (0)
+  double fork_compression;        // "Fork Compression Damping" 0..100, 50 = stock (50)
+  double fork_rebound;            // "Fork Rebound Damping" (50)
+  double fork_spring_rate;        // "Fork Spring Rate" 0..100 within the stock range (50)
+  double fork_preload;            // "Fork Preload" (50)
+  double fork_oil_level;          // "Fork Oil Level" (50)
+  double shock_compression;       // "Shock Compression Damping" (50)
+  double shock_rebound;           // "Shock Rebound Damping" (50)
+  double shock_spring_rate;       // "Shock Spring Rate" (50)
+  double shock_preload;           // "Shock Preload" (50)
+  double rider_vertical_spring;   // "Rider Vertical Spring" 0..100 (50)
+  double rider_forward_spring;    // "Rider Forward Spring" (50)
+  double rider_vertical_damping;  // "Rider Vertical Damping" (50)
+  double rider_forward_damping;   // "Rider Forward Damping" (50)
+  double rider_mass_distribution; // "Rider Mass Distribution" 0.33..0.5 (0.33)
+  int32_t arcade_physics;         // "Arcade Physics" 0 No, 1 Yes (1)
+  int32_t automatic_shifting;     // "Automatic Shifting" 0 No, 1 Yes (1)
+  int32_t dab_when_stopped;       // "Dab When Stopped" 0 No, 1 Yes (1)
+  int32_t realign_after_fall;     // "Realign After Fall" 0 No, 1 Yes (1)
+  int32_t front_brake;            // "Front Brake" 0 Normal, 1 Antilock (1)
+  int32_t rear_brake;             // "Rear Brake" 0 Normal, 1 Antilock (0)
+  int32_t stop_wheelies;          // "Stop Wheelies" 0 No, 1 Yes, 2 Front Only (0)
+};
+extern bike_setup_settings_record bike_setup_settings;
+extern int32_t server_no_arcade;  // set by the race server's "no_arcade": arcade physics stays off

@@ -10,8 +10,9 @@
 #include "bike/wheel_contact.h"
 #include "race/race_services.h"
 #include "scene/scene_services.h"
-#include "shell/shell_services.h"
 #include "terrain/terrain.h"
+
+int32_t roost_frequency = 250;
 
 namespace {
 

@@ -16,3 +16,5 @@ void wheel_roost_emit(wheel_record* wheel, int32_t contacts_current, int32_t bud
 int32_t roost_budget(int32_t frequency, uint32_t draw);
 // The particles a spray type of count throws: floor(count), and one more when u31 < its fraction; at most budget.
 int32_t roost_count(float count, float u31, int32_t budget);
+
+extern int32_t roost_frequency;  // dirt particles per wheel per tick in hundredths, 0..1000 ("Roost Density", 250)

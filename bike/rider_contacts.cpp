@@ -6,11 +6,10 @@
 #include "bike/bike_crash.h"
 #include "bike/bike_record.h"
 #include "bike/bike_setup.h"
-#include "bike/collision_shape.h"
 #include "bike/shape_contact.h"
 #include "bike/wheel_contact.h"
+#include "physics/collision_shape.h"
 #include "race/race_services.h"
-#include "shell/shell_services.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_height.h"
 

@@ -4,8 +4,6 @@
 
 #include <cstdint>
 
-#include "bike/bike_services.h"  // bike_terrain_contacts, bike_object_collision
-
 struct bike_record;
 struct collision_shape;
 
@@ -23,6 +21,13 @@ constexpr int32_t PART_FRONT_END = PART_FRONT_WHEEL | PART_FORK_LOWER;
 constexpr float TERRAIN_CRASH_SPEED = 5.0f;  // rider shape upside down on the ground
 constexpr float OBJECT_CRASH_SPEED = 20.0f;  // rider shape against a statue or another object
 constexpr float ARCADE_GRIP_LOSS = 0.375f;   // grip lost at a lean of pi/4 and more in arcade physics
+
+// A rider's contacts of one tick with the terrain: nonzero when anything touched.
+int bike_terrain_contacts(bike_record* bike);
+// Every part against one static object's shape at its position and frame (row-major 3x3, columns the object's
+// axes; body null): the bits of the bike parts that touched.
+int32_t bike_object_collision(bike_record* bike, collision_shape* shape, dBodyID body, const float position[3],
+                              const float rotation[9]);
 
 // The grip factor of this tick's wheel contacts: 1, or in arcade physics 1 - 0.375 x min(1, 4 |lean| / pi).
 float bike_grip_factor(bike_record* bike);

@@ -4,17 +4,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "bike/ode_vec.h"
 #include "bike/bike_bodies.h"
 #include "bike/bike_crash.h"
 #include "bike/bike_record.h"
+#include "bike/bike_services.h"
+#include "bike/ode_vec.h"
 #include "race/race_services.h"
-#include "shell/shell_services.h"
 #include "terrain/terrain.h"
-
-float rider_state_height_origin = 0.0f;
-
-void rider_state_fix_height_origin(const terrain_record* t) { rider_state_height_origin = t ? t->min_height : 0.0f; }
 
 namespace {
 

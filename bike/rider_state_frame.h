@@ -13,12 +13,8 @@ constexpr uint8_t RIDER_STATE_DOWN = 7;             // gear code of a fallen rid
 constexpr float RIDER_OFFSET_RANGE = 16.0f;         // rider minus frame position, per axis
 constexpr float ENGINE_RPM_RANGE = 32768.0f;
 
-// The lowest height a frame can carry: positions are stored as fractions of the terrain box [0, S] x [Y0, Y0 + S]
-// x [0, S]. Y0 is taken once when a track is loaded (ruts lower the terrain's running minimum, and a frame
-// measured from that would replay at the wrong height). 0 until set.
-extern float rider_state_height_origin;
-// Takes Y0 from the terrain's minimum height; called right after a track loads.
-void rider_state_fix_height_origin(const terrain_record* t);
+// Positions are stored as fractions of the terrain box [0, S] x [Y0, Y0 + S] x [0, S], Y0 being
+// rider_state_height_origin (bike/bike_services.h), which the track loader sets.
 
 // The quantities a frame carries, in the units of the simulation.
 struct rider_state_values {

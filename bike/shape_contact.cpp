@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "bike/bike_record.h"
-#include "bike/collision_shape.h"
+#include "physics/collision_shape.h"
+#include "physics/physics_world.h"
 #include "race/race_services.h"
-#include "shell/shell_services.h"
 #include "terrain/terrain.h"
 
 namespace {
@@ -196,8 +196,8 @@ int shape_terrain_contact(collision_shape* shape, dBodyID body, const float posi
   return touched;
 }
 
-int sphere_terrain_contact_aniso(const terrain_record* terrain, vec3 centre, float radius, float mu, float mu2,
-                                 vec3 direction, dBodyID body) {
+int bike_sphere_terrain_contact_aniso(const terrain_record* terrain, vec3 centre, float radius, float mu, float mu2,
+                                      vec3 direction, dBodyID body) {
   contact_result c = sphere_terrain_probe(terrain, centre, radius);
   if (!(c.depth > 0)) return 0;
   if (!body) return 1;

@@ -43,6 +43,6 @@ int shape_wheel_contact(collision_shape* shape, dBodyID body, const float positi
 int shape_terrain_contact(collision_shape* shape, dBodyID body, const float position[3], const float rotation[9],
                           const terrain_record* terrain);
 // One sphere against the terrain with friction mu across direction and mu2 along it; 1 on a contact.
-int sphere_terrain_contact_aniso(const terrain_record* terrain, vec3 centre, float radius, float mu, float mu2,
-                                 vec3 direction, dBodyID body);
+int bike_sphere_terrain_contact_aniso(const terrain_record* terrain, vec3 centre, float radius, float mu, float mu2,
+                                      vec3 direction, dBodyID body);
 int sphere_terrain_contact(const terrain_record* terrain, vec3 centre, float radius, float mu, dBodyID body);

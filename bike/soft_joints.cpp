@@ -3,8 +3,8 @@
 
 #include <cmath>
 
+#include "physics/physics_world.h"
 #include "race/race_services.h"
-#include "shell/shell_services.h"
 
 namespace {
 

@@ -11,7 +11,6 @@
 #include "bike/soft_joints.h"
 #include "bike/wheel_contact.h"
 #include "race/race_services.h"
-#include "shell/shell_services.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_height.h"
 

@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "bike/bike_record.h"
+#include "physics/physics_world.h"
 #include "race/race_services.h"
-#include "shell/shell_services.h"
 #include "terrain/terrain.h"
 
 namespace {

@@ -6,10 +6,11 @@
 #include "bike/bike_record.h"
 #include "bike/ramp.h"
 #include "bike/wheel_contact.h"
-#include "shell/shell_services.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_deform.h"
 #include "terrain/terrain_height.h"
+
+float erode_amount = 0.0f;
 
 namespace {
 

@@ -14,3 +14,5 @@ void wheel_erosion_mark(bike_record* bike, wheel_record* wheel);
 void bike_erosion_step(bike_record* bike);
 // Rut points waiting in the ring.
 int bike_erosion_pending(const bike_record* bike);
+
+extern float erode_amount;  // strength of the wheel ruts; 0 (off) unless "--erode" gives a value

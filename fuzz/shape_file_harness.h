@@ -9,7 +9,7 @@
 #include <string>
 
 #include "base/stream.h"
-#include "bike/collision_shape.h"
+#include "physics/collision_shape.h"
 
 // Aborts when a shape read breaks what the contact code relies on; otherwise returns 0.
 inline int fuzz_shape_file(const uint8_t* data, size_t size) {

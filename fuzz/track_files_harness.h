@@ -10,7 +10,6 @@
 
 #include "base/array.h"
 #include "base/stream.h"
-#include "shell/shell_services.h"
 #include "track/billboards.h"
 #include "track/flaggers.h"
 #include "track/statues.h"

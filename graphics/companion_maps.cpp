@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "shell/shell_services.h"
+#include "graphics/shader_programs.h"
 
 namespace {
 

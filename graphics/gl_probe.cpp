@@ -9,6 +9,8 @@
 #include "graphics/gl_ext.h"
 #include "platform/quav_log.h"
 
+int32_t no_vertex_arrays = 0;
+
 gl_caps_record gl_caps = {};
 int32_t texture_unit_count = 1;
 

@@ -31,3 +31,5 @@ int gl_extension_supported(const char* name);
 
 // The same whole-word test over a given list; null list or an empty name or a name with a blank gives 0.
 int gl_extension_in_list(const char* list, const char* name);
+
+extern int32_t no_vertex_arrays;  // 1 for "--novertexarrays": models and the ground are sent vertex by vertex

@@ -11,7 +11,7 @@
 #include "graphics/image.h"
 #include "graphics/texture_cache.h"
 #include "graphics/texture_upload.h"
-#include "shell/shell_services.h"
+#include "platform/quav_log.h"
 
 growable_array image_cache;
 

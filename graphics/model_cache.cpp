@@ -9,7 +9,7 @@
 #include "base/xmalloc.h"
 #include "graphics/model_load.h"
 #include "graphics/model_lod.h"
-#include "shell/shell_services.h"
+#include "platform/quav_log.h"
 
 growable_array model_cache = {nullptr, 0, 0, static_cast<int32_t>(sizeof(model_record*))};
 int32_t model_generation = 0;

@@ -7,11 +7,13 @@
 #include <cmath>
 
 #include "graphics/gl_ext.h"
+#include "graphics/gl_probe.h"
 #include "graphics/model_lod.h"
 #include "graphics/model_skinning.h"
 #include "graphics/shader_programs.h"
 #include "scene/scene_services.h"
-#include "shell/shell_services.h"
+
+int32_t reflections_enabled = 1;
 
 namespace {
 

@@ -32,3 +32,5 @@ void mesh_draw_arrays(const mesh_part* part);
 void mesh_draw_immediate(const mesh_part* part);
 // Each triangle as a line loop through its current positions, in the current colour.
 void mesh_draw_wire(const mesh_part* part);
+
+extern int32_t reflections_enabled;  // index of the "Enable Reflections" choice: 0 No, 1 Yes (default)

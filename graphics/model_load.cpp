@@ -16,7 +16,6 @@
 #include "graphics/model_draw.h"
 #include "graphics/shader_programs.h"
 #include "platform/quav_log.h"
-#include "shell/shell_services.h"
 
 namespace {
 

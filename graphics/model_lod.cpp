@@ -9,7 +9,10 @@
 #include "base/file_index.h"
 #include "graphics/model_load.h"
 #include "scene/scene_services.h"
-#include "shell/shell_services.h"
+
+float lod_scale = 1.0f;
+float lod_bias = 0.0f;
+float model_detail = 50.0f;
 
 void model_insert_detail_level(model_record* model, model_record* level) {
   model_record** link = &model->next_lod;

@@ -12,3 +12,9 @@ void model_insert_detail_level(model_record* model, model_record* level);
 // The level to draw for a model at position, by its distance from the scene camera scaled by lod_scale, with
 // switch distances shortened by lod_bias: the last level whose (distance - bias) is not above the scaled distance.
 model_record* model_detail_level(model_record* model, const float* position);
+
+// The detail settings: model detail distances are multiplied by lod_scale and shortened by lod_bias (defaults 1 and
+// 0, from "Model Geometric Detail" 50); model_detail is that slider, 0..100, at 10 or less far statues go.
+extern float lod_scale;
+extern float lod_bias;
+extern float model_detail;

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "shell/shell_services.h"
+#include "graphics/shader_programs.h"
 
 namespace {
 

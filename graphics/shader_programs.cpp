@@ -7,9 +7,10 @@
 #include "graphics/shader_sources.h"
 #include "platform/quav_log.h"
 #include "scene/scene_services.h"
-#include "shell/shell_services.h"
 
 #include <cstdlib>
+
+int32_t shaders_in_use = 0;
 
 namespace {
 

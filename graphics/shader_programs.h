@@ -45,3 +45,5 @@ void shaders_delete_all();
 
 // The program handle of slot 1..7, else 0.
 uint32_t shader_handle(int32_t slot);
+
+extern int32_t shaders_in_use;  // 1 when the GLSL programs are built and used

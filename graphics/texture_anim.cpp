@@ -16,7 +16,7 @@
 #include "graphics/image.h"
 #include "graphics/texture_cache.h"
 #include "graphics/texture_upload.h"
-#include "shell/shell_services.h"
+#include "platform/quav_log.h"
 
 growable_array texture_animations;
 

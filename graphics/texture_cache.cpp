@@ -18,7 +18,10 @@
 #include "graphics/image_info.h"
 #include "graphics/texture_anim.h"
 #include "graphics/texture_upload.h"
-#include "shell/shell_services.h"
+#include "platform/quav_log.h"
+
+int32_t texture_reduction = 0;
+int32_t texture_compress = 1;
 
 int32_t texture_generation = 0;
 growable_array texture_cache;

@@ -78,3 +78,8 @@ int32_t texture_name_flags(const char* name);
 
 // Frees the images of older generations (part of textures_release_stale).
 void image_cache_release_stale();
+
+// The texture settings: the largest mip levels dropped from textures and images not named "!..." (0..4), and the
+// "Compress Textures" index (0 No, 1 Yes as the file says (default), 2 Always).
+extern int32_t texture_reduction;
+extern int32_t texture_compress;

@@ -10,6 +10,8 @@
 #include "platform/host/host_file.h"
 #include "platform/quav_time.h"
 
+int32_t verbose_level = 0;
+
 namespace {
 
 FILE* log_file = nullptr;         // the open log, or null (no file named, or the open failed, or closed)

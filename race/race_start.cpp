@@ -17,13 +17,14 @@
 #include "base/working_set.h"
 #include "bike/bike_bodies.h"
 #include "bike/bike_identity.h"
-#include "bike/bike_services.h"
 #include "bike/bike_record.h"
+#include "bike/rider_contacts.h"
 #include "bike/bike_setup.h"
 #include "bike/rider_state_frame.h"
 #include "graphics/model_cache.h"
 #include "graphics/texture_cache.h"
 #include "graphics/texture_upload.h"
+#include "physics/physics_world.h"
 #include "platform/quav_gl_window.h"
 #include "platform/quav_log.h"
 #include "race/race_state.h"
@@ -34,6 +35,7 @@
 #include "terrain/terrain.h"
 #include "terrain/terrain_files.h"
 #include "track/timing_gates.h"
+#include "track/track_list.h"
 #include "track/track_load.h"
 
 int32_t lineup[LINEUP_ROWS] = {};

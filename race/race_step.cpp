@@ -21,17 +21,20 @@
 #include "bike/rider_contacts.h"
 #include "bike/rider_state_frame.h"
 #include "bike/wheel_ruts.h"
+#include "physics/physics_world.h"
+#include "race/race_services.h"
 #include "race/race_start.h"
 #include "race/race_state.h"
 #include "race/race_timing.h"
 #include "race/race_workers.h"
 #include "race/rider_gates.h"
+#include "race/track_collide.h"
 #include "scene/scene_services.h"
 #include "shell/shell_services.h"
-#include "track/track_files.h"
 #include "track/statue_grid.h"
 #include "track/statues.h"
 #include "track/timing_gates.h"
+#include "track/track_files.h"
 
 namespace {
 

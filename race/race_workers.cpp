@@ -3,6 +3,7 @@
 
 #include "bike/bike_physics_step.h"
 #include "race/race_state.h"
+#include "race/track_collide.h"
 #include "track/statue_grid.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include "graphics/gl_ext.h"
 #include "graphics/model_draw.h"
 #include "graphics/shader_programs.h"
+#include "platform/quav_log.h"
 #include "scene/rider_pose.h"
 #include "scene/scene_frame.h"
-#include "shell/shell_services.h"
 #include "terrain/sky.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include "base/array.h"
 #include "race/race_services.h"
-#include "shell/shell_services.h"
+#include "terrain/terrain.h"
 #include "terrain/terrain_height.h"
 #include "terrain/tile_defs.h"
 #include "track/billboards.h"

@@ -6,7 +6,7 @@
 #include "bike/bike_crash.h"
 #include "bike/bike_record.h"
 #include "bike/ode_vec.h"
-#include "shell/shell_services.h"
+#include "terrain/terrain.h"
 #include "terrain/terrain_height.h"
 
 namespace {

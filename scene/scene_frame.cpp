@@ -10,6 +10,7 @@
 #include "bike/bike_record.h"
 #include "graphics/shader_programs.h"
 #include "graphics/texture_anim.h"
+#include "platform/quav_log.h"
 #include "race/race_state.h"
 #include "race/race_timing.h"
 #include "scene/bike_draw.h"

@@ -54,3 +54,6 @@ extern void (*particles_update)();
 extern void (*engine_sound_init)(int32_t slot, bike_record* bike, const char* skin_texture);
 extern void (*engine_sound_free)(int32_t slot);
 extern void (*engine_sound_set_level)(int32_t slot, float level);
+
+extern float field_of_view;            // "Field Of View" slider, degrees (default 110); the views project with it
+extern float free_camera_position[3];  // the free camera's eye; race start puts it 5 ft above the viewed rider

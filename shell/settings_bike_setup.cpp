@@ -1,8 +1,8 @@
 // Copying the setup records of the menus into the bike floor's record of setup values.
 #include "shell/settings_bike_setup.h"
 
+#include "bike/bike_setup.h"
 #include "shell/settings.h"
-#include "shell/shell_services.h"
 
 void settings_push_bike_setup() {
   bike_setup_settings_record& m = bike_setup_settings;

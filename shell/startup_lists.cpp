@@ -13,8 +13,8 @@
 #include "base/xmalloc.h"
 #include "platform/quav_display_modes.h"
 #include "platform/quav_log.h"
-#include "shell/shell_services.h"
 #include "stock_digests.h"
+#include "track/track_list.h"
 
 demo_list_record demo_list = {};
 const char** video_mode_items = nullptr;

@@ -10,8 +10,8 @@
 
 #include "base/array.h"
 #include "base/cpu_mmx.h"
-#include "shell/shell_services.h"
 #include "terrain/decals.h"
+#include "terrain/ground_settings.h"
 #include "terrain/terrain.h"
 
 namespace {

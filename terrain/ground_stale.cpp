@@ -1,7 +1,7 @@
 // Clip window origins and the flagging of ground texture blocks that show a changed grid box.
 #include "terrain/ground_stale.h"
 
-#include "shell/shell_services.h"
+#include "terrain/ground_settings.h"
 #include "terrain/terrain.h"
 
 int32_t clip_window_origin(int32_t n, int32_t s, int32_t c) {

@@ -10,6 +10,8 @@
 #include "shell/shell_services.h"
 #include "terrain/lighting.h"
 
+int32_t lens_flare = 1;
+
 growable_array lens_flare_list;
 
 flare_source flare_source_empty() {

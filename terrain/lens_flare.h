@@ -32,3 +32,5 @@ void lens_flares_draw(const float camera_position[3], const float camera_rotatio
 
 // The fade, 0..1, of coordinate p of the view plane against half extent s within m of the frame edges.
 float lens_flare_edge_fade(float p, float s, float m);
+
+extern int32_t lens_flare;  // "Enable Lens Flares" 0 off, 1 on (default 1)

@@ -96,7 +96,7 @@ struct terrain_record {
   int32_t frozen;                 // while set, deformations leave the heights alone
 };
 
-// The one terrain of the program; current_terrain (shell services) points at it.
+// The one terrain of the program; current_terrain points at it.
 extern terrain_record terrain_instance;
 
 // Size helpers, all in 64-bit arithmetic.
@@ -108,3 +108,5 @@ inline int32_t terrain_fine_per_side(const terrain_record* t) { return int32_t(1
 // Resets the record to empty: owned pointers null (without freeing them), tile textures 0, no decal list, no
 // view cell, frame stamp and flags 0, ground path 0, no framebuffer, block size 128, normal maps off.
 void terrain_reset(terrain_record* t);
+
+extern terrain_record* current_terrain;  // the one terrain record, set at start-up to the static record; null before

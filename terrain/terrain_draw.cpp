@@ -8,9 +8,10 @@
 #include <cmath>
 
 #include "graphics/gl_ext.h"
+#include "graphics/gl_probe.h"
 #include "graphics/shader_programs.h"
 #include "platform/quav_log.h"
-#include "shell/shell_services.h"
+#include "terrain/ground_settings.h"
 #include "terrain/ground_stale.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_lod.h"

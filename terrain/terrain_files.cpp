@@ -25,6 +25,7 @@
 #include "platform/quav_log.h"
 #include "shell/shell_services.h"
 #include "terrain/decals.h"
+#include "terrain/ground_settings.h"
 #include "terrain/ground_synth.h"
 #include "terrain/lighting.h"
 #include "terrain/terrain.h"

@@ -4,6 +4,8 @@
 
 #include "terrain/terrain.h"
 
+terrain_record* current_terrain = nullptr;
+
 terrain_record terrain_instance;
 
 void terrain_reset(terrain_record* t) {

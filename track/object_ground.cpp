@@ -1,7 +1,6 @@
 // The ground under the track's objects.
 #include "track/object_ground.h"
 
-#include "shell/shell_services.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_height.h"
 

@@ -2,7 +2,7 @@
 #include <ode/ode.h>
 
 #include "bike/bike_services.h"
-#include "shell/shell_services.h"
+#include "terrain/terrain.h"
 #include "track/blade_sculpt.h"
 #include "track/tracked_rig.h"
 

@@ -8,9 +8,9 @@
 #include "base/array.h"
 #include "graphics/gl_ext.h"
 #include "graphics/model_draw.h"
+#include "graphics/model_lod.h"
 #include "graphics/shader_programs.h"
 #include "scene/scene_services.h"
-#include "shell/shell_services.h"
 #include "terrain/sky.h"
 #include "track/statues.h"
 

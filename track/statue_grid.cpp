@@ -4,8 +4,7 @@
 #include <cmath>
 
 #include "base/array.h"
-#include "bike/bike_services.h"
-#include "shell/shell_services.h"
+#include "physics/collision_shape.h"
 #include "terrain/terrain.h"
 #include "track/statues.h"
 

@@ -29,6 +29,3 @@ void statue_grid_rebuild();
 // merged into one of the two scratch lists (growable arrays of 32-bit indices).
 const growable_array* statue_grid_near(float x, float z, float range, growable_array scratch[2]);
 
-// One rider's contacts of the tick: the terrain, then every statue near its frame, each touched statue stamped
-// with sim_tick.
-void track_collide_rider(bike_record* bike);

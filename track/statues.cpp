@@ -12,10 +12,10 @@
 #include "base/stream.h"
 #include "base/stream_scanf.h"
 #include "base/suffix.h"
-#include "bike/bike_services.h"
+#include "physics/collision_shape.h"
 #include "graphics/model_cache.h"
+#include "graphics/shader_programs.h"
 #include "graphics/texture_cache.h"
-#include "shell/shell_services.h"
 #include "track/object_ground.h"
 #include "track/track_files.h"
 

@@ -6,7 +6,7 @@
 
 #include "base/array.h"
 #include "base/stream.h"
-#include "bike/bike_services.h"
+#include "physics/collision_shape.h"
 #include "track/statues.h"
 
 uint8_t track_hash[RIPEMD160_DIGEST_SIZE] = {};

@@ -3,7 +3,8 @@
 
 #include <cstring>
 
-#include "shell/shell_services.h"
+
+track_list_record track_list = {nullptr, nullptr, 0, 0};
 
 const char* track_long_name(const char* folder) {
   for (int32_t i = 0; i < track_list.count; ++i)

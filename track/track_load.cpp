@@ -16,6 +16,7 @@
 #include "platform/quav_log.h"
 #include "scene/scene_services.h"
 #include "shell/shell_services.h"
+#include "terrain/ground_settings.h"
 #include "terrain/lens_flare.h"
 #include "terrain/lighting.h"
 #include "terrain/terrain.h"
@@ -107,7 +108,7 @@ int track_load() {
     return 0;
   }
   log_texture_memory("hf creation");
-  rider_state_fix_height_origin(current_terrain);  // before ruts can lower the terrain's minimum
+  rider_state_height_origin = current_terrain->min_height;  // before ruts can lower the terrain's minimum
 
   hash_track_file(&digest, "timing_gates");
   char* gates = track_data_name("timing_gates");

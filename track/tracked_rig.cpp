@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "shell/shell_services.h"
+#include "physics/physics_world.h"
 
 namespace {
 

@@ -11,9 +11,10 @@
 #include "base/array.h"
 #include "base/stream.h"
 #include "platform/quav_log.h"
-#include "shell/shell_services.h"
 #include "track/object_ground.h"
 #include "track/track_files.h"
+
+growable_array trackside_camera_list = {};
 
 int32_t trackside_camera_of_gate[CAMERA_GATE_TABLE];
 

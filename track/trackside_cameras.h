@@ -1,6 +1,7 @@
 // Trackside cameras: fixed cameras beside the track that follow the viewed rider, and the "cameras" file.
 #pragma once
 #include <cstdint>
+#include "platform/growable_array.h"
 
 constexpr int32_t CAMERA_GATE_TABLE = 256;  // one entry per timing gate number
 
@@ -17,3 +18,5 @@ extern int32_t trackside_camera_of_gate[CAMERA_GATE_TABLE];
 
 // Empties trackside_camera_list (creating it when the entry point has not) and reads the cameras of name.
 void trackside_cameras_load(const char* name);
+
+extern growable_array trackside_camera_list;  // of trackside_camera, for the whole run (created by its first user)

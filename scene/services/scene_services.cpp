@@ -5,6 +5,9 @@
 
 #include "platform/quav_log.h"
 
+float field_of_view = 110.0f;
+float free_camera_position[3] = {0.0f, 0.0f, 0.0f};
+
 scene_camera_record scene_camera = {{0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f},
                                     {0.0f, 0.0f, 0.0f}};
 render_stats_record render_stats = {};

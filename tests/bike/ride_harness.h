@@ -11,11 +11,15 @@
 #include "base/mt_random.h"
 #include "bike/bike_bodies.h"
 #include "bike/bike_controls.h"
-#include "bike/rider_state_frame.h"
-#include "bike_fixture.h"
 #include "bike/bike_crash.h"
+#include "bike/bike_services.h"
+#include "bike/dirt_spray.h"
 #include "bike/rider_contacts.h"
+#include "bike/rider_state_frame.h"
+#include "bike/wheel_ruts.h"
+#include "bike_fixture.h"
 #include "race/race_step.h"
+#include "terrain/ground_settings.h"
 #include "terrain/terrain_files.h"
 #include "terrain/terrain_height.h"
 #include "track/timing_gates.h"
@@ -138,7 +142,7 @@ class ride_test : public bike_test {
       terrain = make_ride_terrain();
       current_terrain = terrain.get();
     }
-    rider_state_fix_height_origin(current_terrain);
+    rider_state_height_origin = current_terrain->min_height;
     bike = place_bike(0, start.x, start.z, start.heading);
   }
   void TearDown() override {

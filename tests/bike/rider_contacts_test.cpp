@@ -4,7 +4,7 @@
 #include <random>
 
 #include "bike/bike_setup.h"
-#include "bike/collision_shape.h"
+#include "physics/collision_shape.h"
 #include "bike/rider_contacts.h"
 #include "bike/shape_contact.h"
 #include "ride_harness.h"

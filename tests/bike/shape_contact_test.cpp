@@ -2,7 +2,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "bike/collision_shape.h"
+#include "physics/collision_shape.h"
 #include "bike/shape_contact.h"
 #include "bike_fixture.h"
 
@@ -232,7 +232,7 @@ TEST_F(shape_contact_test, blade_friction_differs_along_and_across) {
     const dReal* p = dBodyGetPosition(a);
     if (tick == 0) dBodySetPosition(a, 80, 0.45, 80);
     dBodyAddForce(a, 10, 0, 10);
-    sphere_terrain_contact_aniso(ground.get(), {float(p[0]), float(p[1]), float(p[2])}, 0.5f, 1, 0.1f, {1, 0, 0}, a);
+    bike_sphere_terrain_contact_aniso(ground.get(), {float(p[0]), float(p[1]), float(p[2])}, 0.5f, 1, 0.1f, {1, 0, 0}, a);
     world_step();
   }
   const dReal* v = dBodyGetLinearVel(a);

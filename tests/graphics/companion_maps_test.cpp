@@ -1,10 +1,10 @@
 // Companion maps: which names are tried, in which order, and that nothing is looked up without the programs.
 #include <string>
 
-#include "graphics/companion_maps.h"
 #include "gl_fixture.h"
+#include "graphics/companion_maps.h"
 #include "graphics/model_fixture.h"
-#include "shell/shell_services.h"
+#include "graphics/shader_programs.h"
 
 namespace {
 

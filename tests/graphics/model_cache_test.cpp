@@ -1,10 +1,10 @@
 // The model cache and detail levels: loading once by name, generations and release, "_lod" files, level choice.
 #include <string>
 
-#include "graphics/model_lod.h"
 #include "graphics/model_fixture.h"
+#include "graphics/model_lod.h"
+#include "platform/quav_log.h"
 #include "scene/scene_services.h"
-#include "shell/shell_services.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "gl_fixture.h"
+#include "graphics/gl_probe.h"
 #include "graphics/model_draw.h"
+#include "graphics/model_fixture.h"
 #include "graphics/model_load.h"
 #include "graphics/shader_programs.h"
-#include "gl_fixture.h"
-#include "graphics/model_fixture.h"
 #include "scene/scene_services.h"
-#include "shell/shell_services.h"
 
 namespace {
 

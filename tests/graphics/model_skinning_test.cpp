@@ -1,10 +1,10 @@
 // Skinning on the processor: weighted bone transforms about their centres, and when the pose is left alone.
 #include <cmath>
 
+#include "graphics/model_fixture.h"
 #include "graphics/model_load.h"
 #include "graphics/model_skinning.h"
-#include "graphics/model_fixture.h"
-#include "shell/shell_services.h"
+#include "graphics/shader_programs.h"
 
 namespace {
 

@@ -2,12 +2,11 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include "gl_fixture.h"
 #include "graphics/gl_ext.h"
 #include "graphics/shader_programs.h"
 #include "graphics/shader_sources.h"
-#include "gl_fixture.h"
 #include "scene/scene_services.h"
-#include "shell/shell_services.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "graphics/texture_cache.h"
 #include "graphics/texture_upload.h"
 #include "image_fixture.h"
-#include "shell/shell_services.h"
+#include "platform/quav_log.h"
 
 namespace {
 

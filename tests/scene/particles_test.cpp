@@ -8,7 +8,6 @@
 
 #include "base/array.h"
 #include "scene/particles.h"
-#include "shell/shell_services.h"
 #include "terrain/terrain.h"
 #include "terrain/tile_defs.h"
 #include "track/billboards.h"

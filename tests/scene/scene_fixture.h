@@ -18,6 +18,7 @@
 #include "bike/bike_record.h"
 #include "graphics/gl_probe.h"
 #include "graphics/image.h"
+#include "physics/physics_world.h"
 #include "platform/quav_gl_window.h"
 #include "platform/quav_window.h"
 #include "race/race_services.h"

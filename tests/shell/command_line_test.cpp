@@ -6,9 +6,15 @@
 #include <vector>
 
 #include "base/cpu_mmx.h"
+#include "bike/dirt_spray.h"
+#include "bike/wheel_ruts.h"
+#include "editor/editor_services.h"
+#include "graphics/model_lod.h"
+#include "graphics/texture_cache.h"
+#include "platform/quav_log.h"
 #include "shell/config_values.h"
 #include "shell/run_options.h"
-#include "shell/shell_services.h"
+#include "terrain/ground_settings.h"
 
 namespace {
 

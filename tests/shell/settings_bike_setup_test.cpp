@@ -3,9 +3,9 @@
 
 #include <cstring>
 
+#include "bike/bike_setup.h"
 #include "shell/settings.h"
 #include "shell/settings_bike_setup.h"
-#include "shell/shell_services.h"
 
 namespace {
 

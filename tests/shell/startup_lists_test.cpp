@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "shell/shell_services.h"
 #include "shell/startup_lists.h"
 #include "support/scratch_data.h"
+#include "track/track_list.h"
 
 namespace {
 

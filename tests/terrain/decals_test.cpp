@@ -6,7 +6,7 @@
 
 #include "base/array.h"
 #include "terrain/decals.h"
-#include "shell/shell_services.h"
+#include "terrain/ground_settings.h"
 #include "terrain/ground_stale.h"
 #include "terrain_fixture.h"
 

@@ -7,8 +7,9 @@
 #include <random>
 #include <vector>
 
+#include "graphics/gl_probe.h"
 #include "graphics/image.h"
-#include "shell/shell_services.h"
+#include "terrain/ground_settings.h"
 #include "terrain/ground_stale.h"
 #include "terrain/ground_synth.h"
 #include "terrain/terrain_draw.h"

@@ -8,10 +8,11 @@
 #include "base/data_folders.h"
 #include "base/file_index.h"
 #include "graphics/image.h"
+#include "support/message_watch.h"
 #include "terrain/decals.h"
+#include "terrain/ground_settings.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_files.h"
-#include "support/message_watch.h"
 #include "track_fixture.h"
 
 namespace {

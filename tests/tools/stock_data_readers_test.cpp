@@ -12,11 +12,13 @@
 #include "autopilot/autopilot_services.h"
 #include "base/array.h"
 #include "base/stream.h"
-#include "bike/collision_shape.h"
 #include "bike/stock_bike.h"
 #include "graphics/font.h"
 #include "graphics/image.h"
 #include "graphics/model_cache.h"
+#include "physics/collision_shape.h"
+#include "stock_fixture.h"
+#include "terrain/ground_settings.h"
 #include "terrain/lighting.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_files.h"
@@ -29,7 +31,6 @@
 #include "track/timing_gates.h"
 #include "track/track_load.h"
 #include "track/trackside_cameras.h"
-#include "stock_fixture.h"
 
 namespace {
 

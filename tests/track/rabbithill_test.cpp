@@ -16,7 +16,7 @@
 #include "base/stream.h"
 #include "graphics/image.h"
 #include "scene/scene_services.h"
-#include "shell/shell_services.h"
+#include "support/gzip_member.h"
 #include "terrain/ground_synth.h"
 #include "terrain/lens_flare.h"
 #include "terrain/terrain.h"
@@ -27,7 +27,6 @@
 #include "track/track_hash.h"
 #include "track/track_load.h"
 #include "track/trackside_cameras.h"
-#include "support/gzip_member.h"
 #include "track_hash_check.h"
 #include "track_test_fixture.h"
 

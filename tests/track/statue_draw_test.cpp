@@ -6,8 +6,8 @@
 #include <cmath>
 #include <vector>
 
+#include "graphics/model_lod.h"
 #include "scene/scene_services.h"
-#include "shell/shell_services.h"
 #include "track/statue_draw.h"
 #include "track/statues.h"
 #include "track_test_fixture.h"

@@ -4,8 +4,9 @@
 #include <cmath>
 
 #include "base/stream.h"
-#include "bike/bike_services.h"
+#include "graphics/shader_programs.h"
 #include "graphics/texture_cache.h"
+#include "physics/collision_shape.h"
 #include "track/statues.h"
 #include "track_test_fixture.h"
 

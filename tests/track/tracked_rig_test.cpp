@@ -5,7 +5,9 @@
 
 #include <cmath>
 
-#include "shell/shell_services.h"
+#include "bike/bike_doors.h"
+#include "physics/physics_world.h"
+#include "terrain/terrain.h"
 #include "track/blade_sculpt.h"
 #include "track/tile_paint.h"
 #include "track/tracked_rig.h"
@@ -187,6 +189,7 @@ TEST_F(TrackedRig, SculptingStepPutsTheWheelsOnTheGround) {
   memory_terrain ground(5, 1.0f);
   current_terrain = ground.t;
   contact_group = dJointGroupCreate(0);
+  bike_doors_install();  // the wheels meet the ground through the bike's sphere contact
   tracked_rig_translate(rig, 32, -0.25f, 32);  // wheels a quarter into flat ground
   rig->blade_tilt = 0.5f;                        // the blade well above it
   int32_t counter = ground.t->modification_counter;

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "base/array.h"
-#include "shell/shell_services.h"
+#include "terrain/terrain.h"
 #include "track/trackside_cameras.h"
 #include "track_test_fixture.h"
 

@@ -1,5 +1,5 @@
 // Reading ".shp" sphere sets, the shape cache and private copies of cached shapes.
-#include "bike/collision_shape.h"
+#include "physics/collision_shape.h"
 
 #include <cmath>
 #include <cstdio>

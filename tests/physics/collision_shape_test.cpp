@@ -2,13 +2,32 @@
 #include <cmath>
 #include <filesystem>
 
-#include "bike/collision_shape.h"
-#include "bike_fixture.h"
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "base/message_line.h"
 #include "fuzz/shape_file_harness.h"
+#include "physics/collision_shape.h"
+#include "support/message_watch.h"
+#include "support/scratch_data.h"
 
 namespace {
 
-class shape_test : public bike_test {};
+// A fresh data folder and an empty message ring for each test.
+class shape_test : public ::testing::Test {
+ protected:
+  std::string root, data;
+  void SetUp() override {
+    scratch_data_enter(&root, &data);
+    std::memset(&console_ring, 0, sizeof console_ring);
+  }
+  void TearDown() override { scratch_data_leave(root); }
+  // Writes a data file; name is the "@" name without its "@".
+  void put(const std::string& name, const std::string& bytes) const {
+    std::ofstream(data + name, std::ios::binary) << bytes;
+  }
+};
 
 TEST_F(shape_test, reads_spheres_and_bounding_radius) {
   put("two.shp", "2\n3 4 0 1 0.5 4000 50\n  -1 0\n0 0.25 0.8 9000\n100\n# anything after the spheres\n");
@@ -82,7 +101,7 @@ struct refused_case {
   bool message;  // refused with "Error reading ..." rather than silently
 };
 
-class refused_shape_test : public bike_test, public ::testing::WithParamInterface<refused_case> {};
+class refused_shape_test : public shape_test, public ::testing::WithParamInterface<refused_case> {};
 
 TEST_P(refused_shape_test, gives_null) {
   put("bad.shp", GetParam().text);

@@ -6,10 +6,12 @@
 
 #include "bike/bike_bodies.h"
 #include "bike/bike_record.h"
+#include "physics/physics_world.h"
 #include "race/race_services.h"
+#include "race/track_collide.h"
 #include "track/statue_grid.h"
 #include "track/statues.h"
-#include "track_test_fixture.h"
+#include "track/track_test_fixture.h"
 
 namespace {
 
@@ -37,7 +39,7 @@ class TrackCollide : public track_test {
     contact_group = nullptr;
     physics_world = nullptr;
     dCloseODE();
-    for (growable_array& list : collide_scratch_lists) array_free(&list);
+    track_collide_forget();
     sim_tick = 0;
     track_test::TearDown();
   }

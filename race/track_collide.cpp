@@ -1,16 +1,24 @@
 // A rider against the track each tick: the terrain first, then the statues near its frame.
+#include "race/track_collide.h"
+
 #include <ode/ode.h>
 
 #include "base/array.h"
-#include "bike/bike_services.h"
+#include "bike/bike_record.h"
+#include "bike/rider_contacts.h"
 #include "race/race_services.h"
-#include "shell/shell_services.h"
 #include "track/statue_grid.h"
 #include "track/statues.h"
 
+namespace {
+
+growable_array collide_scratch_lists[2] = {};  // 32-bit statue indices, the statue grid's merge space
+
+}  // namespace
+
 void track_collide_rider(bike_record* bike) {
   bike_terrain_contacts(bike);
-  const dReal* p = dBodyGetPosition(bike_frame_body(bike));
+  const dReal* p = dBodyGetPosition(bike->frame_body);
   const growable_array* near = statue_grid_near(float(p[0]), float(p[2]), STATUE_SEARCH_RANGE, collide_scratch_lists);
   static const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   for (int32_t k = 0; k < near->count; ++k) {
@@ -20,4 +28,8 @@ void track_collide_rider(bike_record* bike) {
     if (bike_object_collision(bike, s.shape, nullptr, position, s.far_size != 0.0f ? identity : s.frame))
       s.contact_tick = sim_tick;
   }
+}
+
+void track_collide_forget() {
+  for (growable_array& list : collide_scratch_lists) array_free(&list);
 }
