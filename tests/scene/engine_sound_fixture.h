@@ -14,6 +14,7 @@
 #include "base/message_line.h"
 #include "base/stream.h"
 #include "bike/bike_record.h"
+#include "physics/physics_world.h"
 #include "platform/quav_audio.h"
 #include "platform/quav_mixer.h"
 #include "scene/engine_sound.h"
