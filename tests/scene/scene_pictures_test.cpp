@@ -1,0 +1,255 @@
+// Pictures of the race on the stock track "rabbithill", left among the test outputs: the 20-rider start from behind
+// the grid (through the programs and through the fixed function), a rider in motion from the side, a rider dabbing
+// at a standstill, roost behind a spinning rear wheel, and a ghost rider.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bike/bike_bodies.h"
+#include "bike/bike_controls.h"
+#include "bike/ode_vec.h"
+#include "graphics/font.h"
+#include "graphics/shader_programs.h"
+#include "race/race_start.h"
+#include "race/race_state.h"
+#include "race/race_step.h"
+#include "scene/particles.h"
+#include "scene/scene_doors.h"
+#include "scene/scene_frame.h"
+#include "scene/scene_settings.h"
+#include "scene_fixture.h"
+#include "support/fresh_process.h"
+#include "terrain/terrain.h"
+#include "terrain/terrain_height.h"
+#include "track/track_load.h"
+
+namespace {
+
+// A camera at eye looking at target, as a rotation whose columns are right, up and backward.
+void look_at(const vec3& eye, const vec3& target, float rotation[9]) {
+  vec3 f = vec3_normalize(target - eye);
+  vec3 right = vec3_normalize(vec3_cross(f, {0, 1, 0}));
+  vec3 up = vec3_cross(right, f);
+  const vec3 columns[3] = {right, up, -f};
+  for (int c = 0; c < 3; ++c) {
+    rotation[c] = columns[c].x;
+    rotation[3 + c] = columns[c].y;
+    rotation[6 + c] = columns[c].z;
+  }
+}
+
+const char* TRACK_FOLDERS[] = {"rabbithill"};
+const char* TRACK_NAMES[] = {"Rabbit Hill"};
+
+// A race of 20 riders (the player in slot 0, robots behind) standing on the gates of "rabbithill".
+class ScenePictures : public scene_test {
+ public:
+  static void SetUpTestSuite() {
+    if (!scene_test_window()) return;
+    fonts_load();
+    const char* fixed = std::getenv("TARVEX_SCENE_FIXED_FUNCTION");
+    shaders_in_use = !(fixed && *fixed) && gl_caps.has_fragment_shader && gl_caps.has_vertex_shader && shaders_init();
+    scene_doors_install();
+  }
+  static void TearDownTestSuite() {
+    for (int32_t s = 0; s < MAX_RIDERS; ++s)
+      if (rider_slots[s]) {
+        bike_free(rider_slots[s]);
+        rider_slots[s] = nullptr;
+      }
+    if (current_track_name) track_unload();
+    current_terrain = nullptr;
+  }
+  scene_settings_record saved_settings = scene_settings;
+  void SetUp() override {
+    scene_test::SetUp();
+    current_terrain = &terrain_instance;
+    track_list = {TRACK_FOLDERS, TRACK_NAMES, 1, 0};
+    int32_t kinds[MAX_RIDERS] = {};
+    kinds[0] = SLOT_LOCAL;
+    for (int32_t s = 1; s < 20; ++s) kinds[s] = SLOT_ROBOT;
+    race_start(kinds, 0, 0, 0, 3, 0);
+    ASSERT_NE(current_track_name, nullptr) << "the stock track did not load";
+    for (int32_t s = 0; s < 20; ++s) ASSERT_NE(rider_slots[s], nullptr) << s;
+  }
+  void TearDown() override {
+    scene_settings = saved_settings;
+    track_list = {};
+    // The riders stay for the next race start (it frees them) or the suite's end.
+    scene_test::TearDown();
+  }
+  static vec3 frame_position(int32_t s) { return v3(dBodyGetPosition(rider_slots[s]->frame_body)); }
+  static vec3 forward(int32_t s) { return body_axis(rider_slots[s]->frame_body, {0, 0, -1}); }
+  static vec3 right(int32_t s) { return body_axis(rider_slots[s]->frame_body, {1, 0, 0}); }
+  // Draws the frame from eye toward target and saves it.
+  static std::vector<uint8_t> picture(const char* name, vec3 eye, vec3 target, int32_t first_person = NO_SLOT) {
+    float rotation[9];
+    look_at(eye, target, rotation);
+    const float position[3] = {eye.x, eye.y, eye.z};
+    glClearColor(1, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    scene_draw(position, rotation, 75, first_person);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << name;
+    return save_frame(name);
+  }
+  // Puts the bike with its frame at p, turned to heading and rolled (negative leans right), at rest.
+  static void place(bike_record* b, vec3 p, float heading, float roll) {
+    bike_reset(b);
+    if (roll != 0.0f) bike_rotate(b, 0, 0, 1, roll);
+    dMatrix3 turn;
+    dRFromAxisAndAngle(turn, 0, 1, 0, heading);
+    for (int i = 0; i < BIKE_BODY_COUNT; ++i) {
+      dBodyID body = bike_body(b, i);
+      dMatrix3 r;
+      dMultiply0(r, turn, dBodyGetRotation(body), 3, 3, 3);
+      dBodySetRotation(body, r);
+      const dReal* q = dBodyGetPosition(body);
+      dVector3 moved = {turn[0] * q[0] + turn[1] * q[1] + turn[2] * q[2], turn[4] * q[0] + turn[5] * q[1] + turn[6] * q[2],
+                        turn[8] * q[0] + turn[9] * q[1] + turn[10] * q[2], 0};
+      dBodySetPosition(body, moved[0], moved[1], moved[2]);
+    }
+    vec3 at = v3(dBodyGetPosition(b->frame_body));
+    bike_translate(b, p.x - at.x, p.y - at.y, p.z - at.z);
+  }
+  static float heading_of(int32_t s) { return std::atan2(-forward(s).x, -forward(s).z); }
+  // Pixels that differ from the same view drawn without any rider.
+  static int rider_pixels(const std::vector<uint8_t>& with, vec3 eye, vec3 target) {
+    bike_record* kept[MAX_RIDERS];
+    for (int32_t s = 0; s < MAX_RIDERS; ++s) kept[s] = rider_slots[s], rider_slots[s] = nullptr;
+    std::vector<uint8_t> without = picture("scene_no_riders", eye, target);
+    for (int32_t s = 0; s < MAX_RIDERS; ++s) rider_slots[s] = kept[s];
+    int n = 0;
+    for (size_t i = 0; i < with.size(); i += 3)
+      n += with[i] != without[i] || with[i + 1] != without[i + 1] || with[i + 2] != without[i + 2];
+    return n;
+  }
+  // Only slot keep is drawn; the others come back at the end of the scope.
+  struct only_one {
+    bike_record* kept[MAX_RIDERS];
+    explicit only_one(int32_t keep) {
+      for (int32_t s = 0; s < MAX_RIDERS; ++s) {
+        kept[s] = rider_slots[s];
+        if (s != keep) rider_slots[s] = nullptr;
+      }
+    }
+    ~only_one() {
+      for (int32_t s = 0; s < MAX_RIDERS; ++s) rider_slots[s] = kept[s];
+    }
+  };
+};
+
+// The grid from 38 ft behind its middle and 14 ft up; the riders are to make a good part of the picture.
+void start_grid(const char* name) {
+  vec3 centre = {0, 0, 0};
+  for (int32_t s = 0; s < 20; ++s) centre = centre + v3(dBodyGetPosition(rider_slots[s]->frame_body)) * (1.0f / 20);
+  vec3 ahead = body_axis(rider_slots[0]->frame_body, {0, 0, -1});
+  ahead = vec3_normalize({ahead.x, 0, ahead.z});
+  vec3 eye = centre - ahead * 38.0f + vec3{0, 14, 0}, target = centre + ahead * 12.0f;
+  render_stats = {};
+  std::vector<uint8_t> pixels = ScenePictures::picture(name, eye, target);
+  EXPECT_GT(render_stats.model_triangles, 20 * 1000);
+  int magenta = 0;
+  for (size_t i = 0; i < pixels.size(); i += 3) magenta += pixels[i] == 255 && pixels[i + 1] == 0 && pixels[i + 2] == 255;
+  EXPECT_EQ(magenta, 0) << "sky and ground cover the frame";
+  EXPECT_GT(ScenePictures::rider_pixels(pixels, eye, target), 15000);
+}
+
+TEST_F(ScenePictures, TwentyRiderStartFromBehindTheGrid) {
+  EXPECT_EQ(shaders_in_use, 1);
+  start_grid("scene_start_grid");
+}
+
+// Run by the next test in a process whose driver offers no shader extensions.
+TEST_F(ScenePictures, DISABLED_StartThroughTheFixedFunction) {
+  EXPECT_EQ(shaders_in_use, 0);
+  EXPECT_EQ(gl_caps.has_fragment_shader, 0);
+  start_grid("scene_start_grid_fixed");
+}
+
+TEST_F(ScenePictures, TheFixedFunctionDrawsTheScene) {
+  EXPECT_EQ(run_test_in_fresh_process("ScenePictures.DISABLED_StartThroughTheFixedFunction",
+                                      {"MESA_EXTENSION_OVERRIDE=-GL_ARB_fragment_shader -GL_ARB_vertex_shader "
+                                       "-GL_ARB_shader_objects",
+                                       "TARVEX_SCENE_FIXED_FUNCTION=1"}),
+            0);
+}
+
+TEST_F(ScenePictures, RiderInMotionFromTheSide) {
+  only_one alone(0);
+  bike_record* b = rider_slots[0];
+  vec3 v = forward(0) * 35.0f;
+  for (int i = 0; i < BIKE_BODY_COUNT; ++i) dBodySetLinearVel(bike_body(b, i), v.x, v.y, v.z);
+  b->throttle = 0.6f;
+  b->foot_blend = 0;
+  vec3 p = frame_position(0), eye = p + right(0) * 9.0f + vec3{0, 1.5f, 0}, target = p + vec3{0, 1.2f, 0};
+  std::vector<uint8_t> pixels = picture("scene_rider_side", eye, target);
+  EXPECT_GT(rider_pixels(pixels, eye, target), 20000);
+}
+
+TEST_F(ScenePictures, RiderStoppedWithAFootDown) {
+  only_one alone(0);
+  bike_record* b = rider_slots[0];
+  // Leaning a little to the right at a standstill: the right foot on the ground.
+  vec3 p = frame_position(0);
+  place(b, p, heading_of(0), -0.25f);
+  b->foot_blend = 1;
+  float feet[2][3];
+  rider_foot_targets(b, feet[0], nullptr, feet[1], nullptr);
+  const float ground = terrain_height_at(current_terrain, feet[1][0], feet[1][2]);
+  EXPECT_NEAR(feet[1][1], ground + 0.125f, 1e-3f);
+  EXPECT_GT(feet[0][1], ground + 0.5f) << "the left foot stays on its peg";
+  vec3 eye = p + forward(0) * 8.0f + right(0) * 6.0f + vec3{0, 1.0f, 0}, target = p + vec3{0, 0.4f, 0};
+  std::vector<uint8_t> pixels = picture("scene_rider_dab", eye, target);
+  EXPECT_GT(rider_pixels(pixels, eye, target), 20000);
+}
+
+TEST_F(ScenePictures, RoostBehindASpinningRearWheel) {
+  ASSERT_EQ(particle_spawn, particle_pool_spawn);
+  const int32_t density = roost_frequency;
+  roost_frequency = 400;
+  sim_tick = race_start_tick;  // the gates are down
+  bike_record* b = rider_slots[0];
+  for (int tick = 0; tick < 90; ++tick) {
+    bike_set_throttle(b, 1);
+    bike_set_clutch(b, 1);
+    bike_set_front_brake(b, 1);
+    race_step();
+  }
+  roost_frequency = density;
+  EXPECT_GT(particle_pool_live_count(), 20);
+  only_one alone(0);
+  vec3 p = frame_position(0);
+  vec3 eye = p - forward(0) * 10.0f + right(0) * 5.0f + vec3{0, 3, 0}, target = p - forward(0) * 3.0f;
+  std::vector<uint8_t> pixels = picture("scene_roost", eye, target);
+  EXPECT_GT(render_stats.billboards, 20);
+  EXPECT_GT(rider_pixels(pixels, eye, target), 10000);
+}
+
+TEST_F(ScenePictures, AGhostRider) {
+  only_one alone(0);
+  // The rider of slot 1 replayed beside the player, 7.5 ft away with a fade distance of 10: half see-through.
+  rider_slots[1] = alone.kept[1];
+  rider_control[1] = CONTROL_REPLAYED;
+  bike_record* g = rider_slots[1];
+  vec3 p = frame_position(0), side = right(0);
+  place(g, p + side * 7.5f, heading_of(0), 0);
+  scene_settings.ghost_fade_distance = 10;
+  float alpha[MAX_RIDERS];
+  scene_rider_alphas(alpha, 10);
+  EXPECT_NEAR(alpha[1], 0.5f, 0.02f);
+  vec3 eye = p - forward(0) * 14.0f + side * 3.75f + vec3{0, 3, 0}, target = p + side * 3.75f + vec3{0, 1, 0};
+  std::vector<uint8_t> pixels = picture("scene_ghost", eye, target);
+  EXPECT_GT(rider_pixels(pixels, eye, target), 10000);
+  // The ghost lets the ground through: drawn opaque it changes the picture.
+  rider_control[1] = CONTROL_ROBOT;
+  std::vector<uint8_t> opaque = picture("scene_ghost_opaque", eye, target);
+  int changed = 0;
+  for (size_t i = 0; i < pixels.size(); ++i) changed += pixels[i] != opaque[i];
+  EXPECT_GT(changed, 3000);
+}
+
+}  // namespace
