@@ -52,7 +52,7 @@ std::string log_text(const std::string& path) {
 }
 
 TEST_F(LoadingScreen, DrawsPictureMessageAndStampAndLogsTheMessage) {
-  fonts_load();
+  scene_fonts_load();
   scene_projection_set(SCENE_TEST_WIDTH, SCENE_TEST_HEIGHT, 110);
   glClearColor(1, 0, 1, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

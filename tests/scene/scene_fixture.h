@@ -16,6 +16,7 @@
 #include "base/file_index.h"
 #include "base/message_line.h"
 #include "bike/bike_record.h"
+#include "graphics/font.h"
 #include "graphics/gl_probe.h"
 #include "graphics/image.h"
 #include "physics/physics_world.h"
@@ -41,6 +42,13 @@ inline quav_window* scene_test_window() {
   frame_width = SCENE_TEST_WIDTH;
   frame_height = SCENE_TEST_HEIGHT;
   return window;
+}
+
+// The fonts, loaded once for the program (the plates and the loading screen's texts are drawn in them).
+inline void scene_fonts_load() {
+  static bool loaded = false;
+  if (!loaded) fonts_load();
+  loaded = true;
 }
 
 // The world and contact group, made once with gravity (0, -32, 0).

@@ -50,17 +50,12 @@ class ScenePictures : public scene_test {
  public:
   static void SetUpTestSuite() {
     if (!scene_test_window()) return;
-    fonts_load();
+    scene_fonts_load();
     const char* fixed = std::getenv("TARVEX_SCENE_FIXED_FUNCTION");
     shaders_in_use = !(fixed && *fixed) && gl_caps.has_fragment_shader && gl_caps.has_vertex_shader && shaders_init();
     scene_doors_install();
   }
   static void TearDownTestSuite() {
-    for (int32_t s = 0; s < MAX_RIDERS; ++s)
-      if (rider_slots[s]) {
-        bike_free(rider_slots[s]);
-        rider_slots[s] = nullptr;
-      }
     if (current_track_name) track_unload();
     current_terrain = nullptr;
   }
@@ -79,7 +74,11 @@ class ScenePictures : public scene_test {
   void TearDown() override {
     scene_settings = saved_settings;
     track_list = {};
-    // The riders stay for the next race start (it frees them) or the suite's end.
+    for (int32_t s = 0; s < MAX_RIDERS; ++s)
+      if (rider_slots[s]) {
+        bike_free(rider_slots[s]);
+        rider_slots[s] = nullptr;
+      }
     scene_test::TearDown();
   }
   static vec3 frame_position(int32_t s) { return v3(dBodyGetPosition(rider_slots[s]->frame_body)); }
