@@ -27,6 +27,8 @@
 #include "terrain/terrain.h"
 #include "terrain/terrain_height.h"
 #include "track/timing_gates.h"
+#include "physics/physics_world.h"
+#include "track/track_list.h"
 #include "track/track_load.h"
 
 namespace {

@@ -11,6 +11,7 @@
 
 #include "bike/bike_bodies.h"
 #include "bike/bike_controls.h"
+#include "bike/dirt_spray.h"
 #include "bike/ode_vec.h"
 #include "graphics/font.h"
 #include "graphics/shader_programs.h"
@@ -25,6 +26,7 @@
 #include "support/fresh_process.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_height.h"
+#include "track/track_list.h"
 #include "track/track_load.h"
 
 namespace {
