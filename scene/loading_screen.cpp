@@ -8,6 +8,7 @@
 #include "platform/quav_log.h"
 #include "scene/scene_projection.h"
 #include "scene/scene_services.h"
+#include "shell/ui_services.h"
 
 uint32_t title_texture = 0;
 
@@ -29,12 +30,7 @@ void loading_screen_show(const char* message) {
   glDisable(GL_LIGHTING);
   glPushMatrix();
   glTranslatef(0, 0, -1);
-  glDisable(GL_TEXTURE_2D);
-  glDisable(GL_BLEND);
-  glColor4f(0, 0, 0, 1);
-  glBegin(GL_QUADS);
-  glVertex2f(-x, y), glVertex2f(-x, -y), glVertex2f(x, -y), glVertex2f(x, y);
-  glEnd();
+  ui_fill_rect(0, 0, 0, 1, -x, y, x, -y);
   if (title_texture) {
     float r[4];
     loading_picture_rect(x, y, r);
@@ -43,12 +39,9 @@ void loading_screen_show(const char* message) {
   glPopMatrix();
   if (message && *message) {
     quav_log("%s\n", message);
-    const float line = 2.0f * y / 25.0f;
-    glPushMatrix();
-    glTranslatef(-x, y - line, -1);
-    glScalef(line, line, 1);
+    ui_begin_lines(25);
     text_draw_color(1, 1, 1, 1, message);
-    glPopMatrix();
+    ui_end();
   }
   glLoadIdentity();
   glTranslatef(x, -y, -1);

@@ -18,6 +18,7 @@
 #include "scene/scene_projection.h"
 #include "scene/scene_services.h"
 #include "scene/scene_settings.h"
+#include "shell/settings.h"
 #include "shell/shell_services.h"
 #include "terrain/ground_synth.h"
 #include "terrain/lens_flare.h"
@@ -31,7 +32,7 @@
 #include "track/statue_draw.h"
 #include "track/timing_gates.h"
 
-scene_settings_record scene_settings = {0, 10.0f, 8, 0};
+scene_settings_record scene_settings = {8, 0};
 float ghost_alpha = 1.0f;
 
 namespace {
@@ -146,7 +147,7 @@ void learned_line_strips(const float camera[3]) {
 
 int32_t rider_mode(int32_t slot, int32_t first_person_slot) {
   if (slot != first_person_slot) return 0;
-  return scene_settings.hide_first_person_rider ? 1 : 2;
+  return hide_rider_setting.index ? 1 : 2;
 }
 
 }  // namespace
@@ -272,7 +273,7 @@ void scene_draw(const float position[3], const float rotation[9], float fov_degr
   glEnable(GL_ALPHA_TEST);
   glAlphaFunc(GL_GREATER, 0.75f);
   float alpha[MAX_RIDERS];
-  scene_rider_alphas(alpha, scene_settings.ghost_fade_distance);
+  scene_rider_alphas(alpha, float(ghost_fade_distance_setting.value));
   for (int32_t s = 0; s < MAX_RIDERS; ++s)
     if (rider_slots[s] && alpha[s] == 1.0f) scene_passes.bike(rider_slots[s], rider_mode(s, first_person_slot), position);
   scene_passes.statues(position);

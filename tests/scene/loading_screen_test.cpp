@@ -12,6 +12,7 @@
 #include "scene/scene_projection.h"
 #include "scene/scene_services.h"
 #include "scene_fixture.h"
+#include "shell/ui.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ std::string log_text(const std::string& path) {
 
 TEST_F(LoadingScreen, DrawsPictureMessageAndStampAndLogsTheMessage) {
   scene_fonts_load();
+  ui_install();
   scene_projection_set(SCENE_TEST_WIDTH, SCENE_TEST_HEIGHT, 110);
   glClearColor(1, 0, 1, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

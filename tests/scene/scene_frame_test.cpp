@@ -14,6 +14,7 @@
 #include "scene/scene_services.h"
 #include "scene/scene_settings.h"
 #include "scene_fixture.h"
+#include "shell/settings.h"
 #include "terrain/lighting.h"
 
 namespace {
@@ -68,13 +69,16 @@ class SceneFrame : public scene_test {
       rider_control[s] = s == 0 ? CONTROL_LOCAL : CONTROL_REPLAYED;
     }
     scene_passes = {record_sky, record_terrain, record_bike, record_statues, record_billboards, record_flares};
-    scene_settings = {0, 10.0f, 8, 0};
+    scene_settings = {8, 0};
+    hide_rider_setting.index = 0;
+    ghost_fade_distance_setting.value = 10;
     trace.clear();
     net_client.socket = -1;
   }
   void TearDown() override {
     scene_passes = saved;
     scene_settings = saved_settings;
+    hide_rider_setting.index = 0;
     std::memset(rider_slots, 0, sizeof rider_slots);
     for (scene_bike_ptr& b : bikes) b.reset();
     fog_density = 0;
@@ -122,7 +126,7 @@ TEST_F(SceneFrame, TheRiderSeenFromInsideGetsTheFirstPersonModes) {
   draw(0);
   EXPECT_EQ(trace[2], "rider 0 mode 2 alpha 1.00");
   trace.clear();
-  scene_settings.hide_first_person_rider = 1;
+  hide_rider_setting.index = 1;
   draw(3);
   EXPECT_EQ(trace[2], "rider 0 mode 0 alpha 1.00");
   EXPECT_EQ(trace[3], "rider 3 mode 1 alpha 1.00");

@@ -23,6 +23,7 @@
 #include "scene/scene_frame.h"
 #include "scene/scene_settings.h"
 #include "scene_fixture.h"
+#include "shell/ui.h"
 #include "support/fresh_process.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_height.h"
@@ -56,6 +57,7 @@ class ScenePictures : public scene_test {
     const char* fixed = std::getenv("TARVEX_SCENE_FIXED_FUNCTION");
     shaders_in_use = !(fixed && *fixed) && gl_caps.has_fragment_shader && gl_caps.has_vertex_shader && shaders_init();
     scene_doors_install();
+    ui_install();  // race start draws its progress on the loading screen
   }
   static void TearDownTestSuite() {
     if (current_track_name) track_unload();
@@ -232,13 +234,13 @@ TEST_F(ScenePictures, RoostBehindASpinningRearWheel) {
 
 TEST_F(ScenePictures, AGhostRider) {
   only_one alone(0);
-  // The rider of slot 1 replayed beside the player, 7.5 ft away with a fade distance of 10: half see-through.
+  // The rider of slot 1 replayed beside the player, 7.5 ft away with the default fade distance of 10: half
+  // see-through.
   rider_slots[1] = alone.kept[1];
   rider_control[1] = CONTROL_REPLAYED;
   bike_record* g = rider_slots[1];
   vec3 p = frame_position(0), side = right(0);
   place(g, p + side * 7.5f, heading_of(0), 0);
-  scene_settings.ghost_fade_distance = 10;
   float alpha[MAX_RIDERS];
   scene_rider_alphas(alpha, 10);
   EXPECT_NEAR(alpha[1], 0.5f, 0.02f);
