@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_world.h"
+#include "base/math_constants.h"
 #include "bike/bike_bodies.h"
 #include "bike/bike_record.h"
 #include "bike/shape_contact.h"
@@ -19,6 +19,7 @@
 #include "physics/physics_world.h"
 #include "race/race_services.h"
 #include "terrain/terrain.h"
+#include "bench_world.h"
 
 namespace {
 
@@ -151,7 +152,7 @@ void BM_library_heightfield_contacts(benchmark::State& state) {
   dGeomSetPosition(ground, side / 2, 0, side / 2);  // the geom is centred on its position
   std::vector<dGeomID> geoms;
   dMatrix3 across;
-  dRFromAxisAndAngle(across, 0, 1, 0, M_PI / 2);  // a cylinder's length lies along z; a tyre's along x
+  dRFromAxisAndAngle(across, 0, 1, 0, PI / 2);  // a cylinder's length lies along z; a tyre's along x
   for (wheel_record* w : {&s.bike->front_wheel, &s.bike->rear_wheel}) {
     dGeomID g = dCreateCylinder(nullptr, w->wheel_radius + w->tube_radius, 2 * w->tube_radius);
     dGeomSetBody(g, w->body);

@@ -80,7 +80,7 @@ struct riders {
       bike_record* b = bike_create("crf450(2013)", i, "1", nullptr, nullptr, nullptr, nullptr);
       start_place(b, i);
       rider_slots[i] = b;
-      rider_control[i] = 0;
+      rider_control[i] = CONTROL_LOCAL;
       bikes.push_back(b);
     }
   }

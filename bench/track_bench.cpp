@@ -15,6 +15,7 @@
 #include "base/array.h"
 #include "base/data_folders.h"
 #include "base/file_index.h"
+#include "base/math_constants.h"
 #include "base/stream.h"
 #include "graphics/gl_probe.h"
 #include "graphics/model_cache.h"
@@ -85,7 +86,7 @@ void look_at(const float eye[3], const float target[3], float fov_degrees) {
   m[12] = -(r[0] * eye[0] + r[1] * eye[1] + r[2] * eye[2]);
   m[13] = -(u[0] * eye[0] + u[1] * eye[1] + u[2] * eye[2]);
   m[14] = -(b[0] * eye[0] + b[1] * eye[1] + b[2] * eye[2]);
-  double h = 0.25 * std::tan(fov_degrees * 3.14159265 / 360.0);
+  double h = 0.25 * std::tan(fov_degrees * PI / 360.0);
   glViewport(0, 0, FRAME_WIDTH, FRAME_HEIGHT);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "base/math_constants.h"
 #include "bike/bike_record.h"
 #include "race/race_services.h"
 #include "terrain/terrain.h"
@@ -68,7 +69,7 @@ void bike_velocities_restore(bike_record* b) {
 
 void bike_extrapolate(bike_record* b, int32_t ticks) {
   const dReal* v = dBodyGetLinearVel(b->frame_body);
-  const float s = static_cast<float>(ticks) * (1.0f / TICKS_PER_SECOND);
+  const float s = static_cast<float>(ticks) * TICK_SECONDS;
   float offset[3] = {static_cast<float>(v[0]) * s, static_cast<float>(v[1]) * s, static_cast<float>(v[2]) * s};
   dVector3 down;
   dBodyVectorToWorld(b->frame_body, 0, -b->rear_wheel.wheel_radius, 0, down);
@@ -94,5 +95,5 @@ void bike_pose_save(bike_record* b, float out[BIKE_POSE_FLOATS]) {
     for (int k = 0; k < 4; ++k) *o++ = static_cast<float>(q[k]);
   }
   *o++ = b->throttle;
-  *o = static_cast<float>(b->engine_speed * (60.0 / (2.0 * M_PI)));
+  *o = static_cast<float>(b->engine_speed * (60.0 / (2.0 * PI)));
 }

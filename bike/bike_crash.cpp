@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "autopilot/autopilot_services.h"
+#include "base/math_constants.h"
 #include "bike/bike_physics_step.h"
 #include "bike/bike_record.h"
 #include "bike/bike_setup.h"
@@ -22,8 +23,13 @@ int32_t knockout_table[16] = {};
 
 namespace {
 
-constexpr float pi_f = 3.14159265358979323846f;
-constexpr float dt = 1.0f / float(TICKS_PER_SECOND);
+// Leans of the dab and realign assist, and the upright help's ramps.
+constexpr float DAB_LEAN = float(3 * PI / 16);         // on both wheels and leaning this far, the foot goes down
+constexpr float LYING_OVER_LEAST = float(PI / 8);      // nearly stopped and leaning between these two, the bike is
+constexpr float LYING_OVER_MOST = float(7 * PI / 20);  // lying over: it is turned toward its line
+constexpr float UPRIGHT_PUSH = PI_F / 8;               // the roll rate the upright help aims for
+constexpr float UPRIGHT_RAMP = PI_F / 16;              // below this lean the aim falls off linearly...
+constexpr float UPRIGHT_FORCE_RAMP = PI_F / 32;        // ...and below this one the force
 
 vec3 linear_velocity(dBodyID body) { return v3(dBodyGetLinearVel(body)); }
 
@@ -74,7 +80,7 @@ float body_lean_angle(dBodyID body) {
   if (!(len > 0)) return 0.0f;  // pointing straight up or down: no heading to lean across
   float fx = float(forward.x / len), fz = float(forward.z / len);
   float c = clampf(up.x * -fz + up.z * fx, -1.0f, 1.0f);
-  return float(std::acos(double(c)) - 1.5707963267948966);
+  return float(std::acos(double(c)) - PI / 2);
 }
 
 void body_pull_toward(dBodyID body, float strength, const float target[3]) {
@@ -131,7 +137,7 @@ void bike_impact_crash(bike_record* b) {
   if (vec3_length_sq(rel) > 961.0f && b->fall_timer < 1 && b->knockdown >= 0) bike_crash(b);
 
   const int32_t entry = ((sim_tick % 4) + 4) % 4;
-  vec3 a = (rider_v - v3(b->velocity_history[entry])) * (0.25f / dt);
+  vec3 a = (rider_v - v3(b->velocity_history[entry])) * (0.25f / TICK_SECONDS);
   a.y += 32.0f;
   if (vec3_length_sq(a) > 1893376.0f && b->fall_timer < 1 && b->knockdown >= 0) bike_crash(b);
 }
@@ -196,11 +202,11 @@ void constrain_half_space(dBodyID body, const float q[3], const float n[3], floa
 
 void fallen_feet_step(bike_record* b) {
   const stock_bike& s = b->stock;
-  b->foot_blend = std::fmax(0.0f, b->foot_blend - 4.0f * dt);
+  b->foot_blend = std::fmax(0.0f, b->foot_blend - 4.0f * TICK_SECONDS);
   // The fallen feet matter only while the rider is down (the next crash seeds them afresh).
   if (b->fall_timer <= 0) return;
   for (int f = 0; f < 2; ++f)
-    for (int k = 0; k < 3; ++k) b->fallen_feet[2 * f][k] += b->fallen_feet[2 * f + 1][k] * dt;
+    for (int k = 0; k < 3; ++k) b->fallen_feet[2 * f][k] += b->fallen_feet[2 * f + 1][k] * TICK_SECONDS;
 
   const vec3 hips[2] = {body_point(b->rider_body, v3(s.hip_left)), body_point(b->rider_body, v3(s.hip_right))};
   const float leg = s.thigh_length + s.shin_length;
@@ -211,7 +217,7 @@ void fallen_feet_step(bike_record* b) {
   for (int f = 0; f < 2; ++f) {
     float* p = b->fallen_feet[2 * f];
     float* v = b->fallen_feet[2 * f + 1];
-    v[1] -= 32.0f * dt;
+    v[1] -= 32.0f * TICK_SECONDS;
     float g = current_terrain ? terrain_height_at(current_terrain, p[0], p[2]) : 0.0f;
     if (p[1] < g + 0.25f) {
       p[1] = g + 0.25f;
@@ -227,7 +233,7 @@ void fallen_feet_step(bike_record* b) {
 
 void dab_and_align_assist(bike_record* b) {
   if (b->fall_timer > 0) {
-    b->foot_blend = std::fmin(1.0f, b->foot_blend + 8.0f * dt);
+    b->foot_blend = std::fmin(1.0f, b->foot_blend + 8.0f * TICK_SECONDS);
     return;
   }
   if (b->sit_dab == 0) return;
@@ -245,13 +251,13 @@ void dab_and_align_assist(bike_record* b) {
   const float lean = body_lean_angle(b->frame_body);
   const float abs_lean = std::fabs(lean);
   const bool both_down = touches(b->front_wheel) && touches(b->rear_wheel);
-  if (s2 > SLOW_SPEED * SLOW_SPEED && !(both_down && abs_lean >= 0.58904862254808621f)) return;
-  b->foot_blend = std::fmin(1.0f, b->foot_blend + 8.0f * dt);
+  if (s2 > SLOW_SPEED * SLOW_SPEED && !(both_down && abs_lean >= DAB_LEAN)) return;
+  b->foot_blend = std::fmin(1.0f, b->foot_blend + 8.0f * TICK_SECONDS);
   if ((b->arcade_flags & ARCADE_PHYSICS) || b->knockdown > 0) return;
 
-  if (s2 < STOP_SPEED * STOP_SPEED && abs_lean > 0.39269908169872414f && abs_lean < 1.0995574287564276f) {
+  if (s2 < STOP_SPEED * STOP_SPEED && abs_lean > LYING_OVER_LEAST && abs_lean < LYING_OVER_MOST) {
     // Lying over and nearly stopped.
-    const float omega = b->knockdown < 0 ? pi_f : pi_f / 2;
+    const float omega = b->knockdown < 0 ? PI_F : PI_F / 2;
     const bool gates =
         timing_gate_count > 0 && first_lap_steps > 0 && normal_lap_steps > 0 && b->gates_passed > 0 && b->finished == 0;
     bool done = false;
@@ -288,11 +294,11 @@ void dab_and_align_assist(bike_record* b) {
 
   // Upright help.
   const float wz = roll_rate(b->frame_body);
-  float r = lean >= 0 ? -(pi_f / 8) : pi_f / 8;
+  float r = lean >= 0 ? -UPRIGHT_PUSH : UPRIGHT_PUSH;
   if ((b->assist_flags & ASSIST_AUTO_DAB) && b->knockdown < 0) r *= 3;
-  if (abs_lean < pi_f / 16) r = abs_lean * r * float(5.0929581789406511);
+  if (abs_lean < UPRIGHT_RAMP) r = abs_lean * r * float(16 / PI);
   float fu = (r > 0 && r > wz) ? -400.0f : ((r < 0 && r < wz) ? 400.0f : 0.0f);
-  if (abs_lean < pi_f / 32) fu = abs_lean * fu * float(10.185916357881302);
+  if (abs_lean < UPRIGHT_FORCE_RAMP) fu = abs_lean * fu * float(32 / PI);
   if (b->back_up < 0.125f) {
     float allowed = assist_lean_allowance(s2, b->max_dab_speed, b->roll_limit_angle, 32) * 1.25f;
     float st = r < 0 ? b->steer : -b->steer;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/array.h"
+#include "base/math_constants.h"
 #include "base/message_line.h"
 #include "base/xmalloc.h"
 #include "bike/bike_record.h"
@@ -171,8 +172,8 @@ void create_joints(bike_record* b) {
   dJointAttach(b->steering_hinge, b->fork_upper_body, b->frame_body);
   dJointSetHingeAnchor(b->steering_hinge, fu[0], fu[1], fu[2]);
   dJointSetHingeAxis(b->steering_hinge, steer_axis[0], steer_axis[1], steer_axis[2]);
-  dJointSetHingeParam(b->steering_hinge, dParamLoStop, -M_PI / 4);
-  dJointSetHingeParam(b->steering_hinge, dParamHiStop, M_PI / 4);
+  dJointSetHingeParam(b->steering_hinge, dParamLoStop, -PI / 4);
+  dJointSetHingeParam(b->steering_hinge, dParamHiStop, PI / 4);
 
   b->fork_slider = dJointCreateSlider(world, nullptr);
   dJointAttach(b->fork_slider, b->fork_upper_body, b->fork_lower_body);
@@ -214,7 +215,7 @@ void wheel_set_mass(dBodyID body, float wheel_radius, float tube_radius, float r
   dMass total, part;
   dMassSetSphereTotal(&total, hub_mass, hub_radius);
   for (int k = 0; k < 16; ++k) {
-    double angle = k * (M_PI / 8);
+    double angle = k * (PI / 8);
     dMassSetSphereTotal(&part, rim_mass / 16.0, tube_radius);
     dMassTranslate(&part, 0, wheel_radius * std::cos(angle), wheel_radius * std::sin(angle));
     dMassAdd(&total, &part);

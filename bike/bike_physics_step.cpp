@@ -3,11 +3,12 @@
 
 #include <cmath>
 
-#include "bike/ode_vec.h"
+#include "base/math_constants.h"
 #include "bike/bike_crash.h"
 #include "bike/bike_record.h"
 #include "bike/bike_setup.h"
 #include "bike/engine.h"
+#include "bike/ode_vec.h"
 #include "bike/ramp.h"
 #include "bike/shape_contact.h"
 #include "bike/soft_joints.h"
@@ -16,9 +17,9 @@
 
 namespace {
 
-constexpr double tick_seconds = 1.0 / TICKS_PER_SECOND;
-constexpr float pi_f = 3.14159265358979323846f;
 constexpr double rider_spring_scale = 0.21333333333333335;  // 32 / 150
+constexpr double WALK_PULSE_STEP = 2 * PI / 127;          // the walking pulse turns once in 128 ticks
+constexpr float DAB_LEAN_ANY_SPEED = float(PI / 16);     // leaning more, the foot goes down at any throttle
 
 struct body_pose {
   float position[3];
@@ -76,7 +77,7 @@ void hold_sliding_rider(bike_record* b) {
 
 // Walking the bike backwards at a standstill: a push every second, steered about the vertical.
 void walk_backwards(bike_record* b) {
-  float w = float((1.0 - std::cos(double(sim_tick % TICKS_PER_SECOND) * 0.049473900056532176)) / 2.0);
+  float w = float((1.0 - std::cos(double(sim_tick % TICKS_PER_SECOND) * WALK_PULSE_STEP)) / 2.0);
   const int32_t first_whole_second = ((race_start_tick + TICKS_PER_SECOND) / TICKS_PER_SECOND) * TICKS_PER_SECOND;
   if (sim_tick < first_whole_second && (sim_tick & 0x180)) w = 0;
   b->sit_dab = b->fall_timer > 0 ? 0.0f : 1.0f;
@@ -84,7 +85,7 @@ void walk_backwards(bike_record* b) {
   store(target, body_axis(b->frame_body, {0, 0, 1}) * (4.0f * w));
   body_pull_toward(b->frame_body, 2000.0f, target);
   const float up[3] = {0, 1, 0};
-  bike_angular_motor(b->frame_body, up, -b->steer * w * (pi_f / 2), 2000.0f);
+  bike_angular_motor(b->frame_body, up, -b->steer * w * (PI_F / 2), 2000.0f);
 }
 
 // Dab when stopped: the foot goes down as the bike slows, and a stopped bike on both wheels is held.
@@ -95,11 +96,11 @@ void dab_when_stopped(bike_record* b, float s2, float s) {
   const float lean = std::fabs(body_lean_angle(b->frame_body));
   if (s2 > SLOW_SPEED * SLOW_SPEED) {
     float t = clampf((s - 15.0f) / 15.0f, 0.0f, 1.0f);
-    if (lean < t * (pi_f / 4)) return;  // a fast bike that leans little needs no foot
+    if (lean < t * (PI_F / 4)) return;  // a fast bike that leans little needs no foot
   }
   const bool stopped = s2 < STOP_SPEED * STOP_SPEED;
   const bool idle = b->throttle == 0 || b->clutch == 0;
-  if (!(idle || stopped || lean > 0.19634954084936207f)) return;
+  if (!(idle || stopped || lean > DAB_LEAN_ANY_SPEED)) return;
   float q = ramp01(s, m, 0.0f);  // 1 at a standstill, 0 at the dab speed
   q = std::fmax(q, b->sit_dab);
   if (b->fall_timer > 0) q = 0;
@@ -217,7 +218,7 @@ void cancel_joint_reactions(bike_record* b) {
 
 void bike_physics_step(bike_record* b, int32_t simulate) {
   // Start check: a bike that never left the ground has touched down two seconds after the start.
-  if (b->touchdown_state == 0 && race_start_tick * tick_seconds + 2 < sim_tick * tick_seconds) {
+  if (b->touchdown_state == 0 && race_start_tick * double(TICK_SECONDS) + 2 < sim_tick * double(TICK_SECONDS)) {
     const dReal* v = dBodyGetLinearVel(b->frame_body);
     if (std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]) < 5) b->touchdown_state = 1;
   }

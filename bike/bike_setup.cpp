@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "base/math_constants.h"
 #include "bike/bike_record.h"
 
 bike_setup_settings_record bike_setup_settings = {
@@ -13,8 +14,7 @@ int32_t server_no_arcade = 0;
 
 namespace {
 
-constexpr float PI_F = 3.14159265358979323846f;
-constexpr double DEGREES = 0.017453292519943295;  // radians per degree
+constexpr double DEGREES = PI / 180;  // radians per degree
 constexpr double MPH = 1.4666666666666666;        // ft/s per mph
 
 void set_bits(bike_record* b, uint8_t mask, int32_t bits) {

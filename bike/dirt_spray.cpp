@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "base/math_constants.h"
 #include "base/mt_random.h"
 #include "bike/bike_record.h"
 #include "bike/ode_vec.h"
@@ -16,7 +17,6 @@ int32_t roost_frequency = 250;
 
 namespace {
 
-constexpr float dt = 1.0f / float(TICKS_PER_SECOND);
 
 float u24() { return float(mt_random() & 0xffffffu) * 5.9604644775390625e-08f; }
 float u31() { return float(mt_random() & 0x7fffffffu) * 4.656613e-10f; }
@@ -59,8 +59,8 @@ int32_t roost_count(float count, float draw, int32_t budget) {
 void bike_roost(bike_record* b, int32_t current) {
   const int32_t budget = roost_budget(roost_frequency, mt_random());
   if (budget <= 0) return;
-  wheel_roost_emit(&b->front_wheel, current, budget, 0.392699093f);  // pi / 8
-  wheel_roost_emit(&b->rear_wheel, current, budget, 6.28318548f);    // 2 pi
+  wheel_roost_emit(&b->front_wheel, current, budget, PI_F / 8);
+  wheel_roost_emit(&b->rear_wheel, current, budget, 2 * PI_F);
 }
 
 void wheel_roost_emit(wheel_record* w, int32_t current, int32_t budget, float limit) {
@@ -105,7 +105,7 @@ void wheel_roost_emit(wheel_record* w, int32_t current, int32_t budget, float li
       const vec3 right = (normal - side) * (0.70710678f * len);
       for (int32_t j = 0; j < n; ++j) {
         const vec3 d = ((uint32_t(sim_tick) ^ uint32_t(j)) & 1u) == 0 ? left : right;
-        const vec3 at = point + d * (float(j) * dt / float(n));
+        const vec3 at = point + d * (float(j) * TICK_SECONDS / float(n));
         const vec3 jit = jitter(type.randomize);
         const float scale = type.vscale * u31();
         spawn(at, (d + jit) * scale, &type);
@@ -116,7 +116,7 @@ void wheel_roost_emit(wheel_record* w, int32_t current, int32_t budget, float li
     if (vec3_length_sq(slip_v) < type.slip_threshold * type.slip_threshold) continue;
     float spread;
     if (vec3_dot(wheel_v, slip_v) >= 0) {
-      spread = 0.0490873866f;  // skidding: pi / 64
+      spread = PI_F / 64;  // skidding
     } else {
       const float f =
           ramp01(vec3_length_sq(omega), type.slow_speed * type.slow_speed, type.fast_speed * type.fast_speed);
@@ -129,7 +129,7 @@ void wheel_roost_emit(wheel_record* w, int32_t current, int32_t budget, float li
       dVector3 pv;
       dBodyGetPointVel(w->body, p.x, p.y, p.z, pv);
       const vec3 wv = v3(pv);
-      const vec3 at = p + wv * (float(j) * dt / float(n));
+      const vec3 at = p + wv * (float(j) * TICK_SECONDS / float(n));
       const vec3 jit = jitter(type.randomize);
       spawn(at, (wv + jit) * type.vscale, &type);
     }

@@ -3,16 +3,15 @@
 
 #include <cmath>
 
+#include "base/math_constants.h"
 #include "bike/bike_record.h"
 #include "bike/bike_setup.h"
 #include "race/race_services.h"
 
 namespace {
 
-constexpr double RPM_PER_RAD_S = 9.5492965855137211;  // 60 / (2 pi)
-constexpr float PI_F = 3.14159265358979323846f;
+constexpr double RPM_PER_RAD_S = 60 / (2 * PI);
 constexpr float TWO_PI_F = 2 * PI_F;
-constexpr float DT = 1.0f / TICKS_PER_SECOND;
 
 float clampf(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
 
@@ -116,8 +115,8 @@ void bike_drivetrain_step(bike_record* b) {
   dBodyAddRelTorque(b->frame_body, t, 0, 0);
 
   const float alpha = (te - t / n) / b->engine_inertia;
-  b->engine_speed += DT * alpha;
-  b->drive_angle = wrap(b->drive_angle + DT * b->engine_speed / n);
+  b->engine_speed += TICK_SECONDS * alpha;
+  b->drive_angle = wrap(b->drive_angle + TICK_SECONDS * b->engine_speed / n);
 }
 
 void bike_brakes(bike_record* b) {

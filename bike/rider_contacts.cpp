@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "base/math_constants.h"
 #include "bike/bike_crash.h"
 #include "bike/bike_record.h"
 #include "bike/bike_setup.h"
@@ -95,7 +96,7 @@ constexpr bike_part pair_parts[7] = {
 float bike_grip_factor(bike_record* b) {
   if (!(b->arcade_flags & ARCADE_PHYSICS)) return 1.0f;
   float lean = std::fabs(body_lean_angle(b->frame_body));
-  float share = 4.0f * lean / 3.14159265358979323846f;
+  float share = 4.0f * lean / PI_F;
   return 1.0f - ARCADE_GRIP_LOSS * (share < 1.0f ? share : 1.0f);
 }
 

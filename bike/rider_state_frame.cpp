@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/math_constants.h"
 #include "bike/bike_bodies.h"
 #include "bike/bike_crash.h"
 #include "bike/bike_record.h"
@@ -14,8 +15,6 @@
 
 namespace {
 
-constexpr float pi_f = 3.14159265358979323846f;
-constexpr float dt = 1.0f / float(TICKS_PER_SECOND);
 
 float clamp_to(float v, float lo, float hi) { return v > hi ? hi : (v < lo ? lo : v); }
 
@@ -96,15 +95,15 @@ void rider_state_pack(const rider_state_values& v, const rider_state_scales& s, 
   put_le(out + 3, state_quantize(v.frame_position[1], y0, y0 + size, 24), 3);
   put_le(out + 6, state_quantize(v.frame_position[2], 0, size, 24), 3);
   for (int i = 0; i < 4; ++i) put_le(out + 9 + 2 * i, state_quantize(v.frame_orientation[i], -1, 1, 16), 2);
-  float steer = clamp_to(v.steering_angle, -pi_f / 4, pi_f / 4);
-  out[17] = byte_of_fraction((steer + pi_f / 4) * (2.0f / pi_f));
+  float steer = clamp_to(v.steering_angle, -PI_F / 4, PI_F / 4);
+  out[17] = byte_of_fraction((steer + PI_F / 4) * (2.0f / PI_F));
   out[18] = uint8_t(state_quantize(v.swingarm_angle, -s.swingarm_travel, 0, 8) | 1);
   out[19] = uint8_t(state_quantize(v.fork_position, -s.fork_travel, 0, 8) & ~1u);
   for (int i = 0; i < 3; ++i)
     put_le(out + 20 + 2 * i, state_quantize(v.rider_offset[i], -RIDER_OFFSET_RANGE, RIDER_OFFSET_RANGE, 16), 2);
   for (int i = 0; i < 4; ++i) put_le(out + 26 + 2 * i, state_quantize(v.rider_orientation[i], -1, 1, 16), 2);
-  out[34] = byte_of_fraction((clamp_to(v.front_axle_angle, -pi_f, pi_f) + pi_f) * (1.0f / (2.0f * pi_f)));
-  out[35] = byte_of_fraction((clamp_to(v.rear_axle_angle, -pi_f, pi_f) + pi_f) * (1.0f / (2.0f * pi_f)));
+  out[34] = byte_of_fraction((clamp_to(v.front_axle_angle, -PI_F, PI_F) + PI_F) * (1.0f / (2.0f * PI_F)));
+  out[35] = byte_of_fraction((clamp_to(v.rear_axle_angle, -PI_F, PI_F) + PI_F) * (1.0f / (2.0f * PI_F)));
   out[36] = v.state;
   put_le(out + 37, state_quantize(v.engine_rpm, 0, ENGINE_RPM_RANGE, 16), 2);
 }
@@ -116,7 +115,7 @@ rider_state_values rider_state_unpack(const uint8_t* f, int32_t version, const r
   v.frame_position[1] = state_dequantize(get_le(f + 3, 3), y0, y0 + size, 24);
   v.frame_position[2] = state_dequantize(get_le(f + 6, 3), 0, size, 24);
   for (int i = 0; i < 4; ++i) v.frame_orientation[i] = state_dequantize(get_le(f + 9 + 2 * i, 2), -1, 1, 16);
-  v.steering_angle = float(f[17]) / 255.0f * (pi_f / 2) - pi_f / 4;
+  v.steering_angle = float(f[17]) / 255.0f * (PI_F / 2) - PI_F / 4;
   v.swingarm_angle = (float(f[18]) / 255.0f - 1.0f) * s.swingarm_travel;
   v.fork_position = (float(f[19]) / 255.0f - 1.0f) * s.fork_travel;
   const uint8_t* tail;
@@ -130,8 +129,8 @@ rider_state_values rider_state_unpack(const uint8_t* f, int32_t version, const r
     for (int i = 0; i < 4; ++i) v.rider_orientation[i] = state_dequantize(get_le(f + 26 + 2 * i, 2), -1, 1, 16);
     tail = f + 34;
   }
-  v.front_axle_angle = float(tail[0]) / 255.0f * (2.0f * pi_f) - pi_f;
-  v.rear_axle_angle = float(tail[1]) / 255.0f * (2.0f * pi_f) - pi_f;
+  v.front_axle_angle = float(tail[0]) / 255.0f * (2.0f * PI_F) - PI_F;
+  v.rear_axle_angle = float(tail[1]) / 255.0f * (2.0f * PI_F) - PI_F;
   v.state = tail[2];
   v.engine_rpm = float(get_le(tail + 3, 2)) / 65535.0f * ENGINE_RPM_RANGE;
   return v;
@@ -158,7 +157,7 @@ void rider_state_encode(const bike_record* cb, uint8_t out[RIDER_STATE_FRAME_BYT
   v.front_axle_angle = float(dJointGetHingeAngle(b->front_axle));
   v.rear_axle_angle = float(dJointGetHingeAngle(b->rear_axle));
   v.state = rider_state_byte(b->fall_timer, b->gear, b->foot_blend, b->throttle);
-  v.engine_rpm = b->engine_speed * float(60.0 / (2.0 * 3.14159265358979323846));
+  v.engine_rpm = b->engine_speed * float(60.0 / (2.0 * PI));
   rider_state_pack(v, scales_of(b), out);
 }
 
@@ -240,11 +239,11 @@ void rider_state_decode(bike_record* b, const uint8_t* frame, int32_t version, i
     feet_down = (v.state & 8) != 0;
   }
   fallen_feet_step(b);
-  if (feet_down) b->foot_blend = std::fmin(1.0f, b->foot_blend + 8.0f * dt);
-  b->engine_speed = v.engine_rpm * float(2.0 * 3.14159265358979323846 / 60.0);
+  if (feet_down) b->foot_blend = std::fmin(1.0f, b->foot_blend + 8.0f * TICK_SECONDS);
+  b->engine_speed = v.engine_rpm * float(2.0 * PI / 60.0);
 
   if (ticks > 0 && clock_running) {
-    const float span = float(ticks) * dt;
+    const float span = float(ticks) * TICK_SECONDS;
     for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i) {
       dBodyID body = bike_body(b, i);
       const dReal* p = dBodyGetPosition(body);
@@ -332,5 +331,5 @@ void bike_pose_restore(bike_record* b, const float snap[51]) {
   }
   float throttle = snap[49];
   b->throttle = b->fall_timer > 0 ? 0.0f : (throttle > 1.0f ? 1.0f : (throttle > 0.0f ? throttle : 0.0f));
-  b->engine_speed = snap[50] * float(2.0 * 3.14159265358979323846 / 60.0);
+  b->engine_speed = snap[50] * float(2.0 * PI / 60.0);
 }

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr float DT = 1.0f / TICKS_PER_SECOND;
 constexpr float PENALTY_LIMIT = 1000;
 
 struct sphere_context {
@@ -43,9 +42,9 @@ vec3 point_velocity(dBodyID body, vec3 p) {
 
 // Soft ERP and CFM of a spring and damper over one tick; 0 when the pair has no usable softness.
 int soft_values(float spring, float damper, dReal* erp, dReal* cfm) {
-  const float sum = DT * spring + damper;
+  const float sum = TICK_SECONDS * spring + damper;
   if (!(sum > 0) || !std::isfinite(sum)) return 0;
-  *erp = DT * spring / sum;
+  *erp = TICK_SECONDS * spring / sum;
   *cfm = 1.0f / sum;
   return 1;
 }

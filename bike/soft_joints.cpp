@@ -15,9 +15,8 @@ bool finite3(const float v[3]) { return std::isfinite(v[0]) && std::isfinite(v[1
 void bike_soft_contact(dBodyID first, dBodyID second, float spring, float damper, const float position[3],
                        const float normal[3], float depth) {
   if (!physics_world || !contact_group || !first) return;
-  const float dt = 1.0f / float(TICKS_PER_SECOND);
-  float cfm = float(1.0 / (double(dt) * double(spring) + double(damper)));
-  float erp = float(double(dt) * double(spring) * double(cfm));
+  float cfm = float(1.0 / (double(TICK_SECONDS) * double(spring) + double(damper)));
+  float erp = float(double(TICK_SECONDS) * double(spring) * double(cfm));
   if (!std::isfinite(cfm) || !std::isfinite(erp) || !std::isfinite(depth) || !finite3(position) || !finite3(normal))
     return;
   dContact c = {};

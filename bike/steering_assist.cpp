@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "base/math_constants.h"
 #include "bike/bike_crash.h"
 #include "bike/bike_physics_step.h"
 #include "bike/bike_record.h"
@@ -16,9 +17,6 @@
 
 namespace {
 
-constexpr float pi_f = 3.14159265358979323846f;
-constexpr float quarter_pi = 0.785398185f;  // pi / 4 in single precision
-constexpr float dt = 1.0f / float(TICKS_PER_SECOND);
 
 // The steering axis in the frame body's coordinates: fork upper minus fork lower, normalised.
 void steering_axis(const bike_record* b, float a[3]) {
@@ -59,8 +57,8 @@ float steering_lock(float sf, float full_lock_speed, float restricted_lock_speed
   float t = span > 0.0f ? clampf((1.0f / s1 - 1.0f / s2) / span, 0.0f, 1.0f) : (s1 <= full_lock_speed ? 1.0f : 0.0f);
   if (!(t == t)) t = 0.0f;
   float g = grip > 0.125f ? grip : 0.125f;
-  float r = std::fmin(restricted_lock / g, quarter_pi);
-  return (quarter_pi - r) * t + r;
+  float r = std::fmin(restricted_lock / g, PI_F / 4);
+  return (PI_F / 4 - r) * t + r;
 }
 
 float steer_servo_command(float c, float rate) {
@@ -75,7 +73,7 @@ float steer_servo_command(float c, float rate) {
 
 float assist_lean_allowance(float v2, float max_dab_speed, float roll_limit_angle, int32_t exponent) {
   const float m = max_dab_speed * max_dab_speed;
-  const float two_pi = 2.0f * pi_f;
+  const float two_pi = 2.0f * PI_F;
   if (v2 == 0.0f) return 0.0f;
   if (v2 >= m) return two_pi;
   if (v2 > 225.0f)
@@ -105,7 +103,7 @@ float knockdown_damping(float k, float d) {
 float landing_damping_next(float current, float factor, float falloff) {
   if (!(current > 1.0f)) return current;
   if (falloff == 0.0f) return 1.0f;
-  float next = current - (factor - 1.0f) * dt / falloff;
+  float next = current - (factor - 1.0f) * TICK_SECONDS / falloff;
   return next > 1.0f ? next : 1.0f;
 }
 
@@ -119,8 +117,8 @@ float assist_slide_measure(float sf, float lock, float lean, float slip, float s
     r = clampf((toward - p) / (q - p), 0.0f, 1.0f);
   else
     r = toward > 0.0f ? 1.0f : 0.0f;  // no lock at all: any slide toward the lean counts fully
-  float w = lean >= 0 ? clampf((steer_angle - 0.261799395f) * 3.8197186f, 0.0f, 1.0f)
-                      : clampf((steer_angle + 0.261799395f) * -3.8197186f, 0.0f, 1.0f);
+  float w = lean >= 0 ? clampf((steer_angle - float(PI / 12)) * float(12 / PI), 0.0f, 1.0f)
+                      : clampf((steer_angle + float(PI / 12)) * -float(12 / PI), 0.0f, 1.0f);
   return w > r ? w : r;
 }
 
@@ -173,7 +171,7 @@ void steering_assist(bike_record* b) {
   float h = float(wp[1]) - ground - s.front_wheel_radius - s.front_tube_radius;
   if (sf > 1.0f && h < 0.5f) {
     float u = clampf(2.0f * h, 0.0f, 1.0f);
-    float lim = (quarter_pi - lock) * u + lock;
+    float lim = (PI_F / 4 - lock) * u + lock;
     float k = 1.125f * lim + 0.015f;
     if (sigma > lim) {
       float r = clampf((sigma - k) / (lim - k), 0.0f, 1.0f);
@@ -222,7 +220,7 @@ void steering_assist(bike_record* b) {
 
 void bike_arcade_steering(bike_record* b) {
   const float lean = body_lean_angle(b->frame_body);
-  const float target = -quarter_pi * b->steer;
+  const float target = -(PI_F / 4) * b->steer;
   const float kappa = clampf((b->roll_damping - 40.0f) * 0.025f, 0.0f, 1.0f);
   float rho = 16.0f * (1.5f - 0.5f * kappa) * std::fmin(std::fabs(lean - target), 0.0625f);
   if (!(target > lean)) rho = -rho;

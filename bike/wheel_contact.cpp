@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr float DT = 1.0f / TICKS_PER_SECOND;
 constexpr float TWO_POW_MINUS_10 = 0.0009765625f;
 
 struct torus_context {
@@ -150,8 +149,8 @@ int wheel_contact(const terrain_record* terrain, wheel_record* wheel, float grip
   const int32_t tile = terrain_tile_at(terrain, c.point.x, c.point.z);
   const float mu = tile_friction(terrain, tile, vec3_length_sq(velocity)) * grip_factor;
   const contact_softness soft = wheel_contact_softness(c.depth, wheel->tube_radius);
-  const float cfm = 1.0f / (soft.damper + DT * soft.spring);
-  const float erp = DT * soft.spring * cfm;
+  const float cfm = 1.0f / (soft.damper + TICK_SECONDS * soft.spring);
+  const float erp = TICK_SECONDS * soft.spring * cfm;
 
   dVector3 axle;
   dBodyVectorToWorld(wheel->body, wheel->axis[0], wheel->axis[1], wheel->axis[2], axle);

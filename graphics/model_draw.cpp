@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "base/math_constants.h"
 #include "graphics/gl_ext.h"
 #include "graphics/gl_probe.h"
 #include "graphics/model_lod.h"
@@ -19,7 +20,7 @@ namespace {
 
 constexpr float MIN_SHININESS = 0.125f;
 constexpr float MAX_SHININESS = 128.0f;  // the most GL accepts
-constexpr float INV_TWO_PI = 0.15915494309189535f;
+constexpr float INV_TWO_PI = float(1.0 / (2.0 * PI));
 
 bool programs_on() { return shaders_in_use != 0 && qglClientActiveTextureARB != nullptr; }
 

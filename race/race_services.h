@@ -2,7 +2,8 @@
 #pragma once
 #include <cstdint>
 
-constexpr int32_t TICKS_PER_SECOND = 128;  // the fixed physics step is 1 / TICKS_PER_SECOND seconds
+constexpr int32_t TICKS_PER_SECOND = 128;               // the fixed physics step is TICK_SECONDS long
+constexpr float TICK_SECONDS = 1.0f / TICKS_PER_SECOND;  // exact in single and double precision
 
 extern int32_t sim_tick;         // ticks of the race, advanced at the end of every race step; 0 before the clock starts
 extern int32_t race_start_tick;  // the tick at which the start gate drops
@@ -13,6 +14,9 @@ constexpr int32_t NO_SLOT = 160;     // no slot
 struct bike_record;
 extern bike_record* rider_slots[MAX_RIDERS];  // the rider of each slot, null when empty
 extern int32_t rider_control[MAX_RIDERS];     // 0 local input, 1 states replayed from a demo or the network, 2 robot
+constexpr int32_t CONTROL_LOCAL = 0;     // rider_control: the player\'s inputs
+constexpr int32_t CONTROL_REPLAYED = 1;  // states replayed from a demo or the network
+constexpr int32_t CONTROL_ROBOT = 2;     // the auto pilot
 
 // One line of the race order: more gates passed first, then the earlier tick, then the lower slot.
 struct result_row {

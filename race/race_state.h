@@ -7,16 +7,11 @@
 #include "shell/shell_services.h"
 #include "track/timing_gates.h"
 
-constexpr int32_t CONTROL_LOCAL = 0;     // rider_control: the player's inputs
-constexpr int32_t CONTROL_REPLAYED = 1;  // states replayed from a demo or the network
-constexpr int32_t CONTROL_ROBOT = 2;     // the auto pilot
-
 constexpr int32_t NOT_SET_LAP = 1000000;            // half_distance_lap and final_lap while not yet fixed
 constexpr int32_t WARMUP_TICKS = 640;               // the first 5 s of the race clock
 constexpr int32_t TIME_TRIAL_START_TICK = 38400;    // 300 s: a time trial's clock starts past any start delay
 constexpr int32_t SPECTATOR_DELAY_TICKS = 127;      // online, what a spectator sees runs this far behind
 constexpr int32_t SILENT_TICKS = TICKS_PER_SECOND;  // a remote rider without a frame for 1 s is silent
-constexpr float TICK_SECONDS = 1.0f / TICKS_PER_SECOND;
 
 extern int32_t viewed_slot;         // the rider the cameras, HUD and local controls follow, 0..159
 extern int32_t race_length_ticks;   // time limit, 0 = a race by laps only

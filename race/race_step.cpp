@@ -144,7 +144,7 @@ void world_step() {
   if (online)
     for (int32_t s = 0; s < MAX_RIDERS; ++s)
       if (rider_slots[s] && rider_control[s] == CONTROL_REPLAYED) bike_velocities_save(rider_slots[s]);
-  dWorldStep(physics_world, 1.0 / TICKS_PER_SECOND);
+  dWorldStep(physics_world, TICK_SECONDS);
   dJointGroupEmpty(contact_group);
   if (online)
     for (int32_t s = 0; s < MAX_RIDERS; ++s)

@@ -8,13 +8,13 @@
 #include <cstring>
 #include <string>
 
+#include "base/math_constants.h"
 #include "base/stream.h"
 #include "bike/bike_identity.h"
 #include "scene/sound_table.h"
 
 namespace {
 
-constexpr double PI = 3.14159265358979323846;
 constexpr int32_t DESCRIPTION_LINE = 1024;  // characters of a description line that count
 
 float four_stroke_waveforms[2][WAVEFORM_POINTS];  // quiet, loud

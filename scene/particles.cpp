@@ -60,18 +60,17 @@ bool particle_pool_spawn(const float position[3], const float velocity[3], const
 }
 
 void particle_pool_update() {
-  const float dt = 1.0f / float(TICKS_PER_SECOND);
   particle** link = &particle_pool.live;
   while (particle* p = *link) {
     const roost_type* kind = p->kind;
-    for (int c = 0; c < 3; ++c) p->position[c] += p->velocity[c] * dt;
-    float k = dt * kind->drag;
+    for (int c = 0; c < 3; ++c) p->position[c] += p->velocity[c] * TICK_SECONDS;
+    float k = TICK_SECONDS * kind->drag;
     for (int c = 0; c < 3; ++c) p->velocity[c] -= p->velocity[c] * k;
-    p->velocity[1] -= 32.0f * dt;
+    p->velocity[1] -= 32.0f * TICK_SECONDS;
     billboard* b = billboard_of(p);
     if (b) {
       b->x = p->position[0], b->y = p->position[1], b->z = p->position[2];
-      b->size += dt * kind->grow;
+      b->size += TICK_SECONDS * kind->grow;
       b->colour[0] = add_clamped(b->colour[0], kind->fade_r);
       b->colour[1] = add_clamped(b->colour[1], kind->fade_g);
       b->colour[2] = add_clamped(b->colour[2], kind->fade_b);

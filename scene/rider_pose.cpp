@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "base/math_constants.h"
 #include "bike/bike_crash.h"
 #include "bike/bike_record.h"
 #include "bike/ode_vec.h"
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr float PI = 3.14159265358979f;
 constexpr float REACH_HAIR = 1e-3f;  // the shortest reach is this much above |l1 - l2|
 
 float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
@@ -95,7 +95,7 @@ int rider_foot_targets_world(bike_record* b, float left[3], float* left_weight, 
     float k = 1.0f - b->foot_blend;
     float lean = body_lean_angle(b->frame_body);
     float speed = clampf(vec3_dot(n, v3(dBodyGetLinearVel(b->frame_body))) / 15.0f, 0.0f, 1.0f);
-    float q = clampf(std::fabs(lean) * 4.0f / PI, 0.0f, 1.0f);
+    float q = clampf(std::fabs(lean) * 4.0f / PI_F, 0.0f, 1.0f);
     vec3 o = n * ((1.25f * speed - 0.25f) * q * 2.5f);
     if (lean > -0.1f) {
       vec3 p = hl + hips * (0.5f * q - 0.5f) + o;

@@ -5,11 +5,12 @@
 
 #include <cmath>
 
+#include "base/math_constants.h"
 #include "scene/scene_services.h"
 #include "terrain/lighting.h"
 
 void projection_half_extents(float width, float height, float fov_degrees, float out[2]) {
-  float t = std::tan(fov_degrees * 3.14159265358979f / 360.0f);
+  float t = std::tan(fov_degrees * PI_F / 360.0f);
   float aspect = height > 0.0f ? width / height : 1.0f;
   if (aspect > 4.0f / 3.0f) {
     out[1] = 0.75f * t;

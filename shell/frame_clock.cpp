@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/quav_time.h"
+#include "race/race_services.h"
 #include "shell/shell_services.h"
 
 double frame_time_min = 1.0;
@@ -63,10 +64,10 @@ double frame_advance(frame_clock* c, const frame_pacing& p) {
     }
     advance = period;
   } else if (!p.online && p.warp) {
-    advance = WARP_STEPS * FRAME_TICK_SECONDS;
+    advance = WARP_STEPS * double(TICK_SECONDS);
   } else {
-    while (dt < FRAME_TICK_SECONDS) {
-      frame_clock_sleep(FRAME_TICK_SECONDS - dt);
+    while (dt < double(TICK_SECONDS)) {
+      frame_clock_sleep(double(TICK_SECONDS) - dt);
       now = frame_clock_read();
       dt = now - c->last_frame_time;
     }
@@ -83,7 +84,7 @@ double frame_advance(frame_clock* c, const frame_pacing& p) {
 
 int frame_next_tick(frame_clock* c, double* wall_time, int* last) {
   if (!(c->tick_time < c->target)) return 0;
-  c->tick_time += FRAME_TICK_SECONDS;
+  c->tick_time += double(TICK_SECONDS);
   *wall_time = c->now - (c->target - c->tick_time);
   *last = !(*wall_time < c->now);
   return 1;

@@ -2,7 +2,6 @@
 #pragma once
 #include <cstdint>
 
-constexpr double FRAME_TICK_SECONDS = 1.0 / 128;     // one simulation tick
 constexpr double MAX_FRAME_ADVANCE = 0.125;    // the most one frame advances in real-time pacing; the rest is lost
 constexpr int32_t WARP_STEPS = 100;            // ticks a frame with "--warp"
 

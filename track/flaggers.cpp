@@ -148,8 +148,8 @@ void flaggers_update() {
     for (int32_t r = 0; r < race_result_count; ++r) {
       int32_t slot = race_results[r].slot;
       if (slot < 0 || slot >= MAX_RIDERS || !rider_slots[slot]) continue;
-      if (online && rider_control[slot] == 1 && slot != net_client.own_slot &&
-          double(sim_tick - newest_state_tick[slot]) * (1.0 / TICKS_PER_SECOND) >= 1.0)
+      if (online && rider_control[slot] == CONTROL_REPLAYED && slot != net_client.own_slot &&
+          double(sim_tick - newest_state_tick[slot]) * double(TICK_SECONDS) >= 1.0)
         continue;
       if (!rider_touched_down(rider_slots[slot])) continue;
       int32_t gate = gate_sequence_gate(race_results[r].gates_passed);

@@ -8,14 +8,15 @@
 
 #include "base/array.h"
 #include "base/intern.h"
+#include "base/math_constants.h"
 #include "base/message_line.h"
 #include "base/stream.h"
 #include "base/stream_scanf.h"
 #include "base/suffix.h"
-#include "physics/collision_shape.h"
 #include "graphics/model_cache.h"
 #include "graphics/shader_programs.h"
 #include "graphics/texture_cache.h"
+#include "physics/collision_shape.h"
 #include "track/object_ground.h"
 #include "track/track_files.h"
 
@@ -23,8 +24,6 @@ growable_array statue_table = {};
 int32_t first_editable_statue = 0;
 
 namespace {
-
-constexpr float TWO_PI = 6.28318530717958647692f;
 
 int ends_with(const char* text, const char* tail) {
   size_t n = std::strlen(text), m = std::strlen(tail);
@@ -102,7 +101,7 @@ void terrain_aligned_frame(float frame[9], float x, float z, float heading) {
   }
   float a[3] = {std::cos(heading), 0.0f, -std::sin(heading)};
   float up[3] = {0.0f, 1.0f, 0.0f};
-  if (heading > -TWO_PI) {
+  if (heading > -(2 * PI_F)) {
     float dx = (x + 1.0f) - x, dz = (z + 1.0f) - z;
     float h0 = track_ground_height(x, z);
     float hx = track_ground_height(x + 1.0f, z);

@@ -9,6 +9,7 @@
 
 #include "autopilot/autopilot_services.h"
 #include "base/array.h"
+#include "base/math_constants.h"
 #include "base/message_line.h"
 #include "base/stream.h"
 #include "base/stream_scanf.h"
@@ -27,7 +28,6 @@ int32_t start_slot_count = 0;
 
 namespace {
 
-constexpr double PI = 3.14159265358979323846;
 const char* const DEFAULT_NAMES[3] = {"@startgate.qm", "@startgate.ppm", "@startgate.shp"};
 
 // 1 when text, after white space, is the word followed by white space or the end.

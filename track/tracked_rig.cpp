@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "physics/physics_world.h"
+#include "race/race_services.h"
 
 namespace {
 
@@ -16,7 +17,6 @@ constexpr float CHASSIS_HEIGHT = 2.0f;
 constexpr float WHEEL_MASS = 1.25f;
 constexpr float WHEEL_RADIUS = 1.5f;
 constexpr float WHEEL_MOTOR_FORCE = 10000.0f;
-constexpr float TICK = 1.0f / 128.0f;
 
 void wheel_start(int32_t i, dReal out[3]) {
   int32_t pair = i / 2;
@@ -108,11 +108,11 @@ void tracked_rig_set_wheel_speeds(tracked_rig* rig, float base) {
 void tracked_rig_update_throttle(tracked_rig* rig) {
   const dReal* v = dBodyGetLinearVel(rig->chassis);
   float speed = float(std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]));
-  float g = speed * TICK * rig->target_tilt / 7.0f;
+  float g = speed * TICK_SECONDS * rig->target_tilt / 7.0f;
   float o = rig->blade_tilt + g / 2.0f;
   float m = g >= 0.0f ? std::fmin(rig->target_tilt, o) : std::fmax(rig->target_tilt, o);
   if (rig->tilt_rate != 0.0f) {
-    float t = m + TICK * rig->tilt_rate;
+    float t = m + TICK_SECONDS * rig->tilt_rate;
     rig->blade_tilt = t < -1.0f ? -1.0f : t > 1.0f ? 1.0f : t;
   } else {
     rig->blade_tilt = m;

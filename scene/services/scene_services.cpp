@@ -1,4 +1,5 @@
 // Storage of the scene records that lower floors read or add to; the scene frame itself fills them.
+#include "base/math_constants.h"
 #include "scene/scene_services.h"
 
 #include <cmath>
@@ -17,7 +18,7 @@ int32_t particle_billboard[PARTICLE_BILLBOARDS] = {};
 namespace {
 
 void half_extents_only(float width, float height, float fov_degrees) {
-  float t = std::tan(fov_degrees * 0.5f * 3.14159265f / 180.0f);
+  float t = std::tan(fov_degrees * 0.5f * PI_F / 180.0f);
   if (height > 0.0f && width / height > 4.0f / 3.0f) {
     screen_half_extent[1] = 0.75f * t;
     screen_half_extent[0] = screen_half_extent[1] * width / height;

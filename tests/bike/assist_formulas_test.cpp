@@ -3,12 +3,12 @@
 
 #include <cmath>
 
+#include "base/math_constants.h"
 #include "bike/dirt_spray.h"
 #include "bike/ramp.h"
 #include "bike/steering_assist.h"
 
 namespace {
-constexpr float pi_f = 3.14159265358979323846f;
 constexpr float quarter_pi = 0.785398185f;
 }  // namespace
 
@@ -80,22 +80,22 @@ TEST(SteeringAssistFormulas, LandingDampingFadesInThirtyTwoTicks) {
 }
 
 TEST(SteeringAssistFormulas, LeanAllowanceAndRollRate) {
-  const float rla = pi_f / 4, dab = 30;
+  const float rla = PI_F / 4, dab = 30;
   EXPECT_EQ(assist_lean_allowance(0, dab, rla, 4), 0.0f);
-  EXPECT_FLOAT_EQ(assist_lean_allowance(900, dab, rla, 4), 2 * pi_f);     // at max_dab_speed: any lean
+  EXPECT_FLOAT_EQ(assist_lean_allowance(900, dab, rla, 4), 2 * PI_F);     // at max_dab_speed: any lean
   EXPECT_NEAR(assist_lean_allowance(225.001f, dab, rla, 4), rla, 1e-5f);  // just above 15 ft/s
-  EXPECT_NEAR(assist_lean_allowance(450, dab, rla, 4), rla + (2 * pi_f - rla) * (225.0f / 675), 1e-5f);
+  EXPECT_NEAR(assist_lean_allowance(450, dab, rla, 4), rla + (2 * PI_F - rla) * (225.0f / 675), 1e-5f);
   // Below 15 ft/s: (1 - (1 - v^2/m)^n) x rla, the upright help's curve rising much faster.
   EXPECT_NEAR(assist_lean_allowance(90, dab, rla, 4), (1 - std::pow(0.9f, 4.0f)) * rla, 1e-5f);
   EXPECT_NEAR(assist_lean_allowance(90, dab, rla, 32), (1 - std::pow(0.9f, 32.0f)) * rla, 1e-5f);
   // A dab speed below 15 ft/s never divides by its gap to 225.
-  EXPECT_FLOAT_EQ(assist_lean_allowance(100, 7, rla, 4), 2 * pi_f);
+  EXPECT_FLOAT_EQ(assist_lean_allowance(100, 7, rla, 4), 2 * PI_F);
 
   // Full steer at the top allowance asks for the largest roll rate the clamp allows: 5 pi / 4 away from upright,
   // 25 pi / 8 back toward it (a negative rate counts as back toward upright from a lean of 0 or more).
-  EXPECT_FLOAT_EQ(target_roll_rate(1, 2 * pi_f, -0.1f), -3.92699099f);
-  EXPECT_FLOAT_EQ(target_roll_rate(-1, 2 * pi_f, 0.1f), 3.92699099f);
-  EXPECT_FLOAT_EQ(target_roll_rate(1, 2 * pi_f, 0), -9.81747723f);
+  EXPECT_FLOAT_EQ(target_roll_rate(1, 2 * PI_F, -0.1f), -3.92699099f);
+  EXPECT_FLOAT_EQ(target_roll_rate(-1, 2 * PI_F, 0.1f), 3.92699099f);
+  EXPECT_FLOAT_EQ(target_roll_rate(1, 2 * PI_F, 0), -9.81747723f);
   EXPECT_FLOAT_EQ(target_roll_rate(0, 0, 10), -9.81747723f);
   EXPECT_FLOAT_EQ(target_roll_rate(0, 0, 0.1f), -0.25f);
 }

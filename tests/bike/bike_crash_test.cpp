@@ -3,9 +3,10 @@
 
 #include "autopilot/autopilot_services.h"
 #include "base/array.h"
+#include "base/math_constants.h"
 #include "bike/bike_physics_step.h"
-#include "ride_harness.h"
 #include "track/timing_gates.h"
+#include "ride_harness.h"
 
 namespace {
 
@@ -177,7 +178,7 @@ TEST_F(crash_test, realign_turns_a_fallen_bike_toward_the_track) {
   bike = place_bike(0, 512, 700, 0.0f);
   bike_record* b = bike.get();
   bike_reset(b);
-  bike_rotate(b, 0, 0, 1, float(M_PI / 3));
+  bike_rotate(b, 0, 0, 1, float(PI / 3));
   bike_translate(b, 512, 1.0f, 700);
   timing_gate_count = 1;
   first_lap_steps = normal_lap_steps = 1;
@@ -200,7 +201,7 @@ TEST_F(crash_test, realign_turns_a_fallen_bike_toward_the_track) {
     dVector3 axis;
     dJointGetAMotorAxis(motor, 0, axis);
     EXPECT_NEAR(axis[1], 1.0, 1e-6);
-    EXPECT_NEAR(std::fabs(dJointGetAMotorParam(motor, dParamVel)), knockdown < 0 ? M_PI : M_PI / 2, 1e-6);
+    EXPECT_NEAR(std::fabs(dJointGetAMotorParam(motor, dParamVel)), knockdown < 0 ? PI : PI / 2, 1e-6);
     EXPECT_NEAR(dJointGetAMotorParam(motor, dParamFMax), 320.0 * b->total_mass, 1e-2);
     EXPECT_NEAR(dBodyGetForce(b->rear_wheel_body)[1], 32.0 * b->total_mass, 1e-2);  // unloaded to turn
     dJointGroupEmpty(contact_group);
@@ -306,7 +307,7 @@ TEST_F(crash_test, pulls_leashes_and_feet) {
 TEST_F(crash_test, lean_of_a_bike_pointing_straight_up_is_zero) {
   bike_record* b = bike.get();
   bike_reset(b);
-  bike_rotate(b, 1, 0, 0, float(M_PI / 2));  // nose straight up
+  bike_rotate(b, 1, 0, 0, float(PI / 2));  // nose straight up
   const float lean = body_lean_angle(b->frame_body);
   EXPECT_TRUE(std::isfinite(lean));
   EXPECT_EQ(lean, 0.0f);

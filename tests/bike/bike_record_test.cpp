@@ -4,10 +4,11 @@
 #include <cmath>
 #include <vector>
 
+#include "base/math_constants.h"
 #include "bike/bike_bodies.h"
 #include "bike/bike_identity.h"
-#include "bike_fixture.h"
 #include "graphics/texture_upload.h"
+#include "bike_fixture.h"
 
 namespace {
 
@@ -217,7 +218,7 @@ TEST_F(bike_record_test, reset_restores_the_build_pose_and_clears_the_running_st
 
 TEST_F(bike_record_test, rotate_turns_positions_about_the_origin_and_sets_one_orientation) {
   bike_ptr b = make_bike();
-  bike_rotate(b.get(), 0, 1, 0, float(M_PI / 2));
+  bike_rotate(b.get(), 0, 1, 0, float(PI / 2));
   const dReal* front = dBodyGetPosition(b->front_wheel_body);
   EXPECT_NEAR(front[0], 1.11, 1e-6);
   EXPECT_NEAR(front[1], 1.09, 1e-6);
@@ -242,7 +243,7 @@ TEST_F(bike_record_test, joint_stops_hold_the_travel_ranges) {
       dBodyAddForce(b->rear_wheel_body, 0, 150.0 * way, 0);
       world_step();
     }
-    EXPECT_NEAR(dJointGetHingeAngle(b->steering_hinge), way * M_PI / 4, 0.02);
+    EXPECT_NEAR(dJointGetHingeAngle(b->steering_hinge), way * PI / 4, 0.02);
     EXPECT_NEAR(dJointGetSliderPosition(b->fork_slider), way > 0 ? -s.fork_travel : 0, 0.02);
     EXPECT_NEAR(dJointGetHingeAngle(b->swingarm_hinge), way > 0 ? -s.swingarm_travel : 0, 0.02);
   }
@@ -293,7 +294,7 @@ TEST_F(bike_record_test, extrapolate_moves_on_from_the_saved_positions_above_the
 TEST_F(bike_record_test, pose_snapshot_and_enabling) {
   bike_ptr b = make_bike();
   b->throttle = 0.25f;
-  b->engine_speed = float(7000 * 2 * M_PI / 60);
+  b->engine_speed = float(7000 * 2 * PI / 60);
   float pose[BIKE_POSE_FLOATS];
   bike_pose_save(b.get(), pose);
   EXPECT_FLOAT_EQ(pose[0], b->stock.frame_pos[0]);

@@ -2,6 +2,7 @@
 // no spring pushes back without the physics step), and the engine finds its idle and its top speed.
 #include <cmath>
 
+#include "base/math_constants.h"
 #include "bike/bike_bodies.h"
 #include "bike/bike_controls.h"
 #include "bike/engine.h"
@@ -82,7 +83,7 @@ TEST_F(bike_scenario_test, engine_idles_and_revs_out_with_the_clutch_out) {
   for (int t = 0; t < 4 * TICKS_PER_SECOND; ++t) tick(true);
   EXPECT_NEAR(bike_engine_rpm(bike.get()), 12000, 1);  // the top of the full-throttle curve
   EXPECT_LT(fastest_body(), 0.05);  // nothing reached the wheel
-  EXPECT_LE(std::fabs(bike->drive_angle), float(M_PI));
+  EXPECT_LE(std::fabs(bike->drive_angle), float(PI));
 }
 
 TEST_F(bike_scenario_test, engaged_clutch_at_idle_slips_and_the_bike_stays) {

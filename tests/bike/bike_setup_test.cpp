@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/math_constants.h"
 #include "bike/bike_controls.h"
 #include "bike/bike_setup.h"
 #include "bike_fixture.h"
@@ -35,8 +36,6 @@ TEST_P(setter_test, clamps_into_its_range) {
   c.set(b.b, c.given);
   EXPECT_FLOAT_EQ(b.b->*c.field, c.stored);
 }
-
-constexpr float PI_F = 3.14159265358979323846f;
 
 INSTANTIATE_TEST_SUITE_P(
     values, setter_test,
@@ -259,7 +258,7 @@ TEST_F(bike_setup_bodies, speed_in_mph_along_the_bike) {
   dBodySetLinearVel(b->frame_body, 3, 0, -22);  // 22 ft/s forward
   EXPECT_FLOAT_EQ(bike_speed_mph(b.get()), 15);
   dMatrix3 r;
-  dRFromAxisAndAngle(r, 0, 1, 0, M_PI / 2);  // facing -x now
+  dRFromAxisAndAngle(r, 0, 1, 0, PI / 2);  // facing -x now
   dBodySetRotation(b->frame_body, r);
   dBodySetLinearVel(b->frame_body, 22, 0, 0);
   EXPECT_NEAR(bike_speed_mph(b.get()), -15, 1e-5);

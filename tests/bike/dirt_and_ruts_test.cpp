@@ -2,11 +2,12 @@
 #include <cmath>
 #include <vector>
 
+#include "base/math_constants.h"
 #include "bike/dirt_spray.h"
 #include "bike/wheel_ruts.h"
-#include "ride_harness.h"
 #include "scene/scene_services.h"
 #include "terrain/terrain_height.h"
+#include "ride_harness.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ TEST_F(dirt_test, a_replayed_wheel_off_the_ground_throws_nothing) {
   r.count = 3;
   bike_translate(bike.get(), 0, 5, 0);
   bike->rear_wheel.contact.depth = 0.2f;  // stale from an earlier tick
-  wheel_roost_emit(&bike->rear_wheel, 0, 3, 6.28318548f);
+  wheel_roost_emit(&bike->rear_wheel, 0, 3, 2 * PI_F);
   EXPECT_EQ(bike->rear_wheel.contact.depth, 0.0f);
   EXPECT_TRUE(particles.empty());
 }

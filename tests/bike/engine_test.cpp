@@ -1,13 +1,14 @@
 // Engine, clutch, gearbox and brakes: the torque curves, the wheelie cut, the drive coupling, shifting, braking.
 #include <cmath>
 
+#include "base/math_constants.h"
 #include "bike/bike_setup.h"
 #include "bike/engine.h"
 #include "bike_fixture.h"
 
 namespace {
 
-constexpr double RAD_S_PER_RPM = 2 * M_PI / 60;
+constexpr double RAD_S_PER_RPM = 2 * PI / 60;
 
 class engine_test : public bike_test {
  protected:
@@ -147,7 +148,7 @@ TEST_F(engine_test, drive_angle_stays_within_half_a_turn) {
     if (tick == 300) set_rpm(1e9);
     dBodySetAngularVel(bike->rear_wheel_body, -float(tick % 7) * 30, 0, 0);
     bike_drivetrain_step(bike.get());
-    ASSERT_LE(std::fabs(bike->drive_angle), float(M_PI)) << tick;
+    ASSERT_LE(std::fabs(bike->drive_angle), float(PI)) << tick;
     clear_torques();
   }
 }

@@ -190,14 +190,14 @@ class ride_test : public bike_test {
     dJointGroupEmpty(contact_group);
     b->touchdown_state = 0;
     rider_slots[slot] = b.get();
-    rider_control[slot] = 0;
+    rider_control[slot] = CONTROL_LOCAL;
     return b;
   }
 
   void ride(int ticks, const ride_input& in = {}) {
     for (int i = 0; i < ticks; ++i) {
       for (int32_t s = 0; s < MAX_RIDERS; ++s)
-        if (rider_slots[s] && rider_control[s] == 0) apply_input(rider_slots[s], in);
+        if (rider_slots[s] && rider_control[s] == CONTROL_LOCAL) apply_input(rider_slots[s], in);
       race_step();
     }
   }

@@ -3,10 +3,11 @@
 #include <cstdlib>
 #include <random>
 
+#include "base/math_constants.h"
 #include "bike/bike_setup.h"
-#include "physics/collision_shape.h"
 #include "bike/rider_contacts.h"
 #include "bike/shape_contact.h"
+#include "physics/collision_shape.h"
 #include "ride_harness.h"
 
 namespace {
@@ -74,8 +75,8 @@ TEST_F(rider_contacts_test, arcade_grip_falls_with_the_lean) {
   };
   const Case cases[] = {{false, 0.7f, 1},
                         {true, 0, 1},
-                        {true, float(M_PI / 8), 0.8125f},
-                        {true, float(M_PI / 4), 0.625f},
+                        {true, float(PI / 8), 0.8125f},
+                        {true, float(PI / 4), 0.625f},
                         {true, -1.2f, 0.625f}};
   for (const Case& c : cases) {
     bike_reset(b);
@@ -187,7 +188,7 @@ TEST_F(rider_contacts_test, hitting_an_object_crashes_above_20_and_only_once) {
 }
 
 TEST_F(rider_contacts_test, riders_meeting_head_on_are_knocked_by_their_speed) {
-  bike_ptr other = place_bike(1, 300, 300, float(M_PI) + 0.25f);
+  bike_ptr other = place_bike(1, 300, 300, float(PI) + 0.25f);
   bike_record* a = bike.get();
   bike_record* b = other.get();
   keep_shapes(a, PART_FRONT_WHEEL);

@@ -55,7 +55,7 @@ TEST_F(rider_state_bike_test, a_frame_poses_another_bike_as_the_first) {
 
   bike_ptr copy = place_bike(1, 100, 100);
   bike_record* b = copy.get();
-  rider_control[1] = 1;
+  rider_control[1] = CONTROL_REPLAYED;
   rider_state_decode(b, frame, 5, 0);
   for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i) {
     const vec3 pa = position_of(bike_body(a, i)), pb = position_of(bike_body(b, i));

@@ -5,11 +5,10 @@
 #include <cstring>
 #include <random>
 
+#include "base/math_constants.h"
 #include "bike/rider_state_frame.h"
 
 namespace {
-
-constexpr float pi_f = 3.14159265358979323846f;
 
 rider_state_scales test_scales() {
   rider_state_scales s;
@@ -33,7 +32,7 @@ rider_state_values known_pose() {
   v.swingarm_angle = -0.275f;
   v.fork_position = -0.25f;
   v.front_axle_angle = 0;
-  v.rear_axle_angle = pi_f / 2;
+  v.rear_axle_angle = PI_F / 2;
   v.state = rider_state_byte(0, 2, 0, 0.5f);
   v.engine_rpm = 7000;
   return v;
@@ -133,11 +132,11 @@ TEST(RiderStateFrame, RoundTripWithinOneStepOfEachField) {
       v.frame_orientation[i] = in(-1, 1);
       v.rider_orientation[i] = in(-1, 1);
     }
-    v.steering_angle = in(-pi_f / 4, pi_f / 4);
+    v.steering_angle = in(-PI_F / 4, PI_F / 4);
     v.swingarm_angle = in(-s.swingarm_travel, 0);
     v.fork_position = in(-s.fork_travel, 0);
-    v.front_axle_angle = in(-pi_f, pi_f);
-    v.rear_axle_angle = in(-pi_f, pi_f);
+    v.front_axle_angle = in(-PI_F, PI_F);
+    v.rear_axle_angle = in(-PI_F, PI_F);
     v.engine_rpm = in(0, 32768);
     v.state = uint8_t(round);
     uint8_t out[RIDER_STATE_FRAME_BYTES];
@@ -152,12 +151,12 @@ TEST(RiderStateFrame, RoundTripWithinOneStepOfEachField) {
       EXPECT_NEAR(b.frame_orientation[i], v.frame_orientation[i], unit_step);
       EXPECT_NEAR(b.rider_orientation[i], v.rider_orientation[i], unit_step);
     }
-    EXPECT_NEAR(b.steering_angle, v.steering_angle, pi_f / 2 / 255 * 1.01f);
+    EXPECT_NEAR(b.steering_angle, v.steering_angle, PI_F / 2 / 255 * 1.01f);
     // The swingarm byte carries bit 0 set and the fork byte bit 0 clear: one step more either way.
     EXPECT_NEAR(b.swingarm_angle, v.swingarm_angle, 2 * s.swingarm_travel / 255 * 1.01f);
     EXPECT_NEAR(b.fork_position, v.fork_position, 2 * s.fork_travel / 255 * 1.01f);
-    EXPECT_NEAR(b.front_axle_angle, v.front_axle_angle, 2 * pi_f / 255 * 1.01f);
-    EXPECT_NEAR(b.rear_axle_angle, v.rear_axle_angle, 2 * pi_f / 255 * 1.01f);
+    EXPECT_NEAR(b.front_axle_angle, v.front_axle_angle, 2 * PI_F / 255 * 1.01f);
+    EXPECT_NEAR(b.rear_axle_angle, v.rear_axle_angle, 2 * PI_F / 255 * 1.01f);
     EXPECT_NEAR(b.engine_rpm, v.engine_rpm, 32768.0f / 65535.0f * 1.01f);
     EXPECT_EQ(b.state, v.state);
   }
@@ -179,8 +178,8 @@ TEST(RiderStateFrame, VersionFourLayout) {
   const rider_state_values v = rider_state_unpack(frame, 4, s);
   EXPECT_NEAR(v.frame_position[0], 256.0f, 1e-3f);
   EXPECT_FLOAT_EQ(v.rider_lean, 0.5f);
-  EXPECT_FLOAT_EQ(v.front_axle_angle, -pi_f);
-  EXPECT_FLOAT_EQ(v.rear_axle_angle, pi_f);
+  EXPECT_FLOAT_EQ(v.front_axle_angle, -PI_F);
+  EXPECT_FLOAT_EQ(v.rear_axle_angle, PI_F);
   EXPECT_EQ(v.state, 0xF7);
   EXPECT_NEAR(v.engine_rpm, 6999.607f, 0.001f);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(v.rider_orientation[i], v.frame_orientation[i]);
@@ -191,15 +190,15 @@ TEST(RiderStateFrame, VersionFourLayout) {
 TEST(RiderStateFrame, AngularVelocityBetweenOrientations) {
   // A quarter turn about y within one tick is pi/2 x 128 radians per second about +y; no turn is zero.
   const float q0[4] = {1, 0, 0, 0};
-  const float c = std::cos(pi_f / 8), s = std::sin(pi_f / 8);
+  const float c = std::cos(PI_F / 8), s = std::sin(PI_F / 8);
   struct Case {
     float q1[4];
     vec3 want;
   };
   const Case cases[] = {
-      {{c, 0, s, 0}, {0, pi_f / 4 * 128, 0}},
-      {{c, s, 0, 0}, {pi_f / 4 * 128, 0, 0}},
-      {{c, 0, 0, -s}, {0, 0, -pi_f / 4 * 128}},
+      {{c, 0, s, 0}, {0, PI_F / 4 * 128, 0}},
+      {{c, s, 0, 0}, {PI_F / 4 * 128, 0, 0}},
+      {{c, 0, 0, -s}, {0, 0, -PI_F / 4 * 128}},
       {{1, 0, 0, 0}, {0, 0, 0}},
   };
   for (const Case& k : cases) {

@@ -2,9 +2,10 @@
 // and "SOUNDTABLE" files with their sample files and messages.
 #include <functional>
 
-#include "engine_sound_fixture.h"
+#include "base/math_constants.h"
 #include "fuzz/engine_sound_files_harness.h"
 #include "support/fuzz_corpus.h"
+#include "engine_sound_fixture.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ TEST(engine_sound_builtins, pipe_bands_spread_the_reflection_from_length_down_by
   }
   // Four-stroke loud waveform at x = 0: (|sin 0.5246| - 0.5) / 2; two-stroke is silent past the first quarter.
   EXPECT_NEAR(four->table->cells[1].samples[0], (std::sin(0.5246) - 0.5) * 0.5, 1e-6);
-  EXPECT_NEAR(two->table->cells[1].samples[64], std::sin(8 * M_PI * 64 / 1023.0) * (1 - 4 * 64 / 1023.0), 1e-6);
+  EXPECT_NEAR(two->table->cells[1].samples[64], std::sin(8 * PI * 64 / 1023.0) * (1 - 4 * 64 / 1023.0), 1e-6);
   EXPECT_EQ(two->table->cells[1].samples[300], 0.0f);
 }
 

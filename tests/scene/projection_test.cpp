@@ -4,15 +4,16 @@
 
 #include <cmath>
 
+#include "base/math_constants.h"
 #include "scene/scene_projection.h"
 #include "scene/scene_services.h"
-#include "scene_fixture.h"
 #include "terrain/lighting.h"
+#include "scene_fixture.h"
 
 namespace {
 
 TEST(Projection, HalfExtentsKeepTheHeightOfFourByThreeOnWideScreens) {
-  const float t = std::tan(55.0f * 3.14159265f / 180.0f);
+  const float t = std::tan(55.0f * PI_F / 180.0f);
   struct extent_case {
     float width, height, x, y;
   } cases[] = {

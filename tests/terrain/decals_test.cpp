@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/array.h"
+#include "base/math_constants.h"
 #include "terrain/decals.h"
 #include "terrain/ground_settings.h"
 #include "terrain/ground_stale.h"
@@ -47,7 +48,7 @@ TEST(Decals, HalfExtentsOfTurnedRectangles) {
   decal_half_extents(&d, &ex, &ez);
   EXPECT_FLOAT_EQ(ex, 10.0f);
   EXPECT_FLOAT_EQ(ez, 5.0f);
-  d = make_decal(0, 0, 10, 2, float(M_PI / 2));
+  d = make_decal(0, 0, 10, 2, float(PI / 2));
   decal_half_extents(&d, &ex, &ez);
   EXPECT_NEAR(ex, 5.0f, 1e-5);
   EXPECT_NEAR(ez, 10.0f, 1e-5);

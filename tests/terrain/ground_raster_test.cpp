@@ -8,6 +8,7 @@
 
 #include "base/array.h"
 #include "base/cpu_mmx.h"
+#include "base/math_constants.h"
 #include "terrain/decals.h"
 #include "terrain/ground_raster.h"
 #include "terrain_fixture.h"
@@ -236,7 +237,7 @@ TEST(GroundRaster, DecalsLandWhereTheyLieAndTurnWithTheirAngle) {
   EXPECT_EQ(rt.pixel(64, 64)[0], 127);  // the centre mixes all four: (255 + 0 + 0 + 255) / 4, rounded down
   EXPECT_EQ(t->ground_quads_drawn, 64 + 1);
   // Turned a quarter: the first axis runs along (cos, -sin) = (0, -1), so picture (1, 0) lies at lower z.
-  array_get<decal>(&t->decals, 0).angle = float(M_PI / 2);
+  array_get<decal>(&t->decals, 0).angle = float(PI / 2);
   array_get<decal>(&t->decals, 0).sine = 1.0f;
   array_get<decal>(&t->decals, 0).cosine = 0.0f;
   ground_compose_block_cpu(t, 0, 0, 8);

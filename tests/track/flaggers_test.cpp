@@ -117,7 +117,7 @@ TEST_F(Flaggers, ShowTheActivePictureWhileATouchedDownRiderHeadsForTheirGate) {
 
   // Online, a replayed rider silent for a second or more is passed over; the own slot never is.
   net_client.socket = 3, net_client.own_slot = 1;
-  rider_control[0] = 1;
+  rider_control[0] = CONTROL_REPLAYED;
   sim_tick = 1000;
   newest_state_tick[0] = 1000 - 128;
   flaggers_update();
@@ -126,7 +126,7 @@ TEST_F(Flaggers, ShowTheActivePictureWhileATouchedDownRiderHeadsForTheirGate) {
   newest_state_tick[0] = 1000 - 127;
   flaggers_update();
   EXPECT_EQ(timing_gate_table[3].flag, 1);
-  rider_control[0] = 0;
+  rider_control[0] = CONTROL_LOCAL;
 }
 
 TEST_F(Flaggers, WrittenFileReadsBackToTheSameText) {

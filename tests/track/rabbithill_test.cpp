@@ -13,6 +13,7 @@
 #include "base/array.h"
 #include "base/data_folders.h"
 #include "base/file_index.h"
+#include "base/math_constants.h"
 #include "base/stream.h"
 #include "graphics/image.h"
 #include "scene/scene_services.h"
@@ -238,7 +239,7 @@ void look_at(const float eye[3], const float target[3], float fov_degrees) {
   m[12] = -(r[0] * eye[0] + r[1] * eye[1] + r[2] * eye[2]);
   m[13] = -(u[0] * eye[0] + u[1] * eye[1] + u[2] * eye[2]);
   m[14] = -(b[0] * eye[0] + b[1] * eye[1] + b[2] * eye[2]);
-  double w = 0.25 * std::tan(fov_degrees * 3.14159265 / 360.0);
+  double w = 0.25 * std::tan(fov_degrees * PI / 360.0);
   double h = w * TRACK_TEST_HEIGHT / TRACK_TEST_WIDTH;
   glViewport(0, 0, TRACK_TEST_WIDTH, TRACK_TEST_HEIGHT);
   glMatrixMode(GL_PROJECTION);

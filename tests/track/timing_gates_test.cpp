@@ -6,13 +6,12 @@
 #include <string>
 
 #include "autopilot/autopilot_services.h"
+#include "base/math_constants.h"
 #include "track/statues.h"
 #include "track/timing_gates.h"
 #include "track_test_fixture.h"
 
 namespace {
-
-const double PI = 3.14159265358979323846;
 
 std::string five_gates() {
   std::string out = "checkpoints:\n";

@@ -3,11 +3,12 @@
 
 #include <cmath>
 
+#include "base/math_constants.h"
+
 namespace dm {
 
 namespace {
 
-constexpr double PI = 3.14159265358979323846;
 constexpr double HALF_PI_HIGH = 1.5707963267341256;     // pi / 2 split in two, so that x - k * pi / 2 stays exact
 constexpr double HALF_PI_LOW = 6.077100506506192e-11;
 constexpr double LN2_HIGH = 0.6931471803691238;         // ln 2 split the same way

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "base/math_constants.h"
 #include "tools/stockdata/det_math.h"
 #include "tools/stockdata/glyphs.h"
 #include "tools/stockdata/image_files.h"
@@ -12,10 +13,8 @@
 
 namespace {
 
-constexpr float PI = 3.14159265358979f;
-
 // The needle's angle for an engine speed, clockwise from straight up (as the HUD turns it).
-float dial_angle(float rpm) { return (rpm * 4.6875e-05f - 0.375f) * 2.0f * PI; }
+float dial_angle(float rpm) { return (rpm * 4.6875e-05f - 0.375f) * 2.0f * PI_F; }
 
 void centred_text(picture* p, const char* text, float cx, float cy, float scale, float radius, colour4 ink) {
   float w = glyph_text_width(text, scale, scale * 1.2f);
@@ -139,7 +138,7 @@ void write_roost(stock_output* out) {
   picture p = picture_make(64, 64, {0.45f, 0.32f, 0.2f, 0});
   noise_sequence s = noise_sequence_start(31);
   for (int i = 0; i < 26; ++i) {
-    float a = noise_next(&s) * 2 * PI, r = std::sqrt(noise_next(&s)) * 20;
+    float a = noise_next(&s) * 2 * PI_F, r = std::sqrt(noise_next(&s)) * 20;
     float size = 3 + noise_next(&s) * 6;
     float shade = 0.75f + noise_next(&s) * 0.4f;
     picture_disc(&p, 32 + dm::cos(a) * r, 32 + dm::sin(a) * r, size,
@@ -162,8 +161,8 @@ void write_flares(stock_output* out) {
     }
   float hex[12];
   for (int i = 0; i < 6; ++i) {
-    hex[2 * i] = 32 + 28 * dm::cos(static_cast<float>(i) * PI / 3);
-    hex[2 * i + 1] = 32 + 28 * dm::sin(static_cast<float>(i) * PI / 3);
+    hex[2 * i] = 32 + 28 * dm::cos(static_cast<float>(i) * PI_F / 3);
+    hex[2 * i + 1] = 32 + 28 * dm::sin(static_cast<float>(i) * PI_F / 3);
   }
   picture_polygon(&disc, hex, 6, {1, 1, 1, 0.5f});
   write_png(out, "flare-glow.png", glow, 4);

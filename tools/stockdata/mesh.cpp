@@ -3,12 +3,11 @@
 
 #include <cmath>
 
+#include "base/math_constants.h"
 #include "tools/stockdata/det_math.h"
 #include "tools/stockdata/stock_output.h"
 
 namespace {
-
-constexpr float PI = 3.14159265358979f;
 
 struct vec {
   float x, y, z;
@@ -117,7 +116,7 @@ void mesh_tube(mesh_part* part, const float a3[3], const float b3[3], float ra, 
   int32_t first = static_cast<int32_t>(part->vertices.size());
   for (int i = 0; i <= sides; ++i) {
     float t = static_cast<float>(i) / static_cast<float>(sides);
-    float angle = 2 * PI * t;
+    float angle = 2 * PI_F * t;
     vec dir = e1 * dm::cos(angle) + e2 * dm::sin(angle);
     vec n = unit(dir + dn * ((ra - rb) / length));
     float u = lerp(uv.u0, uv.u1, t);
@@ -142,7 +141,7 @@ void mesh_tube(mesh_part* part, const float a3[3], const float b3[3], float ra, 
     int32_t mid = add(part, centre, n, um, vm, w);
     int32_t ring = static_cast<int32_t>(part->vertices.size());
     for (int i = 0; i < sides; ++i) {
-      float angle = 2 * PI * static_cast<float>(i) / static_cast<float>(sides);
+      float angle = 2 * PI_F * static_cast<float>(i) / static_cast<float>(sides);
       vec dir = e1 * dm::cos(angle) + e2 * dm::sin(angle);
       add(part, centre + dir * r, n, um + uh * dm::cos(angle), vm + vh * dm::sin(angle), w);
     }
@@ -156,10 +155,10 @@ void mesh_ellipsoid(mesh_part* part, const float centre[3], const float radii[3]
   int32_t first = static_cast<int32_t>(part->vertices.size());
   for (int j = 0; j <= stacks; ++j) {
     float t = static_cast<float>(j) / static_cast<float>(stacks);
-    float phi = PI * (0.5f - t);  // from the top down
+    float phi = PI_F * (0.5f - t);  // from the top down
     for (int i = 0; i <= slices; ++i) {
       float s = static_cast<float>(i) / static_cast<float>(slices);
-      float theta = 2 * PI * s;
+      float theta = 2 * PI_F * s;
       vec unit_sphere = {dm::cos(phi) * dm::cos(theta), dm::sin(phi), dm::cos(phi) * dm::sin(theta)};
       vec p = {unit_sphere.x * radii[0], unit_sphere.y * radii[1], unit_sphere.z * radii[2]};
       vec n = unit({unit_sphere.x / radii[0], unit_sphere.y / radii[1], unit_sphere.z / radii[2]});
@@ -180,11 +179,11 @@ void mesh_torus_x(mesh_part* part, float ring, float radial, float axial, int ri
   int32_t first = static_cast<int32_t>(part->vertices.size());
   for (int i = 0; i <= ring_steps; ++i) {
     float s = static_cast<float>(i) / static_cast<float>(ring_steps);
-    float alpha = 2 * PI * s;
+    float alpha = 2 * PI_F * s;
     vec radial_dir = {0, dm::cos(alpha), dm::sin(alpha)};
     for (int j = 0; j <= tube_steps; ++j) {
       float t = static_cast<float>(j) / static_cast<float>(tube_steps);
-      float beta = 2 * PI * t;
+      float beta = 2 * PI_F * t;
       vec out = radial_dir * (radial * dm::cos(beta)) + vec{axial * dm::sin(beta), 0, 0};
       vec n = unit(radial_dir * (dm::cos(beta) / radial) + vec{dm::sin(beta) / axial, 0, 0});
       add(part, radial_dir * ring + out, n, uv.u0 + (uv.u1 - uv.u0) * s * u_repeat, lerp(uv.v0, uv.v1, t), {});
@@ -208,7 +207,7 @@ void mesh_disc_x(mesh_part* part, float x, float inner, float outer, int steps, 
     int32_t mid = -1;
     if (inner <= 0) mid = add(part, vec{x, 0, 0} + offset, n, um, vm, {});
     for (int i = 0; i <= steps; ++i) {
-      float a = 2 * PI * static_cast<float>(i) / static_cast<float>(steps);
+      float a = 2 * PI_F * static_cast<float>(i) / static_cast<float>(steps);
       float c = dm::cos(a), s = dm::sin(a);
       if (inner > 0) add(part, vec{x, inner * c, inner * s} + offset, n, um + uh * c * inner / outer,
                          vm + vh * s * inner / outer, {});

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/math_constants.h"
 #include "tools/stockdata/atlas.h"
 #include "tools/stockdata/bike_geometry.h"
 #include "tools/stockdata/bike_stems.h"
@@ -15,8 +16,6 @@
 namespace {
 
 using namespace bike_geometry;
-
-constexpr float PI = 3.14159265358979f;
 
 struct P3 {
   float v[3];
@@ -147,8 +146,8 @@ std::vector<mesh_part> fork_lower_model() {
   const float r = 1.33f;
   const int steps = 7;
   for (int i = 0; i < steps; ++i) {
-    float a0 = (-35.0f + 95.0f * static_cast<float>(i) / steps) * PI / 180;
-    float a1 = (-35.0f + 95.0f * static_cast<float>(i + 1) / steps) * PI / 180;
+    float a0 = (-35.0f + 95.0f * static_cast<float>(i) / steps) * PI_F / 180;
+    float a1 = (-35.0f + 95.0f * static_cast<float>(i + 1) / steps) * PI_F / 180;
     float am = (a0 + a1) / 2;
     P3 centre = p3(0, front_wheel_pos[1] + r * dm::cos(am), front_wheel_pos[2] - r * dm::sin(am));
     P3 along = unit3(0, dm::cos(a1) - dm::cos(a0), -(dm::sin(a1) - dm::sin(a0)));
@@ -204,7 +203,7 @@ std::vector<mesh_part> wheel_model(float wheel_radius, float tube_radius, float 
   mesh_tube(&body, p3(-0.28f, 0, 0), p3(0.28f, 0, 0), 0.12f, 0.12f, 12, true, atlas::HUB);
   if (spoked) {
     for (int i = 0; i < 16; ++i) {
-      float a = static_cast<float>(i) * PI / 8, b = a + PI / 5;
+      float a = static_cast<float>(i) * PI_F / 8, b = a + PI_F / 5;
       float side = i % 2 ? 0.2f : -0.2f;
       mesh_tube(&body, p3(side, 0.12f * dm::cos(a), 0.12f * dm::sin(a)),
                 p3(side * 0.4f, (rim - 0.03f) * dm::cos(b), (rim - 0.03f) * dm::sin(b)), 0.012f, 0.012f, 4, false,

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/math_constants.h"
 #include "tools/stockdata/bike_geometry.h"
 #include "tools/stockdata/det_math.h"
 #include "tools/stockdata/stock_assets.h"
@@ -46,7 +47,7 @@ int write_shape(stock_output* out, const char* name, const std::vector<sphere>& 
 std::vector<sphere> wheel_ring(float radius, float tube) {
   std::vector<sphere> v;
   for (int i = 0; i < 8; ++i) {
-    double a = i * 3.14159265358979 / 4;
+    double a = i * PI / 4;
     v.push_back({0, static_cast<float>(radius * dm::cos(a)), static_cast<float>(radius * dm::sin(a)), tube});
   }
   return v;

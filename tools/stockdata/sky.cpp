@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "base/math_constants.h"
 #include "tools/stockdata/det_math.h"
 #include "tools/stockdata/image_files.h"
 #include "tools/stockdata/noise.h"
@@ -13,7 +14,6 @@
 namespace {
 
 constexpr int32_t FACE = 256;
-constexpr float PI = 3.14159265358979f;
 
 float smoothstep(float a, float b, float x) {
   float t = std::clamp((x - a) / (b - a), 0.0f, 1.0f);
@@ -82,7 +82,7 @@ int write_sky(stock_output* out) {
     for (int32_t x = 0; x < FACE; ++x) {
       float u = (static_cast<float>(x) + 0.5f) / FACE - 0.5f, v = (static_cast<float>(y) + 0.5f) / FACE - 0.5f;
       float r = std::sqrt(u * u + v * v);
-      float theta = std::min(r, 0.5f) * 2 * PI;
+      float theta = std::min(r, 0.5f) * 2 * PI_F;
       float sx = r > 0 ? u / r : 0, sz = r > 0 ? v / r : 0;
       colour4 c = sky_colour(sx * dm::sin(theta), dm::cos(theta), sz * dm::sin(theta));
       float* px = picture_at(&env, x, y);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/math_constants.h"
 #include "tools/stockdata/det_math.h"
 #include "tools/stockdata/noise.h"
 #include "tools/stockdata/stock_assets.h"
@@ -12,7 +13,6 @@
 namespace {
 
 constexpr double RATE = 44100;
-constexpr double PI = 3.14159265358979;
 constexpr int CYCLES = 4;  // firing cycles recorded in each cell, played in the order of the remap list
 
 struct engine_voice {

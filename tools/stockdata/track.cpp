@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/math_constants.h"
 #include "tools/stockdata/det_math.h"
 #include "tools/stockdata/glyphs.h"
 #include "tools/stockdata/image_files.h"
@@ -20,7 +21,6 @@ namespace {
 
 using namespace track;
 
-constexpr float PI = 3.14159265358979f;
 const std::string DIR = "rabbithill/";
 
 constexpr float SUN_COLOUR[3] = {1.0f, 0.96f, 0.88f};
@@ -520,7 +520,7 @@ picture tree_picture(int kind) {
     if (kind == 1) picture_rect(&p, 58, h - 90, 70, h, {0.32f, 0.22f, 0.13f, 1});
     float cy = kind == 1 ? 90 : 70, spread = kind == 1 ? 44 : 40;
     for (int i = 0; i < 40; ++i) {
-      float a = noise_next(&rng) * 2 * PI, r = std::sqrt(noise_next(&rng)) * spread;
+      float a = noise_next(&rng) * 2 * PI_F, r = std::sqrt(noise_next(&rng)) * spread;
       float shade = 0.7f + 0.4f * noise_next(&rng);
       picture_disc(&p, 64 + dm::cos(a) * r, cy + dm::sin(a) * r * 0.9f, 14 + 8 * noise_next(&rng),
                    {0.2f * shade, 0.42f * shade, 0.14f * shade, 1});

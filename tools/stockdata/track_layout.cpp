@@ -7,14 +7,13 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/math_constants.h"
 #include "tools/stockdata/det_math.h"
 #include "tools/stockdata/noise.h"
 
 namespace track {
 
 namespace {
-
-constexpr float PI = 3.14159265358979f;
 
 float smoothstep(float t) {
   t = std::clamp(t, 0.0f, 1.0f);
@@ -152,7 +151,7 @@ float double_profile(float u, float up, float h, float gap, float land) {
 float rollers_profile(float u, float spacing, int count, float h) {
   float end = spacing * static_cast<float>(count);
   if (u < 0 || u > end) return 0;
-  float wave = 0.5f - 0.5f * dm::cos(2 * PI * u / spacing);
+  float wave = 0.5f - 0.5f * dm::cos(2 * PI_F * u / spacing);
   float fade = smoothstep(u / spacing) * smoothstep((end - u) / spacing);
   return h * wave * (0.4f + 0.6f * fade);
 }
