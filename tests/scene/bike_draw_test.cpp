@@ -1,0 +1,95 @@
+// Drawing one rider: which parts each draw mode leaves out (counted in triangles), a fallen first-person rider, and
+// the state bike_draw leaves behind.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include "bike/bike_bodies.h"
+#include "graphics/model.h"
+#include "graphics/model_draw.h"
+#include "graphics/shader_programs.h"
+#include "scene/bike_draw.h"
+#include "scene/scene_services.h"
+#include "scene_fixture.h"
+
+namespace {
+
+// Triangles of a model's lit pass (its parts up to the first reflective one) and of its reflective pass.
+int lit(const mesh_part* m) {
+  int n = 0;
+  for (; m && m->mode != -1.0f; m = m->next) n += m->triangle_count;
+  return n;
+}
+int reflective(const mesh_part* m) {
+  if (!model_has_reflection(m)) return 0;
+  int n = 0;
+  for (; m; m = m->next)
+    if (m->mode == -1.0f) n += m->triangle_count;
+  return n;
+}
+int both(const mesh_part* m) { return lit(m) + reflective(m); }
+
+class BikeDraw : public scene_test {
+ protected:
+  scene_bike_ptr bike;
+  void SetUp() override {
+    scene_test::SetUp();
+    scene_fonts_load();
+    bike = scene_make_bike(0);
+    ASSERT_NE(bike, nullptr);
+    bike_translate(bike.get(), 100, 0, 100);
+    const float eye[3] = {100, 3, 110};
+    for (int i = 0; i < 3; ++i) scene_camera.position[i] = eye[i];
+  }
+  int triangles(int32_t mode) {
+    const float eye[3] = {100, 3, 110};
+    render_stats = {};
+    bike_draw(bike.get(), mode, eye);
+    return render_stats.model_triangles;
+  }
+};
+
+TEST_F(BikeDraw, EachModeDrawsItsParts) {
+  bike_record* b = bike.get();
+  ASSERT_TRUE(b->frame_model && b->swingarm_model && b->rear_wheel_model && b->head_model && b->rider_plate_model &&
+              b->rider_body_fp_model);
+  const int bike_parts = both(b->frame_model) + both(b->fork_upper_model) + both(b->side_plates_model) +
+                         both(b->front_plate_model) + lit(b->fork_lower_model) + lit(b->front_wheel_model);
+  const int behind = both(b->swingarm_model) + both(b->rear_wheel_model);
+  const int front_shine = reflective(b->fork_lower_model) + reflective(b->front_wheel_model);
+  const int rider = both(b->rider_body_model) + both(b->head_model) + both(b->rider_plate_model);
+  EXPECT_EQ(triangles(BIKE_DRAW_NORMAL), bike_parts + behind + front_shine + rider);
+  // From inside: no swingarm, rear wheel, head or plate, no shine on the fork or the front wheel; the body is the
+  // first-person one (mode 2) or none (mode 1).
+  EXPECT_EQ(triangles(BIKE_DRAW_FIRST_PERSON), bike_parts + both(b->rider_body_fp_model));
+  EXPECT_EQ(triangles(BIKE_DRAW_FIRST_PERSON_HIDDEN), bike_parts);
+  // Once he has fallen the parts behind come back.
+  b->fall_timer = 100;
+  EXPECT_EQ(triangles(BIKE_DRAW_FIRST_PERSON_HIDDEN), bike_parts + behind + front_shine);
+  b->fall_timer = 0;
+}
+
+TEST_F(BikeDraw, LeavesTheRiderMatricesAndStateAsDocumented) {
+  bike_record* b = bike.get();
+  const dReal* p = dBodyGetPosition(b->rider_body);
+  const dReal before[3] = {p[0], p[1], p[2]};
+  dMatrix3 rotation;
+  std::memcpy(rotation, dBodyGetRotation(b->rider_body), sizeof rotation);
+  GLint depth_before = 0, depth_after = 0;
+  glMatrixMode(GL_MODELVIEW);
+  glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth_before);
+  for (int32_t mode : {BIKE_DRAW_NORMAL, BIKE_DRAW_FIRST_PERSON, BIKE_DRAW_FIRST_PERSON_HIDDEN}) triangles(mode);
+  glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth_after);
+  EXPECT_EQ(depth_after, depth_before);
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(dBodyGetPosition(b->rider_body)[c], before[c]);
+  EXPECT_EQ(std::memcmp(rotation, dBodyGetRotation(b->rider_body), sizeof rotation), 0);
+  EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
+  EXPECT_TRUE(glIsEnabled(GL_BLEND));
+  GLint source = 0, destination = 0;
+  glGetIntegerv(GL_BLEND_SRC, &source);
+  glGetIntegerv(GL_BLEND_DST, &destination);
+  EXPECT_EQ(source, GL_ONE);
+  EXPECT_EQ(destination, GL_ONE);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+}  // namespace
