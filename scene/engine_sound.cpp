@@ -33,12 +33,6 @@ int32_t cycle_step_of(float frequency) {
 
 bool acceptable_name(const char* name) { return name && name[0] == '@' && !std::strstr(name, ".."); }
 
-float sample_at(const engine_oscillator& o) {
-  uint32_t i = o.phase / 1024;
-  if (i >= static_cast<uint32_t>(o.sample_count)) i = static_cast<uint32_t>(o.sample_count - 1);
-  return o.samples[i];
-}
-
 // The number of leading keys not above value (the search stops at the first key above it).
 int32_t keys_not_above(const sound_table* t, float value, bool rows) {
   const int32_t n = rows ? t->rows : t->columns;
@@ -173,22 +167,75 @@ void engine_sound_setup(engine_sound* es, bike_record* bike, const char* graphic
 void engine_sound_synthesise(engine_sound* es, int32_t n, float rpm, float torque) {
   const engine_sound_params& p = es->params;
   const float load = clampf((torque - p.lowtorque) / (p.hightorque - p.lowtorque), 0, 1);
-  int32_t w = es->write_position & RING_MASK;
+  // Samples are made a block at a time. A block is no longer than the shortest pipe delay, so its reflections read
+  // only values made before it, and ends at the latest where a firing cycle starts, so its oscillators keep their
+  // cells. Each sample still sums the bands in order and then adds the four oscillators in order.
+  constexpr int32_t BLOCK = 64, GROUP = 8;  // BLOCK is a multiple of GROUP
+  int32_t shortest = BLOCK;
+  for (int32_t b = 0; b < PIPE_BANDS; ++b) {
+    const int32_t back = ENGINE_SOUND_BUFFER_BYTES - p.pipe_delay[b];
+    if (back < shortest) shortest = back < 1 ? 1 : back;
+  }
   float* history = es->history;
-  for (int32_t k = 0; k < n; ++k) {
-    float s = 0;
-    for (int32_t b = 0; b < PIPE_BANDS; ++b) s += p.pipe_gain[b] * history[(w + p.pipe_delay[b]) & RING_MASK];
-    for (engine_oscillator& o : es->oscillators) {
-      s += o.amplitude * sample_at(o);
-      o.phase += static_cast<uint32_t>(o.step);
+  int32_t w = es->write_position & RING_MASK;
+  for (int32_t k = 0; k < n;) {
+    int32_t length = n - k < shortest ? n - k : shortest;
+    const int32_t step = es->cycle_step;
+    bool cycle_ends = false;
+    if (step > 0) {
+      const int64_t to_cycle = (int64_t(CYCLE_ONE) - 1 - es->cycle_phase) / step + 1;  // samples up to the next
+      if (to_cycle <= length) {
+        length = static_cast<int32_t>(to_cycle < 1 ? 1 : to_cycle);
+        cycle_ends = true;
+      }
     }
-    history[w] = s == s ? clampf(s, -SAMPLE_LIMIT, SAMPLE_LIMIT) : 0.0f;
-    es->cycle_phase += es->cycle_step;
-    if (es->cycle_phase > CYCLE_ONE - 1) start_cycle(es, k, n, rpm, load);
-    w = (w + 1) & RING_MASK;
+    float out[BLOCK];
+    for (int32_t g0 = 0; g0 < length; g0 += GROUP) {
+      // GROUP samples in as many independent sums (those past the block's end are not used).
+      float sum[GROUP] = {};
+      for (int32_t b = 0; b < PIPE_BANDS; ++b) {
+        const float gain = p.pipe_gain[b];
+        const int32_t from = (w + g0 + p.pipe_delay[b]) & RING_MASK;
+        if (from + GROUP <= ENGINE_SOUND_BUFFER_BYTES) {
+          const float* h = history + from;
+          for (int32_t j = 0; j < GROUP; ++j) sum[j] += gain * h[j];
+        } else {
+          for (int32_t j = 0; j < GROUP; ++j) sum[j] += gain * history[(from + j) & RING_MASK];
+        }
+      }
+      for (int32_t j = 0; j < GROUP; ++j) out[g0 + j] = sum[j];
+    }
+    for (engine_oscillator& o : es->oscillators) {
+      const float amplitude = o.amplitude;
+      const float* samples = o.samples;
+      const uint32_t last = static_cast<uint32_t>(o.sample_count - 1), advance = static_cast<uint32_t>(o.step);
+      uint32_t phase = o.phase;
+      for (int32_t i = 0; i < length; ++i) {
+        const uint32_t at = phase / 1024;
+        out[i] += amplitude * samples[at < last ? at : last];
+        phase += advance;
+      }
+      o.phase = phase;
+    }
+    for (int32_t i = 0; i < length; ++i) {
+      const float v = out[i];
+      history[(w + i) & RING_MASK] = v == v ? clampf(v, -SAMPLE_LIMIT, SAMPLE_LIMIT) : 0.0f;
+    }
+    es->cycle_phase += length * step;
+    k += length;
+    w = (w + length) & RING_MASK;
+    if (cycle_ends) start_cycle(es, k - 1, n, rpm, load);
   }
   es->previous_rpm = rpm;
   es->write_position = w;
+}
+
+void engine_sound_bytes(const engine_sound* es, int32_t n, uint8_t* bytes) {
+  const int32_t start = (es->write_position - n) & RING_MASK;
+  for (int32_t k = 0; k < n; ++k) {
+    const float b = std::rint(127.0f * es->history[(start + k) & RING_MASK] + 127.0f);
+    bytes[k] = static_cast<uint8_t>(clampf(b, 0, 255));
+  }
 }
 
 void engine_sound_update(bike_record* bike, engine_sound* es, float volume) {
@@ -199,15 +246,9 @@ void engine_sound_update(bike_record* bike, engine_sound* es, float volume) {
   if (n > ENGINE_SOUND_MAX_SAMPLES) n = ENGINE_SOUND_MAX_SAMPLES;
   if (n > 0) {
     engine_sound_synthesise(es, n, rpm, bike_engine_torque(bike));
-    const int32_t w = es->write_position;
-    const float* history = es->history;
     static uint8_t bytes[ENGINE_SOUND_MAX_SAMPLES];
-    const int32_t start = (w - n) & RING_MASK;
-    for (int32_t k = 0; k < n; ++k) {
-      const float b = std::rint(127.0f * history[(start + k) & RING_MASK] + 127.0f);
-      bytes[k] = static_cast<uint8_t>(clampf(b, 0, 255));
-    }
-    quav_sound_write(es->handle, n, bytes, start);
+    engine_sound_bytes(es, n, bytes);
+    quav_sound_write(es->handle, n, bytes, (es->write_position - n) & RING_MASK);
   }
   place_sound(bike, es, volume);
 }

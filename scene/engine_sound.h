@@ -51,6 +51,9 @@ void engine_sound_update(bike_record* bike, engine_sound* sound, float volume);
 // The synthesis alone: n (0..ENGINE_SOUND_MAX_SAMPLES) more values into the history from the write position on,
 // the rpm moving over them from the previous one to rpm, at the load of torque; the write position ends past them.
 void engine_sound_synthesise(engine_sound* sound, int32_t n, float rpm, float torque);
+// The newest n (0..ENGINE_SOUND_MAX_SAMPLES) values before the write position as sound bytes: 127 + 127 x value,
+// rounded and held to 0..255 (so 0 is written as 127).
+void engine_sound_bytes(const engine_sound* sound, int32_t n, uint8_t* bytes);
 
 // The rider slots' engine sounds (slot 0..MAX_RIDERS-1): the slot's record, or null when none is set up.
 engine_sound* engine_sound_of_slot(int32_t slot);
