@@ -180,7 +180,7 @@ void create_joints(bike_record* b) {
   dJointSetSliderAxis(b->fork_slider, steer_axis[0], steer_axis[1], steer_axis[2]);
   dJointSetSliderParam(b->fork_slider, dParamBounce, 0);
   dJointSetSliderParam(b->fork_slider, dParamLoStop, -s.fork_travel);
-  // The top stop lies a hair beyond the build length. A fork resting exactly on its stop with no motion (a bike
+  // The top stop lies a hair beyond the build length (the swingarm's too). A joint resting exactly on its stop with no motion (a bike
   // in its build pose facing straight down -z, where every rotation is exact) is a degenerate case that the
   // physics library's solver fails on every tick, and the bike then falls through the ground.
   dJointSetSliderParam(b->fork_slider, dParamHiStop, FORK_TOP_STOP);
@@ -191,7 +191,7 @@ void create_joints(bike_record* b) {
   dJointSetHingeAxis(b->swingarm_hinge, 1, 0, 0);
   dJointSetHingeParam(b->swingarm_hinge, dParamBounce, 0);
   dJointSetHingeParam(b->swingarm_hinge, dParamLoStop, -s.swingarm_travel);
-  dJointSetHingeParam(b->swingarm_hinge, dParamHiStop, 0);
+  dJointSetHingeParam(b->swingarm_hinge, dParamHiStop, SWINGARM_TOP_STOP);  // a hair beyond, as the fork's
 
   b->rider_joint = dJointCreateHinge2(world, nullptr);
   bike_rider_joint_attach(b);

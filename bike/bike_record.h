@@ -18,7 +18,10 @@ constexpr int32_t BIKE_JOINT_COUNT = 6;
 constexpr int32_t EROSION_RING_POINTS = 1024;
 constexpr int32_t PLATE_TEXTURE_SIDE = 128;  // texels on a side of the number-plate texture
 constexpr uint8_t DEFAULT_ASSIST_FLAGS = 0x8d;
-constexpr double FORK_TOP_STOP = 1e-6;  // feet: the fork slider's high stop, a hair beyond the build length
+// The high stops of the fork slider (feet) and the swingarm hinge (radians): a hair beyond the build pose, so that
+// a bike in its build pose never rests exactly on a stop (which the physics library's solver fails on).
+constexpr double FORK_TOP_STOP = 1e-6;
+constexpr double SWINGARM_TOP_STOP = 1e-6;
 
 // Body indices of bike_body and the body table order.
 enum bike_body_index : int32_t {
@@ -69,7 +72,8 @@ struct bike_record {
   dJointID steering_hinge;   // hinge: fork upper, frame; stops -pi/4..pi/4
   dJointID fork_slider;      // slider: fork upper, fork lower; compresses only, by at most fork_travel (stops
                              // -fork_travel and FORK_TOP_STOP)
-  dJointID swingarm_hinge;   // hinge: swingarm, frame; swings up only, by at most swingarm_travel
+  dJointID swingarm_hinge;   // hinge: swingarm, frame; swings up only, by at most swingarm_travel (stops
+                             // -swingarm_travel and SWINGARM_TOP_STOP)
   dJointID rider_joint;      // hinge-2: rider, frame; detached while the rider is down
   dJointFeedback joint_feedback[BIKE_JOINT_COUNT];  // per joint, filled at every world step
 

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "base/math_constants.h"
+#include "bike/bike_setup.h"
 #include "ride_harness.h"
 
 namespace {
@@ -51,12 +52,16 @@ TEST_P(bike_heading_test, a_dropped_bike_settles_on_flat_ground) {
   EXPECT_NEAR(up / (TICKS_PER_SECOND / 2), weight, 0.01 * weight);
 }
 
-// The bike rides from a standing start at each heading too: it goes forward and stays up.
-TEST_P(bike_heading_test, a_bike_rides_away_along_its_heading) {
+// With its foot down (the dab assist on) the bike also waits at a standstill, here 14 s as a robot may before the
+// gate drops, and then rides away along its heading and stays up.
+TEST_P(bike_heading_test, a_bike_waits_with_its_foot_down_and_rides_away) {
   rider_slots[0] = nullptr;
   bike = place_bike(0, 512, 512, GetParam());
   bike_record* b = bike.get();
-  ride(256);
+  b->assist_flags |= ASSIST_AUTO_DAB;
+  ride(14 * TICKS_PER_SECOND);
+  ASSERT_TRUE(ode_complaints().empty()) << ode_complaints().front();
+  EXPECT_LT(std::fabs(body_lean_angle(b->frame_body)), 0.1f);
   const dReal* p = dBodyGetPosition(b->frame_body);
   const double x0 = p[0], z0 = p[2];
   ride_input in;
@@ -77,3 +82,4 @@ std::string heading_name(const ::testing::TestParamInfo<float>& info) {
 }
 INSTANTIATE_TEST_SUITE_P(axis_headings, bike_heading_test,
                          ::testing::Values(0.0f, float(PI / 2), float(PI), float(-PI / 2), 0.25f), heading_name);
+
