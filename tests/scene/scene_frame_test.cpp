@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@
 #include "scene_fixture.h"
 #include "shell/settings.h"
 #include "terrain/lighting.h"
+#include "base/array.h"
+#include "track/billboards.h"
+#include "track/flaggers.h"
+#include "track/timing_gates.h"
 
 namespace {
 
@@ -130,6 +135,48 @@ TEST_F(SceneFrame, TheRiderSeenFromInsideGetsTheFirstPersonModes) {
   draw(3);
   EXPECT_EQ(trace[2], "rider 0 mode 0 alpha 1.00");
   EXPECT_EQ(trace[3], "rider 3 mode 1 alpha 1.00");
+}
+
+TEST_F(SceneFrame, StandingFlaggersMoveOnlyOnATrackWithGates) {
+  billboards_create();
+  const int32_t board = billboard_add(0, 0, 0, 2, 0.5f, nullptr);
+  const int32_t starter = billboard_add(0, 0, 0, 2, 0.5f, nullptr);
+  array_get<billboard>(&billboard_table, board).texture = 77;
+  array_get<billboard>(&billboard_table, starter).texture = 66;
+  const start_flagger_record saved_start = start_flagger;
+  const finish_flagger_record saved_finish = finish_flagger;
+  start_flagger.billboard = starter;
+  for (int i = 0; i < START_FLAGGER_TEXTURES; ++i) start_flagger.textures[i] = texture_id(10 + i);
+  const float from[3] = {1, 0, 2}, to[3] = {11, 0, 2};
+  std::memcpy(start_flagger.first, from, sizeof from);
+  std::memcpy(start_flagger.second, to, sizeof to);
+  start_flagger.walk_time = 2;
+  finish_flagger.billboard = board;
+  for (int i = 0; i < FINISH_FLAGGER_TEXTURES; ++i) finish_flagger.textures[i] = texture_id(20 + i);
+  warmup_ticks = 640;
+  sim_tick = 128 * 7;  // 5 s of warm-up, then half of the 2 s walk
+  draw(NO_SLOT);       // no timing gates: nothing changes
+  EXPECT_EQ(array_get<billboard>(&billboard_table, starter).texture, 66u);
+  EXPECT_EQ(array_get<billboard>(&billboard_table, starter).x, 0.0f);
+  first_lap_steps = 1;
+  race_result_count = 0;
+  draw(NO_SLOT);
+  const billboard& s = array_get<billboard>(&billboard_table, starter);
+  EXPECT_EQ(s.texture, 13u);  // walking
+  EXPECT_FLOAT_EQ(s.x, 6.0f);
+  EXPECT_EQ(array_get<billboard>(&billboard_table, board).texture, 77u);  // no results rows: the board waits
+  race_result_count = 1;
+  race_results[0] = {0, 0, 0};
+  final_lap = 2;  // one first-lap step passed, no normal lap: lap 1, the last one
+  draw(NO_SLOT);
+  EXPECT_EQ(array_get<billboard>(&billboard_table, board).texture, 22u);
+  first_lap_steps = 0;
+  race_result_count = 0;
+  final_lap = NOT_SET_LAP;
+  sim_tick = 0;
+  start_flagger = saved_start;
+  finish_flagger = saved_finish;
+  billboards_free();
 }
 
 TEST_F(SceneFrame, RiderVisibility) {
