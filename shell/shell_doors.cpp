@@ -1,6 +1,8 @@
 // The doors of the later rooms with their do-nothing defaults.
 #include "shell/shell_doors.h"
 
+#include "shell/settings.h"
+
 int32_t current_menu_screen = -1;
 int32_t menu_row = 0;
 int32_t menu_keys_blocked = 0;
@@ -8,6 +10,7 @@ volatile int quit_flag = 0;
 
 namespace {
 void nothing() {}
+void first_bike_graphics() { bike_texture_setting.index = 0; }
 void nothing_key(int32_t, int32_t) {}
 int32_t no_row(int32_t, int32_t) { return -1; }
 void no_first_person(dxBody*, int32_t) {}
@@ -17,6 +20,7 @@ void no_slot(int32_t) {}
 void no_volume(int32_t, float) {}
 void no_seek(double) {}
 int unused_key(int32_t, int32_t) { return 0; }
+int32_t no_tick() { return 0; }
 }  // namespace
 
 void (*menu_draw)() = nothing;
@@ -33,9 +37,9 @@ void (*engine_sound_update_slot)(int32_t, float) = no_volume;
 void (*engine_sounds_release)() = nothing;
 void (*demo_seek)(double) = no_seek;
 void (*series_load_all)() = nothing;
-void (*autopilot_save_lines_in_use)() = nothing;
-void (*line_store_empty)() = nothing;
 void (*list_texture_variants_for_choices)() = nothing;
+void (*bike_texture_variants_refill)() = first_bike_graphics;
+int32_t (*net_server_tick)() = no_tick;
 void (*net_client_tick)() = nothing;
 void (*net_client_disconnect_now)() = nothing;
 void (*net_client_reset)() = nothing;

@@ -36,15 +36,17 @@ extern void (*engine_sounds_release)();
 // Demos: seek the one playing by seconds.
 extern void (*demo_seek)(double seconds);
 
-// Series and robot lines.
+// Points series: every ".series" file read at start.
 extern void (*series_load_all)();
-extern void (*autopilot_save_lines_in_use)();  // writes the lines in use when learning is on
-extern void (*line_store_empty)();             // empties every line slot of every section
 
-// Texture variants of a prefix ("rider_body-"): the item list of a choice; the settings own the choices.
+// Texture variants: the items of "Riding Gear", "Helmet", "Bike Graphics" and "Wheel Graphics" at start, and of
+// "Bike Graphics" again for the chosen bike (its index back to 0; the default only resets the index).
 extern void (*list_texture_variants_for_choices)();
+extern void (*bike_texture_variants_refill)();
 
-// The multiplayer client.
+// The multiplayer client: its tick (polls and sends), the server's tick (0 offline), the disconnect of the
+// shutdown and the reset that frees its queues.
+extern int32_t (*net_server_tick)();
 extern void (*net_client_tick)();
 extern void (*net_client_disconnect_now)();
 extern void (*net_client_reset)();
