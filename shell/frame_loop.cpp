@@ -24,11 +24,13 @@
 #include "race/race_services.h"
 #include "race/race_state.h"
 #include "race/race_step.h"
+#include "scene/engine_sound.h"
 #include "scene/scene_services.h"
 #include "shell/config_values.h"
 #include "shell/game_run.h"
 #include "shell/run_options.h"
 #include "shell/settings.h"
+#include "shell/settings_bike_setup.h"
 #include "shell/control_map.h"
 #include "shell/binding_capture.h"
 #include "shell/first_race.h"
@@ -141,7 +143,8 @@ void sound_engines() {
   else if (menu_open()) v = locally_ridden() ? 0.0f : 0.25f;
   float volume = float(volume_setting.value) * v * 0.1f;
   for (int32_t i = 0; i < MAX_RIDERS; ++i) {
-    if (rider_slots[i]) engine_sound_update_slot(i, volume);
+    engine_sound* sound = engine_sound_of_slot(i);
+    if (rider_slots[i] && sound) engine_sound_update(rider_slots[i], sound, volume);
   }
   quav_audio_update(audio_device);
 }
@@ -342,13 +345,17 @@ void frame_loop_tick(double wall_time, int last) {
 int frame_loop_pass() {
   if (quit_flag) return 0;
   apply_view_rules();
-  if (!draw_frame()) return 0;
+  if (!draw_frame()) {
+    frame_loop.frame_lost = 1;
+    return 0;
+  }
   sound_engines();
   frame_pacing pacing = {run_options.lock_fps, run_options.warp, online(), net_server_tick(), sim_tick,
                          race_start_tick};
   frame_advance(&frame_loop.clock, pacing);
   read_mouse();
   menu_keys_blocked = 0;
+  settings_push_bike_setup();
   double wall = 0;
   int last = 0;
   while (frame_next_tick(&frame_loop.clock, &wall, &last)) frame_loop_tick(wall, last);
@@ -360,8 +367,9 @@ int frame_loop_pass() {
   return 1;
 }
 
-void frame_loop_run() {
+int frame_loop_run() {
   frame_loop_begin();
   while (frame_loop_pass()) {
   }
+  return frame_loop.frame_lost ? 0 : 1;
 }

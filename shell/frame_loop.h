@@ -22,6 +22,7 @@ struct frame_loop_state {
   int32_t mouse[2];             // the pointer position of the last pass
   int32_t hover[2];             // where the pointer was at the last hover check
   int32_t ticks_run;            // race steps run by the loop (with the step key's)
+  int32_t frame_lost;           // 1 once a frame could not be ended (the GL context is gone)
 };
 extern frame_loop_state frame_loop;
 

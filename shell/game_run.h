@@ -26,8 +26,8 @@ extern game_run_record game_run;
 // at once with *exit_code.
 int game_startup(int32_t argc, char** argv, int* exit_code);
 
-// The frame loop until quit_flag is set or a frame cannot be ended.
-void frame_loop_run();
+// The frame loop until quit_flag is set (1) or a frame cannot be ended (0).
+int frame_loop_run();
 
 // Releases everything in its order and writes the configuration file.
 void game_shutdown();

@@ -13,6 +13,7 @@
 #include "platform/quav_time.h"
 #include "race/race_services.h"
 #include "race/race_state.h"
+#include "scene/engine_sound.h"
 #include "scene/scene_services.h"
 #include "shell/binding_capture.h"
 #include "shell/config_file.h"
@@ -68,7 +69,7 @@ void game_shutdown() {
   game_run.audio_recording = nullptr;
   quav_gl_window_destroy(main_window);
   main_window = nullptr;
-  engine_sounds_release();
+  engine_sound_tables_free();
   config_write();
   quav_log(nullptr);
   udp_cleanup();

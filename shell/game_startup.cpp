@@ -29,9 +29,11 @@
 #include "shell/control_map.h"
 #include "shell/menu_keys.h"
 #include "shell/settings.h"
+#include "shell/settings_bike_setup.h"
 #include "shell/ui.h"
 #include "shell/chase_view.h"
 #include "race/race_services.h"
+#include "scene/engine_sound.h"
 #include "scene/scene_doors.h"
 #include "scene/scene_settings.h"
 #include "shell/first_race.h"
@@ -110,6 +112,7 @@ int game_startup(int32_t argc, char** argv, int* exit_code) {
   // The standard output carries video frames as bytes; there is no line-end translation to switch off here.
   quav_signals_watch(&quit_flag);
   scene_doors_install();
+  engine_sound_install();
   ui_install();
   scene_draw_first_person = chase_view_draw;
   if (!startup_data_check()) {
@@ -140,6 +143,7 @@ int game_startup(int32_t argc, char** argv, int* exit_code) {
     *exit_code = 0;
     return 0;
   }
+  settings_push_bike_setup();
   if (track_list_build() == 0) {
     std::fprintf(stderr, "No tracks found\n");
     *exit_code = 1;
@@ -171,9 +175,17 @@ int game_startup(int32_t argc, char** argv, int* exit_code) {
     quav_sleep(0, 62500);
   }
   *exit_code = 0;
-  if (!frame) return 1;  // no frame came: straight to the shutdown
+  if (!frame) {  // no frame came: straight to the shutdown, and the run failed
+    std::fprintf(stderr, "No drawable frame\n");
+    *exit_code = 1;
+    return 1;
+  }
   prepare_gl();
-  if (!quav_frame_end(main_window)) return 1;
+  if (!quav_frame_end(main_window)) {
+    std::fprintf(stderr, "Can't end the first frame\n");
+    *exit_code = 1;
+    return 1;
+  }
 
   game_run.cursor_axes[0] = quav_axis_open(main_window, "cursor-x");
   game_run.cursor_axes[1] = quav_axis_open(main_window, "cursor-y");
@@ -211,7 +223,10 @@ int game_startup(int32_t argc, char** argv, int* exit_code) {
 int game_main(int32_t argc, char** argv) {
   int exit_code = 0;
   if (!game_startup(argc, argv, &exit_code)) return exit_code;
-  if (game_run.first_frame_ok) frame_loop_run();
+  if (game_run.first_frame_ok && !frame_loop_run()) {
+    std::fprintf(stderr, "Lost the GL context\n");
+    exit_code = 1;
+  }
   game_shutdown();
   return exit_code;
 }

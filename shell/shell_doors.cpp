@@ -17,7 +17,6 @@ void no_first_person(dxBody*, int32_t) {}
 void no_bike(bike_record*) {}
 void no_controls(int32_t, const float*) {}
 void no_slot(int32_t) {}
-void no_volume(int32_t, float) {}
 void no_seek(double) {}
 int unused_key(int32_t, int32_t) { return 0; }
 int32_t no_tick() { return 0; }
@@ -33,8 +32,6 @@ void (*camera_take_controls)(int32_t, const float*) = no_controls;
 void (*trackside_camera_choose)(int32_t) = no_slot;
 void (*hud_draw_rider)(int32_t) = no_slot;
 void (*hud_draw_results)(int32_t) = no_slot;
-void (*engine_sound_update_slot)(int32_t, float) = no_volume;
-void (*engine_sounds_release)() = nothing;
 void (*demo_seek)(double) = no_seek;
 void (*series_load_all)() = nothing;
 void (*list_texture_variants_for_choices)() = nothing;

@@ -29,10 +29,6 @@ extern void (*trackside_camera_choose)(int32_t digit);                   // a di
 extern void (*hud_draw_rider)(int32_t slot);
 extern void (*hud_draw_results)(int32_t slot);
 
-// Engine sound: one slot's engine synthesised for this frame at the volume; the cached tables freed at shutdown.
-extern void (*engine_sound_update_slot)(int32_t slot, float volume);
-extern void (*engine_sounds_release)();
-
 // Demos: seek the one playing by seconds.
 extern void (*demo_seek)(double seconds);
 

@@ -144,7 +144,7 @@ TEST_F(GameRun, ARecordedRaceEndsInOrderOnTerminate) {
       << "P6\n320 240\n255\n" << frames[0].back();
 }
 
-TEST_F(GameRun, FatalStartUpPathsExitOneWithTheirMessage) {
+TEST_F(GameRun, StartUpFailuresAreReported) {
   ASSERT_TRUE(std::filesystem::exists(program)) << program;
   std::string empty = folder + "/empty-data";
   std::filesystem::create_directories(empty);
@@ -179,6 +179,11 @@ TEST_F(GameRun, FatalStartUpPathsExitOneWithTheirMessage) {
   });
   EXPECT_EQ(code, 1);
   EXPECT_EQ(read_whole_file(err_path), "No tracks found\n");
+
+  // An audio recording that cannot be opened is reported, and the game plays on with its normal sound.
+  r = run_program(user_folder("noaudio"), {"--track", "rabbithill", "--record-audio", folder}, 3.0, 60.0);  // a folder
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("Can't open '" + folder + "'"), std::string::npos) << r.err;
 
   r = run_program(user_folder("badopt"), {"--frobnicate"}, 0, 30.0);
   EXPECT_EQ(r.exit_code, 1);
