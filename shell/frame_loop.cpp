@@ -34,7 +34,7 @@
 #include "shell/control_map.h"
 #include "shell/binding_capture.h"
 #include "shell/first_race.h"
-#include "shell/menu_keys.h"
+#include "shell/ui.h"
 #include "shell/ui.h"
 #include "shell/ui_services.h"
 #include "scene/screenshot.h"
@@ -232,12 +232,12 @@ void handle_event(int32_t code, int32_t pressed) {
     return;
   }
   control_map_key(code, pressed);
-  if (code == menu_keys[MENU_CURSOR_LEFT] && code) frame_loop.left_button_held = pressed;
+  if (code == menu_keys.cursor_left && code) frame_loop.left_button_held = pressed;
   if (binding_capture) {
-    binding_capture_event(main_window, code, pressed, menu_keys[MENU_ESC]);
+    binding_capture_event(main_window, code, pressed, menu_keys.esc);
     return;
   }
-  if (pressed && code == menu_keys[MENU_ESC] && menu_keys[MENU_ESC]) {
+  if (pressed && code == menu_keys.esc && menu_keys.esc) {
     current_menu_screen = menu_open() ? -1 : MENU_MAIN;
     menu_row = 0;
   }

@@ -27,7 +27,7 @@
 #include "shell/config_file.h"
 #include "shell/config_values.h"
 #include "shell/control_map.h"
-#include "shell/menu_keys.h"
+#include "shell/ui.h"
 #include "shell/settings.h"
 #include "shell/settings_bike_setup.h"
 #include "shell/ui.h"
@@ -190,7 +190,7 @@ int game_startup(int32_t argc, char** argv, int* exit_code) {
   game_run.cursor_axes[0] = quav_axis_open(main_window, "cursor-x");
   game_run.cursor_axes[1] = quav_axis_open(main_window, "cursor-y");
   control_map_bind(main_window);
-  menu_keys_lookup(main_window);
+  menu_keys_bind(main_window);
   for (growable_array& a : collide_scratch_lists) a = array_create(sizeof(int32_t));
   if (!trackside_camera_list.data) trackside_camera_list = array_create(sizeof(trackside_camera));
   current_terrain = &terrain_instance;

@@ -11,7 +11,7 @@
 #include "race/race_state.h"
 #include "shell/control_map.h"
 #include "shell/frame_loop.h"
-#include "shell/menu_keys.h"
+#include "shell/ui.h"
 #include "shell/run_options.h"
 #include "shell/settings.h"
 #include "shell/shell_doors.h"
@@ -36,7 +36,7 @@ class FrameLoop : public testing::Test {
     window = quav_gl_window_create("Tarvex frame loop test", 160, 120, 24, 0, 16, 0, 0);
     if (window) {
       control_map_bind(window);
-      menu_keys_lookup(window);
+      menu_keys_bind(window);
     }
   }
   void SetUp() override {
@@ -128,7 +128,7 @@ TEST_F(FrameLoop, PauseStopsTheRaceAndTheStepKeyStepsOnce) {
 }
 
 TEST_F(FrameLoop, EscOpensTheMenuAndTheCloseButtonQuits) {
-  push(menu_keys[MENU_ESC], 1, 0.5 / 128);
+  push(menu_keys.esc, 1, 0.5 / 128);
   pass_after(2.0 / 128);
   EXPECT_EQ(current_menu_screen, 0);
   EXPECT_TRUE(throttle_per_tick.empty() || throttle_per_tick.size() == 1);  // no camera input under a menu
