@@ -7,6 +7,7 @@
 
 #include "scene/scene_frame.h"
 #include "shell/shell_services.h"
+#include "scene/scene_services.h"
 
 void chase_view_draw(dxBody* body, int32_t slot) {
   if (!body) return;

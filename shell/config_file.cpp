@@ -18,6 +18,7 @@
 #include "shell/stability_presets.h"
 #include "shell/text_numbers.h"
 #include "shell/ui.h"
+#include "track/track_list.h"
 
 namespace {
 

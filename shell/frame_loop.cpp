@@ -43,6 +43,10 @@
 #include "terrain/ground_synth.h"
 #include "terrain/terrain_files.h"
 #include "track/timing_gates.h"
+#include "terrain/terrain.h"
+#include "bike/rider_contacts.h"
+#include "physics/physics_world.h"
+#include "editor/editor_services.h"
 
 frame_loop_state frame_loop = {};
 void (*loop_race_step)() = race_step;

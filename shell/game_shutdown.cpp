@@ -24,6 +24,9 @@
 #include "shell/startup_lists.h"
 #include "terrain/terrain_files.h"
 #include "track/track_load.h"
+#include "physics/physics_world.h"
+#include "track/trackside_cameras.h"
+#include "race/track_collide.h"
 
 void game_shutdown() {
   net_client_disconnect_now();
@@ -51,7 +54,7 @@ void game_shutdown() {
     physics_world = nullptr;
   }
   if (game_run.world_made) dCloseODE();
-  for (growable_array& a : collide_scratch_lists) array_free(&a);
+  track_collide_forget();
   array_free(&trackside_camera_list);
   game_run.world_made = 0;
   for (quav_axis*& axis : game_run.cursor_axes) {

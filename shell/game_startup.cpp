@@ -46,6 +46,10 @@
 #include "terrain/terrain.h"
 #include "terrain/terrain_files.h"
 #include "track/trackside_cameras.h"
+#include "physics/physics_world.h"
+#include "bike/bike_crash.h"
+#include "track/track_list.h"
+#include "bike/bike_doors.h"
 
 int32_t window_video_mode = 0;
 int32_t glsl_capable = 0;
@@ -112,6 +116,7 @@ int game_startup(int32_t argc, char** argv, int* exit_code) {
   // The standard output carries video frames as bytes; there is no line-end translation to switch off here.
   quav_signals_watch(&quit_flag);
   scene_doors_install();
+  bike_doors_install();
   engine_sound_install();
   ui_install();
   scene_draw_first_person = chase_view_draw;
@@ -191,7 +196,6 @@ int game_startup(int32_t argc, char** argv, int* exit_code) {
   game_run.cursor_axes[1] = quav_axis_open(main_window, "cursor-y");
   control_map_bind(main_window);
   menu_keys_bind(main_window);
-  for (growable_array& a : collide_scratch_lists) a = array_create(sizeof(int32_t));
   if (!trackside_camera_list.data) trackside_camera_list = array_create(sizeof(trackside_camera));
   current_terrain = &terrain_instance;
   dInitODE2(0);

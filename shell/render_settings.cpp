@@ -10,6 +10,14 @@
 #include "shell/shell_services.h"
 #include "shell/startup_lists.h"
 #include "shell/ui.h"
+#include "terrain/ground_settings.h"
+#include "graphics/model_lod.h"
+#include "graphics/texture_cache.h"
+#include "bike/dirt_spray.h"
+#include "graphics/model_draw.h"
+#include "terrain/lens_flare.h"
+#include "scene/scene_services.h"
+#include "track/track_list.h"
 
 void settings_startup_presets() {
   config_apply_stability(int32_t(stability_setting.value));
