@@ -204,8 +204,6 @@ int game_startup(int32_t argc, char** argv, int* exit_code) {
   contact_group = dJointGroupCreate(0);
   game_run.world_made = 1;
 
-  scene_settings.hide_first_person_rider = hide_rider_setting.index;
-  scene_settings.ghost_fade_distance = float(ghost_fade_distance_setting.value);
   scene_settings.billboard_optimize_lookahead = config_values.billboard_optimize_lookahead;
   scene_settings.fugly = run_options.flat_shading;
   practice_mode = run_options.practice_mode;
