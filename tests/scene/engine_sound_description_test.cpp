@@ -221,7 +221,11 @@ TEST_F(engine_sound_description_test, each_class_gets_its_set_and_its_default_de
       EXPECT_EQ(es->params.pipe_gain[0], 0.0f);  // cleared by the description
     }
   }
+  // A ghost's graphics name with no description of its own, nor of its shorter names, ends at the class default.
+  scene_bike_ptr bike = make_bike("crf250(2013)");
   engine_sound_ptr es = make_engine_sound();
+  engine_sound_setup(es.get(), bike.get(), "@bikes/gfx-red-2.png");
+  EXPECT_EQ(es->params.minrpm, 1250);
   engine_sound_setup(es.get(), nullptr, nullptr);
   EXPECT_EQ(es->params.cycles_per_revolution, 0.5f);
   EXPECT_EQ(es->level, 1);
