@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,43 +14,11 @@
 #include "shell/settings.h"
 #include "shell/shell_services.h"
 #include "shell/ui.h"
+#include "settings_snapshot.h"
 #include "support/message_watch.h"
 #include "support/scratch_data.h"
 
 namespace {
-
-// Every setting record and plain value as it was, put back when the test ends.
-struct settings_snapshot {
-  std::vector<double> sliders;
-  std::vector<int32_t> choices;
-  std::vector<std::string> texts;
-  std::vector<control_binding> bindings;
-  config_values_record values = config_values;
-  int32_t lines = message_lines;
-  settings_snapshot() {
-    for (int32_t i = 0; i < settings_table_count; ++i) {
-      const setting_entry& e = settings_table[i];
-      if (e.slider) sliders.push_back(e.slider->value);
-      if (e.choice) choices.push_back(e.choice->index);
-      if (e.text) texts.push_back(e.text->buffer);
-      if (e.binding) bindings.push_back(*e.binding);
-    }
-    for (const choice_setting& c : race_slot_settings) choices.push_back(c.index);
-  }
-  ~settings_snapshot() {
-    size_t s = 0, c = 0, t = 0, b = 0;
-    for (int32_t i = 0; i < settings_table_count; ++i) {
-      const setting_entry& e = settings_table[i];
-      if (e.slider) e.slider->value = sliders[s++];
-      if (e.choice) e.choice->index = choices[c++];
-      if (e.text) ui_text_field_set(e.text, texts[t++].c_str());
-      if (e.binding) *e.binding = bindings[b++];
-    }
-    for (choice_setting& r : race_slot_settings) r.index = choices[c++];
-    config_values = values;
-    message_lines = lines;
-  }
-};
 
 class ConfigFile : public testing::Test {
  protected:
@@ -85,6 +54,34 @@ TEST_F(ConfigFile, WritingWhatWasReadGivesTheSameBytes) {
   EXPECT_NE(first.find("roll_damping=12.500000\n"), std::string::npos);
   EXPECT_NE(first.find("server_name_hist03=race.example.net\n"), std::string::npos);
   EXPECT_EQ(first.rfind("xres=800\nyres=", 0), 0u);
+  read_config(first);
+  EXPECT_EQ(written(), first);
+}
+
+// Every record moved away from its value: sliders to a point between their ends, choices to another item, texts and
+// bindings to texts of their own.
+void scramble_every_setting(int variant) {
+  for (int32_t i = 0; i < settings_table_count; ++i) {
+    const setting_entry& e = settings_table[i];
+    if (e.slider) e.slider->value = e.slider->minimum + (e.slider->maximum - e.slider->minimum) * (variant ? 0.25 : 0.75);
+    if (e.choice && e.choice->count > 0) e.choice->index = variant ? 0 : e.choice->count - 1;
+    if (e.text) ui_text_field_set(e.text, variant ? "b" : "abc");
+    if (e.binding) {
+      e.binding->key_name = variant ? nullptr : "f1";
+      e.binding->axis_name = variant ? "Joystick1 axis 2" : nullptr;
+      e.binding->axis_min = 0.0625f, e.binding->axis_max = -0.9375f;
+    }
+  }
+  for (choice_setting& c : race_slot_settings) c.index = variant ? 4 : 1;
+  config_values.xres = variant ? 1024 : 333;
+  std::snprintf(config_values.server_name_history[7], SERVER_HISTORY_BYTES, "%s", variant ? "one" : "two");
+}
+
+TEST_F(ConfigFile, EverySettingSurvivesTheRoundTrip) {
+  scramble_every_setting(0);
+  std::string first = written();
+  scramble_every_setting(1);
+  ASSERT_NE(written(), first);
   read_config(first);
   EXPECT_EQ(written(), first);
 }
