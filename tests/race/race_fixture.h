@@ -1,0 +1,206 @@
+// Test helpers for the race: riders made by hand with their gate ticks, lap lists of timing gates, the physics
+// world, a GL window for the number plates, the stock data, flat terrains and a clean race state between tests.
+#pragma once
+#include <gtest/gtest.h>
+#include <ode/ode.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "autopilot/autopilot_services.h"
+#include "base/array.h"
+#include "base/data_folders.h"
+#include "base/file_index.h"
+#include "bike/bike_record.h"
+#include "graphics/gl_probe.h"
+#include "platform/quav_gl_window.h"
+#include "race/race_services.h"
+#include "race/race_start.h"
+#include "race/race_state.h"
+#include "race/race_timing.h"
+#include "scene/scene_services.h"
+#include "shell/shell_services.h"
+#include "support/child_process.h"
+#include "terrain/terrain.h"
+#include "terrain/terrain_files.h"
+#include "track/timing_gates.h"
+#include "track/track_load.h"
+
+// A rider record holding only what timing reads: its slot, number, bike name and step ticks (-1 missed).
+inline bike_record* timing_rider(int32_t slot, const std::vector<int32_t>& ticks, const char* number = "7",
+                                 const char* bike = "kx125") {
+  bike_record* b = static_cast<bike_record*>(std::calloc(1, sizeof(bike_record)));
+  b->slot = slot;
+  b->stock.name = bike;
+  std::snprintf(b->number, sizeof b->number, "%s", number);
+  b->gate_ticks = array_create(sizeof(int32_t));
+  for (int32_t t : ticks) array_append(&b->gate_ticks, &t);
+  b->gates_passed = int32_t(ticks.size());
+  rider_slots[slot] = b;
+  return b;
+}
+
+inline void free_timing_riders() {
+  for (bike_record*& b : rider_slots) {
+    if (!b) continue;
+    array_free(&b->gate_ticks);
+    std::free(b);
+    b = nullptr;
+  }
+  race_result_count = 0;
+}
+
+// Gates 0..count-1 in a row along x at z = 256 (100 ft apart from x = 100, radius 20, crossed toward +x) and lap
+// lists of entries.
+inline void set_lap_lists(int32_t gate_count, const std::vector<int32_t>& first,
+                          const std::vector<int32_t>& normal) {
+  timing_gates_free();
+  timing_gate_table = static_cast<timing_gate*>(std::calloc(size_t(gate_count), sizeof(timing_gate)));
+  for (int32_t g = 0; g < gate_count; ++g) {
+    timing_gate_table[g].position[0] = 100.0f * float(g + 1);
+    timing_gate_table[g].position[2] = 256.0f;
+    timing_gate_table[g].direction[0] = 1;
+    timing_gate_table[g].radius = 20;
+  }
+  timing_gate_count = gate_count;
+  gate_sequence = static_cast<int32_t*>(std::calloc(first.size() + normal.size() + 1, sizeof(int32_t)));
+  int32_t n = 0;
+  for (int32_t e : first) gate_sequence[n++] = e;
+  for (int32_t e : normal) gate_sequence[n++] = e;
+  first_lap_steps = int32_t(first.size());
+  normal_lap_steps = int32_t(normal.size());
+}
+
+// The race state as a fresh program has it, offline.
+inline void reset_race_state() {
+  sim_tick = 0;
+  race_start_tick = 0;
+  race_length_ticks = 0;
+  race_laps = 0;
+  half_distance_lap = NOT_SET_LAP;
+  final_lap = NOT_SET_LAP;
+  results_final = 0;
+  final_result_count = 0;
+  race_result_count = 0;
+  time_trial_mode = 0;
+  off_course_bias = 10.0f;
+  off_course_scale = 1.5f;
+  net_client.socket = -1;
+  net_client.own_slot = 0;
+  net_client.own_start_gate = NO_SLOT;
+  for (int32_t& c : rider_control) c = CONTROL_REPLAYED;
+}
+
+// The physics world and contact group of the program, made once with gravity (0, -32, 0).
+inline void race_physics_setup() {
+  struct world_owner {
+    world_owner() {
+      dInitODE2(0);
+      physics_world = dWorldCreate();
+      dWorldSetGravity(physics_world, 0, -32, 0);
+      contact_group = dJointGroupCreate(0);
+    }
+    ~world_owner() {
+      dJointGroupDestroy(contact_group);
+      dWorldDestroy(physics_world);
+      contact_group = nullptr;
+      physics_world = nullptr;
+      dCloseODE();
+    }
+  };
+  static world_owner owner;
+}
+
+// The GL window (bikes upload their number plates), made and probed on first use, a frame open from then on.
+inline bool race_gl_ready() {
+  static quav_window* window = nullptr;
+  static bool tried = false;
+  if (!tried) {
+    tried = true;
+    window = quav_gl_window_create("Tarvex race test", 64, 64, 24, 0, 16, 0, 0);
+    if (!window || !quav_frame_begin(window)) return false;
+    gl_probe();
+  }
+  return window != nullptr;
+}
+
+// The build's stock data as the data folder, and a scratch user folder named after the running test.
+struct stock_data_scope {
+  std::string root;
+  stock_data_scope() {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    root = scratch_dir(std::string(info->test_suite_name()) + "." + info->name());
+    setenv("XDG_DATA_HOME", root.c_str(), 1);
+    const char* home = std::getenv("ZV_HOME");
+    const std::string data = home && home[0] ? home : std::string(TARVEX_BINARY_DIR) + "/data";
+    setenv("ZV_HOME", data.c_str(), 1);
+    search_dirs_forget();
+    file_index_forget();
+  }
+  ~stock_data_scope() {
+    unsetenv("XDG_DATA_HOME");
+    search_dirs_forget();
+    file_index_forget();
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
+  std::string user_file(const char* name) const { return root + "/Tarvex/" + name; }
+};
+
+// A flat terrain of size exponent 7 with cells of 2 ft (512 x 512 ft) at height 0 and one tile of grip 1.
+struct flat_terrain {
+  terrain_record* t;
+  flat_terrain() {
+    t = static_cast<terrain_record*>(std::calloc(1, sizeof(terrain_record)));
+    terrain_reset(t);
+    t->size_exponent = 7;
+    t->grid_side = 2 * (1 << 7) + 1;
+    t->cell_size = 2.0f;
+    t->tile_size = 4.0f;
+    t->terrain_size = float(t->grid_side - 1) * t->cell_size;
+    const size_t w = size_t(t->grid_side);
+    t->heights = static_cast<float*>(std::calloc(w * w, sizeof(float)));
+    t->shading = static_cast<uint8_t*>(std::calloc(w * w * 3, 1));
+    t->tile_map = static_cast<uint8_t*>(std::calloc(size_t(1) << 14, 1));
+    t->tile_count = 1;
+    t->friction_coefficient[0][0] = 1;
+    t->friction_slip[0][0] = 1;
+    t->roll_resist[0][0][0] = 2;
+    t->roll_resist[0][0][1] = 6;
+    t->roll_resist_speed[0][0] = 1;
+    current_terrain = t;
+  }
+  ~flat_terrain() {
+    std::free(t->heights);
+    std::free(t->shading);
+    std::free(t->tile_map);
+    std::free(t);
+    current_terrain = nullptr;
+  }
+};
+
+// A "loaded" track that race start keeps: its folder is the only one of the track list and already current.
+struct pretend_track {
+  const char* folders[1] = {"memory"};
+  const char* names[1] = {"Memory"};
+  pretend_track() {
+    track_list = {folders, names, 1, 0};
+    current_track_dir = "memory";
+    current_track_name = "Memory";
+  }
+  ~pretend_track() {
+    for (int32_t s = 0; s < MAX_RIDERS; ++s) {
+      if (rider_slots[s]) bike_free(rider_slots[s]);
+      rider_slots[s] = nullptr;
+    }
+    timing_gates_free();
+    start_slot_count = 0;
+    track_list = {nullptr, nullptr, 0, 0};
+    current_track_dir = nullptr;
+    current_track_name = nullptr;
+    if (contact_group) dJointGroupEmpty(contact_group);
+  }
+};
