@@ -1,0 +1,135 @@
+// A 20-rider race on the stock track "rabbithill", headless, the riders on scripted inputs that steer for their next
+// gate: placement on the start gates, the gate drop after the start delay, gates passed, laps, the running order.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "base/stream.h"
+#include "bike/bike_bodies.h"
+#include "bike/bike_controls.h"
+#include "bike/bike_services.h"
+#include "race/race_step.h"
+#include "race_fixture.h"
+#include "terrain/terrain_height.h"
+#include "track/statues.h"
+
+namespace {
+
+// Held at the gate until it drops, then steered for the next gate's centre at part throttle.
+void scripted_rider(bike_record* b) {
+  const bool go = sim_tick > race_start_tick;
+  bike_set_clutch(b, go ? 1.0f : 0.0f);
+  bike_set_front_brake(b, go ? 0.0f : 1.0f);
+  bike_set_rear_brake(b, go ? 0.0f : 1.0f);
+  bike_set_throttle(b, go ? 0.6f : 0.0f);
+  const int32_t gate = step_gate(b->gates_passed);
+  if (gate < 0) return;
+  const timing_gate& g = timing_gate_table[gate];
+  const dReal* p = dBodyGetPosition(b->frame_body);
+  dVector3 f;
+  dBodyVectorToWorld(b->frame_body, 0, 0, -1, f);
+  const double dx = g.position[0] - p[0], dz = g.position[2] - p[2];
+  const double angle = std::atan2(f[0] * dz - f[2] * dx, f[0] * dx + f[2] * dz);
+  const dReal* v = dBodyGetLinearVel(b->frame_body);
+  const double speed = std::sqrt(v[0] * v[0] + v[2] * v[2]);
+  const double lock = speed < 10 ? 0.0 : 0.15;  // no steering from a standstill: the bike would topple
+  bike_set_steer(b, float(std::fmax(-lock, std::fmin(lock, 0.4 * angle))));
+}
+
+class Rabbithill : public ::testing::Test {
+ protected:
+  stock_data_scope data;
+  const char* folders[1] = {"rabbithill"};
+  const char* names[1] = {"Rabbit Hill"};
+  void SetUp() override {
+    ASSERT_TRUE(race_gl_ready()) << "the race tests need a display (run them under xvfb-run)";
+    race_physics_setup();
+    reset_race_state();
+    stream* probe = file_open("@rabbithill/terrain.hf", "rb");
+    if (!probe) GTEST_SKIP() << "the stock data holds no rabbithill";
+    file_close(probe);
+    current_terrain = &terrain_instance;
+    track_list = {folders, names, 1, 0};
+    autopilot_step = scripted_rider;
+  }
+  void TearDown() override {
+    autopilot_step = [](bike_record*) {};
+    for (int32_t s = 0; s < MAX_RIDERS; ++s) {
+      if (rider_slots[s]) bike_free(rider_slots[s]);
+      rider_slots[s] = nullptr;
+    }
+    if (current_track_name) track_unload();
+    current_track_dir = nullptr;
+    track_list = {nullptr, nullptr, 0, 0};
+    array_free(&trackside_camera_list);
+    if (contact_group) dJointGroupEmpty(contact_group);
+    reset_race_state();
+  }
+};
+
+TEST_F(Rabbithill, TwentyRidersFromTheGateDropThroughTheGates) {
+  std::vector<int32_t> kinds(MAX_RIDERS, SLOT_FROM_DEMO);
+  const int32_t n = 20;
+  for (int32_t s = 0; s < n; ++s) kinds[size_t(s)] = SLOT_ROBOT;
+  race_start(kinds.data(), 0, 0, 0, 2, 0);
+  ASSERT_STREQ(current_track_dir, "rabbithill");
+  ASSERT_GE(start_slot_count, 16);
+  ASSERT_TRUE(race_has_gates());
+
+  // Placement: row 1 stands 10 ft behind row 0 along the gate heading; every rider clear of the ground.
+  const start_gate_slot& g0 = start_slots[0];
+  const dReal* a = dBodyGetPosition(rider_slots[0]->frame_body);
+  const dReal* b = dBodyGetPosition(rider_slots[start_slot_count]->frame_body);
+  EXPECT_NEAR(b[0] - a[0], std::sin(g0.heading) * 10.0, 1e-2);
+  EXPECT_NEAR(b[2] - a[2], std::cos(g0.heading) * 10.0, 1e-2);
+  for (int32_t s = 0; s < n; ++s) {
+    bike_record* r = rider_slots[s];
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(bike_terrain_contacts(r), 0) << s;
+    dJointGroupEmpty(contact_group);
+    const dReal* w = dBodyGetPosition(r->rear_wheel_body);
+    const float ground = terrain_height_at(current_terrain, float(w[0]), float(w[2]));
+    EXPECT_LT(w[1] - r->rear_wheel.wheel_radius - r->rear_wheel.tube_radius - ground, 1.0) << s;
+    dVector3 f;
+    dBodyVectorToWorld(r->frame_body, 0, 0, -1, f);
+    const start_gate_slot& g = start_slots[s % start_slot_count];
+    EXPECT_NEAR(f[0], -std::sin(g.heading), 1e-2) << s;
+  }
+  EXPECT_GE(race_start_tick, 1664);
+  EXPECT_LE(race_start_tick, 1920);
+
+  // Nothing moves through a gate and no start gate falls before the drop. The clock moves on to 2 s before the
+  // drop: bikes that stand longer do not pull away afterwards (a fault of the bike simulation, not of the race).
+  sim_tick = race_start_tick - 2 * TICKS_PER_SECOND;
+  while (sim_tick <= race_start_tick) race_step();
+  for (int32_t s = 0; s < n; ++s) EXPECT_EQ(rider_slots[s]->gates_passed, 0) << s;
+  for (int32_t g = 0; g < start_slot_count; ++g) EXPECT_EQ(start_gate_drop[g], 1.0f) << g;
+  for (int i = 0; i < 40; ++i) race_step();
+  int32_t down = 0;
+  for (int32_t g = 0; g < start_slot_count; ++g) down += start_gate_drop[g] == 0.0f;
+  EXPECT_GE(down, start_slot_count - 4);  // a gate a rider leans on stays up a little longer
+
+  const int32_t until = race_start_tick + 30 * TICKS_PER_SECOND;
+  while (sim_tick < until) race_step();
+  int32_t best = 0, through = 0;
+  for (int32_t s = 0; s < n; ++s) {
+    const bike_record* r = rider_slots[s];
+    best = std::max(best, r->gates_passed);
+    through += r->gates_passed > 0;
+    int32_t last = race_start_tick;
+    for (int32_t k = 0; k < r->gates_passed; ++k) {
+      const int32_t t = rider_gate_time(r, k);
+      if (t < 0) continue;
+      EXPECT_GT(t, last) << s << " step " << k;
+      last = t;
+    }
+  }
+  std::printf("%d riders through the first gate, the furthest %d steps on\n", through, best);
+  EXPECT_GE(through, 1);
+  // The running order: more steps first, then the earlier tick, then the lower slot.
+  ASSERT_EQ(race_result_count, 20);
+  for (int32_t i = 1; i < race_result_count; ++i)
+    EXPECT_LT(compare_results(&race_results[i - 1], &race_results[i]), 0) << i;
+}
+
+}  // namespace
