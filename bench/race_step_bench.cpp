@@ -1,5 +1,8 @@
-// Race ticks with 1, 20 and 160 riders on scripted inputs, beside a bare physics world of the same bikes, joints and
-// contacts stepped alone: the whole tick is to cost at most 1.5 times the bare step.
+// Race ticks with 1, 20 and 160 riders on scripted inputs (the whole race step: contacts, dirt, world step, ruts,
+// physics steps, gates and results), on the game thread alone and with worker threads for the per-rider work,
+// beside a bare physics world of the same bikes, joints and contacts stepped alone. Each run is long enough to
+// leave the full-throttle start. Goals: at most 1.25 times the bare world on one thread, at most 1.05 times with
+// the machine's cores.
 #include <benchmark/benchmark.h>
 #include <ode/ode.h>
 
@@ -16,9 +19,12 @@
 #include "bike/bike_controls.h"
 #include "bike/bike_record.h"
 #include "physics/physics_world.h"
+#include "platform/quav_workers.h"
 #include "race/race_services.h"
 #include "race/race_step.h"
+#include "race/race_workers.h"
 #include "terrain/terrain.h"
+#include "track/timing_gates.h"
 
 namespace {
 
@@ -26,6 +32,7 @@ constexpr double TICK = 1.0 / TICKS_PER_SECOND;
 constexpr int MAP_EXPONENT = 8;      // 1024 x 1024 ft of 2 ft cells
 constexpr int SCRIPT_TICKS = 512;    // the scripted inputs repeat every 4 s
 constexpr int REPLACE_TICKS = 2048;  // the riders go back to their start places every 16 s (not timed)
+constexpr int RUN_TICKS = 640;       // every run times 5 s of ticks: the start and well beyond it
 
 // The stock data (for the stock bike's shapes), then the shared world, made once.
 bool setup() {
@@ -72,10 +79,30 @@ void start_place(bike_record* b, int i) {
   bike_translate(b, 150 + 12.0f * float(i % 16), 0.2f, 900 - 40.0f * float(i / 16));
 }
 
+// Gates across the riders' way every 100 ft, so that the gate tests and the results run as in a race.
+void lay_gates() {
+  timing_gates_free();
+  constexpr int32_t gates = 8;
+  timing_gate_table = static_cast<timing_gate*>(std::calloc(gates, sizeof(timing_gate)));
+  gate_sequence = static_cast<int32_t*>(std::calloc(2 * gates, sizeof(int32_t)));
+  for (int32_t g = 0; g < gates; ++g) {
+    timing_gate& t = timing_gate_table[g];
+    t.position[0] = 150 + 100 * std::sin(-0.25f) * float(g + 1) + 90;
+    t.position[2] = 900 - 100 * std::cos(0.25f) * float(g + 1) - 150;
+    t.direction[0] = -std::sin(0.25f);
+    t.direction[2] = -std::cos(0.25f);
+    t.radius = 400;
+    gate_sequence[g] = gate_sequence[gates + g] = g;
+  }
+  timing_gate_count = gates;
+  first_lap_steps = normal_lap_steps = gates;
+}
+
 struct riders {
   std::vector<bike_record*> bikes;
   explicit riders(int n) {
     flat_terrain();
+    lay_gates();
     for (int i = 0; i < n; ++i) {
       bike_record* b = bike_create("crf450(2013)", i, "1", nullptr, nullptr, nullptr, nullptr);
       start_place(b, i);
@@ -83,8 +110,13 @@ struct riders {
       rider_control[i] = CONTROL_LOCAL;
       bikes.push_back(b);
     }
+    for (int i = n; i < MAX_RIDERS; ++i) {
+      rider_slots[i] = nullptr;
+      rider_control[i] = 1;
+    }
   }
   ~riders() {
+    timing_gates_free();
     for (size_t i = 0; i < bikes.size(); ++i) {
       rider_slots[i] = nullptr;
       bike_free(bikes[i]);
@@ -107,9 +139,13 @@ void script(bike_record* b, int t) {
   bike_shift_gear(b, s == 200 ? 1 : (s == 450 ? -1 : 0));
 }
 
+// Worker threads of a run: the benchmark's second argument, -1 for one fewer than the processors.
+int32_t threads_of(int64_t arg) { return arg >= 0 ? int32_t(arg) : quav_processor_count() - 1; }
+
 void BM_race_tick(benchmark::State& state) {
   if (!setup()) return state.SkipWithError("no GL window");
   const int n = int(state.range(0));
+  race_set_worker_threads(threads_of(state.range(1)));
   riders field(n);
   sim_tick = 0;
   race_start_tick = 0;
@@ -126,11 +162,24 @@ void BM_race_tick(benchmark::State& state) {
       state.ResumeTiming();
     }
   }
+  race_set_worker_threads(0);
+  state.counters["workers"] = threads_of(state.range(1));
   state.counters["ticks_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["x_real_time"] =
       benchmark::Counter(double(state.iterations()) / TICKS_PER_SECOND, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_race_tick)->Arg(1)->Arg(20)->Arg(160)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_race_tick)
+    ->ArgNames({"riders", "workers"})
+    ->Args({1, 0})
+    ->Args({20, 0})
+    ->Args({160, 0})
+    ->Args({20, 3})
+    ->Args({160, 3})
+    ->Args({20, -1})
+    ->Args({160, -1})
+    ->Iterations(RUN_TICKS)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // The bare world: the same bikes with their seven bodies and six joints, and each tick the joints a riding bike
 // gets (a soft contact with grip under each tyre, the rider's two soft seat contacts, the rider joint as a damper,
@@ -192,7 +241,7 @@ void BM_bare_world_step(benchmark::State& state) {
   state.counters["x_real_time"] =
       benchmark::Counter(double(state.iterations()) / TICKS_PER_SECOND, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_bare_world_step)->Arg(1)->Arg(20)->Arg(160)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_bare_world_step)->Arg(1)->Arg(20)->Arg(160)->Iterations(RUN_TICKS)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

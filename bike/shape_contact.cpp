@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "bike/bike_record.h"
+#include "bike/joint_queue.h"
 #include "physics/collision_shape.h"
 #include "physics/physics_world.h"
 #include "race/race_services.h"
@@ -68,8 +69,7 @@ void contact_joint(dSurfaceParameters surface, vec3 point, vec3 normal, float de
   c.geom.normal[0] = normal.x, c.geom.normal[1] = normal.y, c.geom.normal[2] = normal.z;
   c.geom.depth = depth;
   if (fdir1) c.fdir1[0] = fdir1[0], c.fdir1[1] = fdir1[1], c.fdir1[2] = fdir1[2];
-  dJointID joint = dJointCreateContact(physics_world, contact_group, &c);
-  dJointAttach(joint, first, second);
+  bike_contact_joint(c, first, second, nullptr);
 }
 
 // Writes each sphere's world centre (rotation x local centre + position) into the copy's own spheres.

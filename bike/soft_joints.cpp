@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "bike/joint_queue.h"
 #include "physics/physics_world.h"
 #include "race/race_services.h"
 
@@ -29,18 +30,12 @@ void bike_soft_contact(dBodyID first, dBodyID second, float spring, float damper
     c.geom.normal[i] = normal[i];
   }
   c.geom.depth = depth;
-  dJointID j = dJointCreateContact(physics_world, contact_group, &c);
-  dJointAttach(j, first, second);
+  bike_contact_joint(c, first, second, nullptr);
 }
 
 void bike_angular_motor(dBodyID body, const float axis[3], float velocity, float max_torque) {
   if (!physics_world || !contact_group || !body) return;
   if (!finite3(axis) || !std::isfinite(velocity) || !std::isfinite(max_torque)) return;
   if (axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2] <= 0.0f) return;  // no direction to turn about
-  dJointID j = dJointCreateAMotor(physics_world, contact_group);
-  dJointAttach(j, body, nullptr);
-  dJointSetAMotorNumAxes(j, 1);
-  dJointSetAMotorAxis(j, 0, 0, axis[0], axis[1], axis[2]);
-  dJointSetAMotorParam(j, dParamVel, velocity);
-  dJointSetAMotorParam(j, dParamFMax, max_torque);
+  bike_motor_joint(body, axis, velocity, max_torque);
 }

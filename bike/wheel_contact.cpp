@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "bike/bike_record.h"
+#include "bike/joint_queue.h"
 #include "physics/physics_world.h"
 #include "race/race_services.h"
 #include "terrain/terrain.h"
@@ -170,9 +171,7 @@ int wheel_contact(const terrain_record* terrain, wheel_record* wheel, float grip
   contact.geom.pos[0] = c.point.x, contact.geom.pos[1] = c.point.y, contact.geom.pos[2] = c.point.z;
   contact.geom.normal[0] = c.normal.x, contact.geom.normal[1] = c.normal.y, contact.geom.normal[2] = c.normal.z;
   contact.geom.depth = c.depth;
-  dJointID joint = dJointCreateContact(physics_world, contact_group, &contact);
-  dJointAttach(joint, wheel->body, nullptr);
-  dJointSetFeedback(joint, &rec.feedback);
+  bike_contact_joint(contact, wheel->body, nullptr, &rec.feedback);
 
   // Rolling resistance along the ground, fading in below 1 ft/s.
   const vec3 v = to_vec3(dBodyGetLinearVel(wheel->body));

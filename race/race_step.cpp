@@ -76,12 +76,18 @@ int32_t compare_rider_speed(const void* a, const void* b) {
   return sa < sb ? 1 : sa > sb ? -1 : 0;
 }
 
-// Pairs whose reach spheres are apart cannot touch and are passed over.
-bool may_touch(bike_record* a, bike_record* b) {
-  float ca[3], cb[3];
-  const float r = bike_reach(a, ca) + bike_reach(b, cb);
-  const float dx = ca[0] - cb[0], dy = ca[1] - cb[1], dz = ca[2] - cb[2];
-  return dx * dx + dy * dy + dz * dz < r * r;
+// Every pair of the list once, the faster rider first; pairs whose reach spheres are apart cannot touch and are
+// passed over.
+void collide_pairs(bike_record* const* list, int32_t n) {
+  float centre[MAX_RIDERS][3];
+  float reach[MAX_RIDERS];
+  for (int32_t i = 0; i < n; ++i) reach[i] = bike_reach(list[i], centre[i]);
+  for (int32_t i = 0; i < n; ++i)
+    for (int32_t j = i + 1; j < n; ++j) {
+      const float dx = centre[i][0] - centre[j][0], dy = centre[i][1] - centre[j][1], dz = centre[i][2] - centre[j][2];
+      const float r = reach[i] + reach[j];
+      if (dx * dx + dy * dy + dz * dz < r * r) bike_bike_collision(list[i], list[j], 0);
+    }
 }
 
 void remote_riders() {
@@ -107,9 +113,7 @@ void collisions() {
       if (rider_slots[s] && rider_control[s] != CONTROL_REPLAYED) slots[n] = s, list[n++] = rider_slots[s];
     race_collide_riders(slots, n);
     heap_sort(list, n, sizeof list[0], compare_rider_speed);
-    for (int32_t i = 0; i < n; ++i)
-      for (int32_t j = i + 1; j < n; ++j)
-        if (may_touch(list[i], list[j])) bike_bike_collision(list[i], list[j], 0);
+    collide_pairs(list, n);
     return;
   }
   const int32_t local = local_slot();

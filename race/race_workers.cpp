@@ -2,22 +2,74 @@
 #include "race/race_workers.h"
 
 #include "bike/bike_physics_step.h"
+#include "bike/joint_queue.h"
+#include "bike/rider_contacts.h"
+#include "platform/quav_workers.h"
 #include "race/race_state.h"
 #include "race/track_collide.h"
-#include "track/statue_grid.h"
 
 namespace {
+
 int32_t worker_count = 0;
+quav_workers* pool = nullptr;
+growable_array queues[MAX_RIDERS] = {};  // by list position: the joints of one rider's piece of work
+
+struct job {
+  const int32_t* slots;
+  void (*work)(int32_t slot);
+};
+
+void run_one(void* context, int32_t i) {
+  const job* j = static_cast<const job*>(context);
+  joint_queue_open(&queues[i]);
+  j->work(j->slots[i]);
+  joint_queue_close();
+}
+
+// Runs work for every slot on the pool, each rider's joints queued, then makes the joints in slot order.
+void share_out(const int32_t* slots, int32_t count, void (*work)(int32_t slot)) {
+  job j = {slots, work};
+  quav_workers_run(pool, count, run_one, &j);
+  for (int32_t i = 0; i < count; ++i) joint_queue_flush(&queues[i]);
+}
+
+void terrain_contacts(int32_t slot) { bike_terrain_contacts(rider_slots[slot]); }
+void physics_step(int32_t slot) { bike_physics_step(rider_slots[slot], rider_control[slot] != CONTROL_REPLAYED); }
+
 }  // namespace
 
-void race_set_worker_threads(int32_t count) { worker_count = count < 0 ? 0 : count; }
+void race_set_worker_threads(int32_t count) {
+  if (count < 0) count = 0;
+  if (count == worker_count && (count == 0 || pool)) return;
+  quav_workers_stop(pool);
+  pool = nullptr;
+  worker_count = 0;
+  if (count > 0) {
+    pool = quav_workers_start(count);
+    if (pool) worker_count = count;
+  }
+}
+
 int32_t race_worker_threads() { return worker_count; }
 
 void race_collide_riders(const int32_t* slots, int32_t count) {
-  for (int32_t i = 0; i < count; ++i) track_collide_rider(rider_slots[slots[i]]);
+  if (!pool || count < 2) {
+    for (int32_t i = 0; i < count; ++i) track_collide_rider(rider_slots[slots[i]]);
+    return;
+  }
+  // The terrain contacts side by side; the statues, which riders share, one rider after another.
+  job j = {slots, terrain_contacts};
+  quav_workers_run(pool, count, run_one, &j);
+  for (int32_t i = 0; i < count; ++i) {
+    joint_queue_flush(&queues[i]);
+    track_collide_statues(rider_slots[slots[i]]);
+  }
 }
 
 void race_physics_steps(const int32_t* slots, int32_t count) {
-  for (int32_t i = 0; i < count; ++i)
-    bike_physics_step(rider_slots[slots[i]], rider_control[slots[i]] != CONTROL_REPLAYED);
+  if (!pool || count < 2) {
+    for (int32_t i = 0; i < count; ++i) physics_step(slots[i]);
+    return;
+  }
+  share_out(slots, count, physics_step);
 }

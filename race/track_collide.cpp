@@ -18,6 +18,10 @@ growable_array collide_scratch_lists[2] = {};  // 32-bit statue indices, the sta
 
 void track_collide_rider(bike_record* bike) {
   bike_terrain_contacts(bike);
+  track_collide_statues(bike);
+}
+
+void track_collide_statues(bike_record* bike) {
   const dReal* p = dBodyGetPosition(bike->frame_body);
   const growable_array* near = statue_grid_near(float(p[0]), float(p[2]), STATUE_SEARCH_RANGE, collide_scratch_lists);
   static const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};

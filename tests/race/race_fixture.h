@@ -16,6 +16,7 @@
 #include "base/file_index.h"
 #include "bike/bike_record.h"
 #include "graphics/gl_probe.h"
+#include "physics/physics_world.h"
 #include "platform/quav_gl_window.h"
 #include "race/race_services.h"
 #include "race/race_start.h"
@@ -27,6 +28,7 @@
 #include "terrain/terrain.h"
 #include "terrain/terrain_files.h"
 #include "track/timing_gates.h"
+#include "track/track_list.h"
 #include "track/track_load.h"
 
 // A rider record holding only what timing reads: its slot, number, bike name and step ticks (-1 missed).

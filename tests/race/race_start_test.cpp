@@ -9,7 +9,7 @@
 #include "base/mt_random.h"
 #include "base/stream.h"
 #include "bike/bike_identity.h"
-#include "bike/bike_services.h"
+#include "bike/rider_contacts.h"
 #include "race/race_step.h"
 #include "race_fixture.h"
 #include "support/message_watch.h"
@@ -306,6 +306,30 @@ TEST_F(RaceStart, ATrackNameFromADemoOrServerMustBeListed) {
   std::memcpy(net_client.slot_kinds, server_kinds_saved, sizeof server_kinds_saved);
   net_client.track = nullptr;
   net_client.socket = -1;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RaceStart, AFailedTrackLoadLeavesNoRaceAndNoDemoOpen) {
+  const std::vector<int32_t> k = kinds({{0, 1}, {1, 2}});
+  race_start(k.data(), 0, 0, 0, 1, 0);
+  ASSERT_NE(rider_slots[0], nullptr);
+  pretend_demo(2);
+  const char* missing[1] = {"nothere"};
+  track_list.folders = missing;
+  current_track_name = nullptr;  // nothing loaded: the missing folder is to be loaded
+  current_terrain = nullptr;
+  race_start(k.data(), 1, 0, 0, 1, 0);
+  current_terrain = ground.t;
+  EXPECT_EQ(current_track_name, nullptr);
+  for (int32_t s = 0; s < MAX_RIDERS; ++s) EXPECT_EQ(rider_slots[s], nullptr) << s;
+  EXPECT_EQ(demo_playback.file, nullptr);
+  EXPECT_EQ(demo_playback.rider_count, 0);
+  EXPECT_EQ(sim_tick, 0);
+  EXPECT_EQ(race_result_count, 0);
+  track_list.folders = track.folders;
 }
 
 }  // namespace

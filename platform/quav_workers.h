@@ -1,0 +1,13 @@
+// Worker threads for work that splits into independent pieces: a pool that runs one job's indices at a time.
+#pragma once
+#include <cstdint>
+
+struct host_workers;
+using quav_workers = host_workers;
+
+// Starts count worker threads; null when none could start (the caller then runs its work itself).
+quav_workers* quav_workers_start(int32_t count);
+// job(context, i) for every i in 0..count-1 on the workers and the calling thread; returns when all returned.
+void quav_workers_run(quav_workers* pool, int32_t count, void (*job)(void* context, int32_t index), void* context);
+void quav_workers_stop(quav_workers* pool);  // null does nothing
+int32_t quav_processor_count();              // at least 1
