@@ -96,24 +96,28 @@ inline void reset_race_state() {
   for (int32_t& c : rider_control) c = CONTROL_REPLAYED;
 }
 
-// The physics world and contact group of the program, made once with gravity (0, -32, 0).
+// The physics world and contact group of the race tests, made once with gravity (0, -32, 0) and put back into
+// physics_world and contact_group by every call (other tests of the program make and destroy their own).
 inline void race_physics_setup() {
   struct world_owner {
+    dWorldID world;
+    dJointGroupID group;
     world_owner() {
       dInitODE2(0);
-      physics_world = dWorldCreate();
-      dWorldSetGravity(physics_world, 0, -32, 0);
-      contact_group = dJointGroupCreate(0);
+      world = dWorldCreate();
+      dWorldSetGravity(world, 0, -32, 0);
+      group = dJointGroupCreate(0);
     }
     ~world_owner() {
-      dJointGroupDestroy(contact_group);
-      dWorldDestroy(physics_world);
-      contact_group = nullptr;
-      physics_world = nullptr;
+      dJointGroupDestroy(group);
+      dWorldDestroy(world);
+      if (physics_world == world) physics_world = nullptr, contact_group = nullptr;
       dCloseODE();
     }
   };
   static world_owner owner;
+  physics_world = owner.world;
+  contact_group = owner.group;
 }
 
 // The GL window (bikes upload their number plates), made and probed on first use, a frame open from then on.
