@@ -7,6 +7,7 @@
 #include "base/stream.h"
 #include "bike/bike_bodies.h"
 #include "bike/bike_controls.h"
+#include "bike/bike_setup.h"
 #include "bike/rider_contacts.h"
 #include "track/trackside_cameras.h"
 #include "race/race_step.h"
@@ -16,9 +17,11 @@
 
 namespace {
 
-// Held at the gate until it drops, then steered for the next gate's centre at part throttle.
+// Held at the gate until it drops, then steered for the next gate's centre at part throttle. The dab assist keeps
+// the waiting bike standing (the stock assists leave a bike that stands for long to topple over).
 void scripted_rider(bike_record* b) {
   const bool go = sim_tick > race_start_tick;
+  b->assist_flags |= ASSIST_AUTO_DAB;
   bike_set_clutch(b, go ? 1.0f : 0.0f);
   bike_set_front_brake(b, go ? 0.0f : 1.0f);
   bike_set_rear_brake(b, go ? 0.0f : 1.0f);
@@ -99,9 +102,7 @@ TEST_F(Rabbithill, TwentyRidersFromTheGateDropThroughTheGates) {
   EXPECT_GE(race_start_tick, 1664);
   EXPECT_LE(race_start_tick, 1920);
 
-  // Nothing moves through a gate and no start gate falls before the drop. The clock moves on to 2 s before the
-  // drop: bikes that stand longer do not pull away afterwards (a fault of the bike simulation, not of the race).
-  sim_tick = race_start_tick - 2 * TICKS_PER_SECOND;
+  // Nothing moves through a gate and no start gate falls before the drop.
   while (sim_tick <= race_start_tick) race_step();
   for (int32_t s = 0; s < n; ++s) EXPECT_EQ(rider_slots[s]->gates_passed, 0) << s;
   for (int32_t g = 0; g < start_slot_count; ++g) EXPECT_EQ(start_gate_drop[g], 1.0f) << g;
@@ -126,7 +127,7 @@ TEST_F(Rabbithill, TwentyRidersFromTheGateDropThroughTheGates) {
     }
   }
   std::printf("%d riders through the first gate, the furthest %d steps on\n", through, best);
-  EXPECT_GE(through, 1);
+  EXPECT_GE(through, 10);
   // The running order: more steps first, then the earlier tick, then the lower slot.
   ASSERT_EQ(race_result_count, 20);
   for (int32_t i = 1; i < race_result_count; ++i)
