@@ -38,6 +38,12 @@ inline quav_window* scene_test_window() {
     window = quav_gl_window_create("Tarvex scene test", SCENE_TEST_WIDTH, SCENE_TEST_HEIGHT, 24, 0, 24, 0, 0);
     if (!window || !quav_frame_begin(window)) return window = nullptr;
     gl_probe();
+    // The window and its context go before the program ends: a context still alive at exit makes the leak
+    // checker of the sanitizer build trip over the driver's thread storage.
+    static quav_window* const* const owner = &window;
+    std::atexit([] {
+      if (*owner) quav_gl_window_destroy(*owner);
+    });
   }
   frame_width = SCENE_TEST_WIDTH;
   frame_height = SCENE_TEST_HEIGHT;
