@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "bike/bike_identity.h"
 #include "scene/scene_frame.h"
 #include "shell/shell_services.h"
 #include "scene/scene_services.h"
@@ -30,4 +31,8 @@ void chase_view_draw(dxBody* body, int32_t slot) {
   float rotation[9] = {right[0], up[0], b[0], right[1], up[1], b[1], right[2], up[2], b[2]};
   scene_draw(eye, rotation, field_of_view, -1);  // seen from outside: no rider is hidden
   (void)slot;
+}
+
+void chase_view_draw_bike(bike_record* bike) {
+  if (bike) chase_view_draw(bike_rider_body(bike), -1);
 }

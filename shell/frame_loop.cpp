@@ -83,28 +83,13 @@ void write_video_frame(int32_t width, int32_t height) {
   std::free(pixels);
 }
 
-// A centred line of the 30-line layout, moved down by lines.
+// A centred white line of the 30-line layout, moved down by lines.
 void draw_centred_line(const char* text, int32_t lines) {
   float aspect = screen_half_extent[1] > 0 ? screen_half_extent[0] / screen_half_extent[1] : 1.0f;
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadIdentity();
-  glOrtho(0, 30 * aspect, 30, 0, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glLoadIdentity();
-  glTranslatef(0, float(lines), 0);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_CULL_FACE);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  ui_begin_lines(30);
+  glTranslatef(0, -float(lines), 0);
   text_draw_centered_shadowed(1, 1, 1, 1, 0, 30 * aspect, text);
-  glDisable(GL_BLEND);
-  glEnable(GL_CULL_FACE);
-  glPopMatrix();
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
+  ui_end();
 }
 
 // Draws the view with its overlays; 0 when the frame could not be ended.
@@ -135,6 +120,9 @@ int draw_frame() {
     write_video_frame(frame->width, frame->height);
   }
   if (frame_loop.paused && run_options.show_paused_text) draw_centred_line("Paused", 1);
+  if (locally_ridden() && online() && net_client.own_start_gate == NO_SLOT) {
+    draw_centred_line("Warmup mode - collisions disabled", 28);
+  }
   menu_draw();
   if (run_options.gl_finish) glFinish();
   return quav_frame_end(main_window);

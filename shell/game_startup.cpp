@@ -119,7 +119,8 @@ int game_startup(int32_t argc, char** argv, int* exit_code) {
   bike_doors_install();
   engine_sound_install();
   ui_install();
-  scene_draw_first_person = chase_view_draw;
+  scene_draw_first_person = chase_view_draw;  // stand-ins until the cameras arrive
+  third_person_draw = chase_view_draw_bike;
   if (!startup_data_check()) {
     quav_message_box("Problem starting Tarvex", "Can't find game data\n");
     *exit_code = 1;
