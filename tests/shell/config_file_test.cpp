@@ -173,6 +173,7 @@ TEST_F(ConfigFile, SetupFilesStayInTheirFolderAndCarryOnlyTheSetup) {
     EXPECT_EQ(setup_file_read(bad), 0) << bad;
   }
   EXPECT_TRUE(messages.saw("Error writing setup"));
+
   EXPECT_TRUE(messages.saw("Error reading setup"));
   std::ofstream(user + "setups/race day", std::ios::app) << "laps=9\n";
   read_config("bike=kx125\n");

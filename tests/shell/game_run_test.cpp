@@ -17,6 +17,9 @@
 #include "base/ripemd160.h"
 #include "base/startup_check.h"
 #include "shell/game_run.h"
+#include "shell/shell_doors.h"
+#include "terrain/terrain_files.h"
+#include "track/track_load.h"
 #include "support/child_process.h"
 
 namespace {
@@ -188,6 +191,41 @@ TEST_F(GameRun, StartUpFailuresAreReported) {
   r = run_program(user_folder("badopt"), {"--frobnicate"}, 0, 30.0);
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, "bad option '--frobnicate'\n");
+}
+
+// Start-up alone in a child on the stock data: which first race the command line gives.
+TEST_F(GameRun, TheCommandLineDecidesTheFirstRace) {
+  struct race_case {
+    std::vector<std::string> args;
+    const char* track;  // the loaded track's folder; null: no race
+    int32_t menu;       // the menu screen the loop starts with
+  };
+  const race_case cases[] = {
+      {{"--track", "rabbithill"}, "rabbithill", 0},
+      {{"--track", "no-such-track"}, "rabbithill", 0},  // the "Track" choice's item: the first track
+      {{"--track="}, "rabbithill", 0},
+      {{"--track", "rabbithill", "--connect", "tarvex:race.example.net"}, nullptr, -1},
+      {{}, nullptr, 0},
+  };
+  for (const race_case& c : cases) {
+    std::string user = user_folder("first-race");
+    int code = run_in_child([&] {
+      setenv("ZV_HOME", (std::string(TARVEX_BINARY_DIR) + "/data").c_str(), 1);
+      setenv("XDG_DATA_HOME", (user + "/xdg").c_str(), 1);
+      std::vector<std::string> args{"tarvex", "--nosound"};
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      int exit_code = 0;
+      if (!game_startup(int32_t(argv.size()), argv.data(), &exit_code) || !game_run.first_frame_ok) return 90;
+      bool raced = current_track_name != nullptr;
+      if (raced != (c.track != nullptr)) return 91;
+      if (c.track && std::string(current_track_dir) != c.track) return 92;
+      if (current_menu_screen != c.menu) return 93;
+      return 0;
+    });
+    EXPECT_EQ(code, 0) << (c.args.empty() ? "(none)" : c.args.back());
+  }
 }
 
 }  // namespace
