@@ -1,0 +1,280 @@
+// Robots racing on the stock track "rabbithill" from a hand-made lines file (a smooth path through the gates, one
+// slot per section), headless: they leave the gate after the drop, follow their lines, recover when knocked off them
+// and finish their laps, never stuck and never with a number that is not finite.
+#include <gtest/gtest.h>
+#include <ode/ode.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "autopilot/autopilot_doors.h"
+#include "autopilot/autopilot_step.h"
+#include "autopilot/line_store.h"
+#include "base/array.h"
+#include "base/data_folders.h"
+#include "base/file_index.h"
+#include "base/stream.h"
+#include "bike/bike_bodies.h"
+#include "bike/bike_record.h"
+#include "graphics/gl_probe.h"
+#include "platform/quav_gl_window.h"
+#include "race/race_start.h"
+#include "race/race_state.h"
+#include "race/race_step.h"
+#include "race/race_timing.h"
+#include "shell/shell_services.h"
+#include "support/child_process.h"
+#include "terrain/terrain.h"
+#include "terrain/terrain_files.h"
+#include "terrain/terrain_height.h"
+#include "track/timing_gates.h"
+#include "track/track_list.h"
+#include "track/track_load.h"
+
+namespace {
+
+void physics_once() {
+  struct world_owner {
+    world_owner() {
+      dInitODE2(0);
+      physics_world = dWorldCreate();
+      dWorldSetGravity(physics_world, 0, -32, 0);
+      contact_group = dJointGroupCreate(0);
+    }
+    ~world_owner() {
+      dJointGroupDestroy(contact_group);
+      dWorldDestroy(physics_world);
+      dCloseODE();
+    }
+  };
+  static world_owner owner;
+}
+
+bool gl_once() {
+  static quav_window* window = nullptr;
+  static bool tried = false;
+  if (!tried) {
+    tried = true;
+    window = quav_gl_window_create("Tarvex robot test", 64, 64, 24, 0, 16, 0, 0);
+    if (!window || !quav_frame_begin(window)) return false;
+    gl_probe();
+  }
+  return window != nullptr;
+}
+
+struct waypoint {
+  float x, z;
+};
+
+// Catmull-Rom between b and c, with a before and d after.
+waypoint spline(waypoint a, waypoint b, waypoint c, waypoint d, float t) {
+  auto f = [t](float p0, float p1, float p2, float p3) {
+    return 0.5f * (2 * p1 + (p2 - p0) * t + (2 * p0 - 5 * p1 + 4 * p2 - p3) * t * t +
+                   (3 * p1 - p0 - 3 * p2 + p3) * t * t * t);
+  };
+  return {f(a.x, b.x, c.x, d.x), f(a.z, b.z, c.z, d.z)};
+}
+
+// A lines file for the loaded track: one slot per section along a spline through the start and the gates in step
+// order, points 0.25 s apart at speed.
+std::string hand_made_lines(float speed) {
+  std::vector<waypoint> w;
+  std::vector<int32_t> switch_at;  // waypoint index of each switch point in race order
+  const start_gate_slot& s0 = start_slots[0];
+  w.push_back({s0.x - 20 * std::sin(s0.heading), s0.z - 20 * std::cos(s0.heading)});
+  w.push_back({s0.x, s0.z});
+  const int32_t steps = first_lap_steps + 2 * normal_lap_steps + 2;
+  for (int32_t k = 0; k < steps; ++k) {
+    const timing_gate& g = timing_gate_table[step_gate(k)];
+    w.push_back({g.position[0], g.position[2]});
+    if (step_is_switch_point(k)) switch_at.push_back(int32_t(w.size()) - 1);
+  }
+  // Samples with the waypoint segment they lie on.
+  std::vector<line_point> samples;
+  std::vector<int32_t> segment_of;
+  const float spacing = speed * 0.25f;
+  for (size_t i = 1; i + 2 < w.size(); ++i) {
+    const float len = std::hypot(w[i + 1].x - w[i].x, w[i + 1].z - w[i].z);
+    const int32_t n = std::max(1, int32_t(std::lround(len / spacing)));
+    for (int32_t j = 0; j < n; ++j) {
+      const waypoint p = spline(w[i - 1], w[i], w[i + 1], w[i + 2], float(j) / float(n));
+      samples.push_back({p.x, terrain_height_at(current_terrain, p.x, p.z) + 2, p.z, speed, 0});
+      segment_of.push_back(int32_t(i));
+    }
+  }
+  const int32_t sections = first_lap_sections + normal_lap_sections;
+  std::string text = "ct03 " + std::to_string(sections) + "\n";
+  char line[160];
+  for (int32_t c = 0; c < sections; ++c) {
+    const int32_t from = c == 0 ? 1 : switch_at[size_t(c - 1)], to = switch_at[size_t(c)];
+    std::vector<line_point> part;
+    for (size_t i = 0; i < samples.size(); ++i)
+      if (segment_of[i] >= from && segment_of[i] < to) part.push_back(samples[i]);
+    text += "1\n" + std::to_string(part.size()) + " 1000 2000 0 1000000 1000000 0 0 0\n";
+    for (const line_point& p : part) {
+      std::snprintf(line, sizeof line, "[%f %f %f] %f %f\n", double(p.x), double(p.y), double(p.z),
+                    double(p.speed), double(p.lean));
+      text += line;
+    }
+  }
+  return text;
+}
+
+bool finite_controls(const bike_record* b) {
+  const float v[] = {b->throttle, b->clutch, b->front_brake, b->rear_brake, b->steer, b->sit_dab};
+  for (float x : v)
+    if (!std::isfinite(x)) return false;
+  const dReal* p = dBodyGetPosition(b->frame_body);
+  const dReal* q = dBodyGetLinearVel(b->frame_body);
+  return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]) && std::isfinite(q[0]) &&
+         std::isfinite(q[1]) && std::isfinite(q[2]);
+}
+
+class RobotRace : public ::testing::Test {
+ protected:
+  std::string root;
+  const char* folders[1] = {"rabbithill"};
+  const char* names[1] = {"Rabbit Hill"};
+  void SetUp() override {
+    ASSERT_TRUE(gl_once()) << "the robot race tests need a display (run them under xvfb-run)";
+    physics_once();
+    root = scratch_dir(std::string("RobotRace.") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    setenv("XDG_DATA_HOME", root.c_str(), 1);
+    const char* home = std::getenv("ZV_HOME");
+    setenv("ZV_HOME", home && home[0] ? home : (std::string(TARVEX_BINARY_DIR) + "/data").c_str(), 1);
+    search_dirs_forget();
+    file_index_forget();
+    sim_tick = 0;
+    net_client.socket = -1;
+    current_terrain = &terrain_instance;
+    render_texture = 0;
+    track_list = {folders, names, 1, 0};
+    autopilot_doors_install();
+    current_track_dir = "rabbithill";
+    ASSERT_EQ(track_load(), 1) << "the stock data holds no rabbithill";
+  }
+  void TearDown() override {
+    for (int32_t s = 0; s < MAX_RIDERS; ++s) {
+      if (rider_slots[s]) bike_free(rider_slots[s]);
+      rider_slots[s] = nullptr;
+    }
+    if (current_track_name) track_unload();
+    current_track_dir = nullptr;
+    track_list = {nullptr, nullptr, 0, 0};
+    array_free(&trackside_camera_list);
+    if (contact_group) dJointGroupEmpty(contact_group);
+    unsetenv("XDG_DATA_HOME");
+    search_dirs_forget();
+    file_index_forget();
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
+  void write_lines(int32_t kind, float speed) {
+    std::filesystem::create_directories(root + "/Tarvex/rabbithill");
+    std::ofstream(root + "/Tarvex/rabbithill/" + lines_file_names[kind]) << hand_made_lines(speed);
+    file_index_forget();
+  }
+};
+
+TEST_F(RobotRace, RobotsOfEverySkillLeaveAfterTheDropFollowTheirLinesAndFinish) {
+  ASSERT_TRUE(race_has_gates());
+  struct skill {
+    int32_t kind;
+    float speed;
+  };
+  for (const skill sk : {skill{0, 22}, skill{1, 28}, skill{2, 34}}) {
+    SCOPED_TRACE("lines kind " + std::to_string(sk.kind));
+    write_lines(sk.kind, sk.speed);
+    std::vector<int32_t> kinds(MAX_RIDERS, SLOT_FROM_DEMO);
+    const int32_t numbers[] = {20, 40, 80, 41};  // charger, steady, cruiser, steady
+    for (int32_t s = 0; s < 4; ++s) kinds[size_t(s)] = SLOT_ROBOT_NUMBER + numbers[s];
+    race_start(kinds.data(), 0, 0, 0, 1, sk.kind);
+    ASSERT_EQ(line_section_used(line_section_slots(0)), 1);
+    for (int32_t s = 0; s < 4; ++s) ASSERT_NE(rider_slots[s], nullptr);
+    EXPECT_EQ(rider_slots[0]->personality, 2);
+    EXPECT_EQ(rider_slots[1]->personality, 1);
+    EXPECT_EQ(rider_slots[2]->personality, 3);
+
+    float start_pos[4][3];
+    for (int32_t s = 0; s < 4; ++s)
+      for (int k = 0; k < 3; ++k) start_pos[s][k] = float(dBodyGetPosition(rider_slots[s]->frame_body)[k]);
+    float last_pos[4][3];
+    std::memcpy(last_pos, start_pos, sizeof last_pos);
+    int32_t last_moved[4] = {};
+    int32_t max_still[4] = {};
+    bool knocked = false;
+    int32_t knocked_at = 0, sections_before_knock = 0;
+    const int32_t limit = race_start_tick + 400 * TICKS_PER_SECOND;
+    bool all_done = false;
+    while (sim_tick < limit && !all_done) {
+      race_step();
+      all_done = true;
+      for (int32_t s = 0; s < 4; ++s) {
+        bike_record* b = rider_slots[s];
+        ASSERT_TRUE(finite_controls(b)) << "slot " << s << " tick " << sim_tick;
+        if (sim_tick < race_start_tick) {  // held at the gate
+          const dReal* p = dBodyGetPosition(b->frame_body);
+          ASSERT_LT(std::hypot(p[0] - start_pos[s][0], p[2] - start_pos[s][2]), 3.0) << "slot " << s;
+        }
+        if (b->finished) continue;
+        all_done = false;
+        const dReal* p = dBodyGetPosition(b->frame_body);
+        if (std::hypot(p[0] - last_pos[s][0], p[2] - last_pos[s][2]) > 5) {
+          for (int k = 0; k < 3; ++k) last_pos[s][k] = float(p[k]);
+          last_moved[s] = sim_tick;
+        }
+        if (sim_tick > race_start_tick + TICKS_PER_SECOND)
+          max_still[s] = std::max(max_still[s], sim_tick - std::max(last_moved[s], race_start_tick + 128));
+      }
+      // One robot is knocked 25 ft off its line half-way through the lap.
+      bike_record* k = rider_slots[3];
+      if (!knocked && k->gates_passed >= first_lap_steps / 2) {
+        knocked = true;
+        knocked_at = sim_tick;
+        sections_before_knock = k->next_section;
+        const dReal* v = dBodyGetLinearVel(k->frame_body);
+        const double len = std::hypot(v[0], v[2]);
+        bike_translate(k, float(-v[2] / len * 25), 2, float(v[0] / len * 25));
+        for (int32_t s = 0; s < 4; ++s) last_moved[s] = std::max(last_moved[s], sim_tick);
+      }
+    }
+    for (int32_t s = 0; s < 4; ++s) {
+      bike_record* b = rider_slots[s];
+      EXPECT_TRUE(b->finished) << "slot " << s << " passed " << b->gates_passed << " of " << first_lap_steps;
+      // A robot that crashes where the hand-made line meets a jump too slowly can stand high-centred until the
+      // recovery's walk and its jump of the target (19 s and 40 s without progress) free it.
+      EXPECT_LE(max_still[s], 60 * TICKS_PER_SECOND) << "slot " << s;
+      EXPECT_GE(b->next_section, first_lap_sections) << "slot " << s;  // a line picked for every section
+      // Left the gate only after the drop: the first step passed after race_start_tick.
+      EXPECT_GT(rider_gate_time(b, 0), race_start_tick) << "slot " << s;
+    }
+    EXPECT_TRUE(knocked);
+    EXPECT_GT(rider_slots[3]->next_section, sections_before_knock);
+    EXPECT_GT(sim_tick, knocked_at);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RobotRace, PracticeMakesEveryRobotATesterAndNumbersPastTheRosterWrap) {
+  std::vector<int32_t> kinds(MAX_RIDERS, SLOT_FROM_DEMO);
+  for (int32_t s = 0; s < 82; ++s) kinds[size_t(s)] = SLOT_ROBOT;
+  kinds[82] = SLOT_ROBOT_NUMBER + 100;  // no roster row has it: the next robot, with "100" on its plate
+  practice_mode = 1;
+  race_start(kinds.data(), 0, 0, 0, 1, 0);
+  practice_mode = 0;
+  for (int32_t s = 0; s <= 82; ++s) {
+    ASSERT_NE(rider_slots[s], nullptr) << s;
+    EXPECT_EQ(rider_slots[s]->personality, 4) << s;
+  }
+  EXPECT_STREQ(rider_slots[82]->number, "100");
+  EXPECT_STREQ(rider_slots[80]->number, rider_slots[0]->number);  // the 81st robot wraps to the lineup's start
+}
+
+}  // namespace
