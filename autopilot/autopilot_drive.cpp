@@ -9,6 +9,7 @@
 
 #include "autopilot/line_store.h"
 #include "autopilot/robot_gates.h"
+#include "base/math_constants.h"
 #include "bike/bike_crash.h"
 #include "bike/bike_record.h"
 #include "bike/bike_setup.h"
@@ -16,14 +17,12 @@
 #include "bike/steering_assist.h"
 #include "bike/wheel_contact.h"
 #include "race/race_services.h"
-#include "shell/shell_services.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_height.h"
 #include "track/timing_gates.h"
 
 namespace {
 
-constexpr float PI_F = 3.14159265f;
 constexpr float G_FEET = 32.0f;
 constexpr float MIN_SPEED = 0.1f;  // ft/s: the least speed any division takes
 constexpr float MIN_TAN = 1e-6f;   // the least |tan(lean)| a division takes

@@ -21,7 +21,6 @@
 #include "bike/ode_vec.h"
 #include "platform/quav_log.h"
 #include "race/race_services.h"
-#include "shell/shell_services.h"
 
 namespace {
 

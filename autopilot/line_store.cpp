@@ -11,7 +11,6 @@
 #include "base/stream_scanf.h"
 #include "base/xmalloc.h"
 #include "platform/quav_log.h"
-#include "shell/shell_services.h"
 #include "terrain/terrain_files.h"
 #include "track/track_files.h"
 

@@ -26,7 +26,10 @@
 #include "race/race_state.h"
 #include "race/race_step.h"
 #include "race/race_timing.h"
+#include "physics/physics_world.h"
 #include "shell/shell_services.h"
+#include "terrain/ground_settings.h"
+#include "track/trackside_cameras.h"
 #include "support/child_process.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_files.h"
@@ -54,16 +57,10 @@ void physics_once() {
   static world_owner owner;
 }
 
-bool gl_once() {
+// The GL window the bikes upload their number plates in, for the suite; destroyed before the program ends.
+quav_window*& robot_window() {
   static quav_window* window = nullptr;
-  static bool tried = false;
-  if (!tried) {
-    tried = true;
-    window = quav_gl_window_create("Tarvex robot test", 64, 64, 24, 0, 16, 0, 0);
-    if (!window || !quav_frame_begin(window)) return false;
-    gl_probe();
-  }
-  return window != nullptr;
+  return window;
 }
 
 struct waypoint {
@@ -136,11 +133,26 @@ bool finite_controls(const bike_record* b) {
 
 class RobotRace : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() {
+    quav_window* w = quav_gl_window_create("Tarvex robot test", 64, 64, 24, 0, 16, 0, 0);
+    if (w && !quav_frame_begin(w)) {
+      quav_gl_window_destroy(w);
+      w = nullptr;
+    }
+    if (w) gl_probe();
+    robot_window() = w;
+  }
+  static void TearDownTestSuite() {
+    if (!robot_window()) return;
+    quav_frame_end(robot_window());
+    quav_gl_window_destroy(robot_window());
+    robot_window() = nullptr;
+  }
   std::string root;
   const char* folders[1] = {"rabbithill"};
   const char* names[1] = {"Rabbit Hill"};
   void SetUp() override {
-    ASSERT_TRUE(gl_once()) << "the robot race tests need a display (run them under xvfb-run)";
+    ASSERT_NE(robot_window(), nullptr) << "the robot race tests need a display (run them under xvfb-run)";
     physics_once();
     root = scratch_dir(std::string("RobotRace.") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     setenv("XDG_DATA_HOME", root.c_str(), 1);
