@@ -7,6 +7,9 @@
 #include <string>
 
 #include "autopilot/robot_roster.h"
+#include "base/data_folders.h"
+#include "base/file_index.h"
+#include "base/stream.h"
 #include "bike/bike_record.h"
 #include "bike/stock_bike.h"
 #include "platform/quav_log.h"
@@ -90,6 +93,32 @@ TEST(RobotRoster, AliasesAndPersonalityNames) {
   const std::string text_logged = read_whole_file(log);
   EXPECT_NE(text_logged.find("auto pilot personality 'daredevil' not found\n"), std::string::npos);
   EXPECT_NE(text_logged.find("auto pilot personality 'empty' not found\n"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Every texture the roster names is in the stock data.
+TEST(RobotRoster, TexturesAreInTheStockData) {
+  const char* home = std::getenv("ZV_HOME");
+  const std::string saved = home ? home : "";
+  setenv("ZV_HOME", (std::string(TARVEX_BINARY_DIR) + "/data").c_str(), 1);
+  search_dirs_forget();
+  file_index_forget();
+  for (const robot_roster_row& r : robot_roster)
+    for (const char* name : {r.gear, r.helmet, r.skin, r.wheels}) {
+      if (!name) continue;
+      stream* s = file_open(name, "rb");
+      EXPECT_NE(s, nullptr) << r.number << " " << name;
+      if (s) file_close(s);
+    }
+  if (home)
+    setenv("ZV_HOME", saved.c_str(), 1);
+  else
+    unsetenv("ZV_HOME");
+  search_dirs_forget();
+  file_index_forget();
 }
 
 }  // namespace

@@ -92,6 +92,23 @@ void write_bike_skins(stock_output* out) {
     dark.base = BLACK;
     write_png(out, name + "-black.png", bike_skin(dark), 3);
   }
+  // The robot riders' team colours: a white variant of each roster make, and a second one of the 250s.
+  const char* const roster_makes[] = {"kx125", "yz125", "cr125", "rm125", "crf250", "kx250f", "yz250f", "rmz250"};
+  for (const char* make : roster_makes) {
+    const std::string name = make;
+    const scheme s = scheme_of(name);
+    scheme white = s;
+    white.base = WHITE;
+    white.accent = s.base;
+    write_png(out, name + "-alt1.png", bike_skin(white), 3);
+    stock_write_text(out, name + "-alt1.png.info", plate_info(s));
+    if (name.find("250") == std::string::npos) continue;
+    scheme team = s;
+    team.accent = BLACK;
+    team.frame = s.base;
+    write_png(out, name + "-alt2.png", bike_skin(team), 3);
+    stock_write_text(out, name + "-alt2.png.info", plate_info(s));
+  }
 }
 
 picture wheels_picture(colour4 rim, colour4 hub) {
@@ -204,10 +221,18 @@ int write_skins(stock_output* out) {
   write_png(out, "rider_body-red.png", gear_picture({0.8f, 0.08f, 0.07f, 1}, WHITE), 3);
   write_png(out, "rider_body-blue.png", gear_picture({0.1f, 0.25f, 0.8f, 1}, WHITE), 3);
   write_png(out, "rider_body-black.png", gear_picture({0.1f, 0.1f, 0.11f, 1}, {0.6f, 0.9f, 0.1f, 1}), 3);
+  write_png(out, "wheels-alt1.png", wheels_picture(BLACK, {0.85f, 0.66f, 0.2f, 1}), 3);  // the robot teams'
+  write_png(out, "wheels-alt2.png", wheels_picture({0.15f, 0.3f, 0.75f, 1}, SILVER), 3);
+  write_png(out, "rider_body-alt1.png", gear_picture(WHITE, {0.8f, 0.08f, 0.07f, 1}), 3);
+  write_png(out, "rider_body-alt2.png", gear_picture({0.1f, 0.55f, 0.3f, 1}, WHITE), 3);
+  write_png(out, "rider_body-alt3.png", gear_picture({0.5f, 0.15f, 0.6f, 1}, {0.97f, 0.84f, 0.06f, 1}), 3);
   write_png(out, "rider_head.png", helmet_picture(WHITE, {0.95f, 0.5f, 0.05f, 1}), 3);
   write_png(out, "rider_head-red.png", helmet_picture({0.8f, 0.08f, 0.07f, 1}, WHITE), 3);
   write_png(out, "rider_head-blue.png", helmet_picture({0.1f, 0.25f, 0.8f, 1}, WHITE), 3);
   write_png(out, "rider_head-black.png", helmet_picture(BLACK, {0.6f, 0.9f, 0.1f, 1}), 3);
+  write_png(out, "rider_head-alt1.png", helmet_picture({0.8f, 0.08f, 0.07f, 1}, WHITE), 3);
+  write_png(out, "rider_head-alt2.png", helmet_picture({0.1f, 0.55f, 0.3f, 1}, BLACK), 3);
+  write_png(out, "rider_head-alt3.png", helmet_picture({0.97f, 0.84f, 0.06f, 1}, {0.5f, 0.15f, 0.6f, 1}), 3);
   write_ppm(out, "startgate.ppm", startgate_picture());
   write_png(out, "haybale.png", haybale_picture(), 3);
   write_png(out, "banner.png", banner_picture(), 3);
