@@ -395,9 +395,10 @@ void race_start(const int32_t* slot_kinds, int32_t play_demo, int32_t record_dem
 
   results_final = 0;
   race_update_results();
-  if (!rider_slots[viewed_slot % MAX_RIDERS] && race_result_count > 0) viewed_slot = race_results[0].slot;
+  if (viewed_slot < 0 || viewed_slot >= MAX_RIDERS) viewed_slot = 0;
+  if (!rider_slots[viewed_slot] && race_result_count > 0) viewed_slot = race_results[0].slot;
   dJointGroupEmpty(contact_group);
-  if (bike_record* viewed = rider_slots[viewed_slot % MAX_RIDERS]) {
+  if (bike_record* viewed = rider_slots[viewed_slot]) {
     if (rider_control[viewed_slot] == CONTROL_LOCAL) bike_apply_setup(viewed);
     const dReal* at = dBodyGetPosition(bike_frame_body(viewed));
     free_camera_position[0] = float(at[0]);

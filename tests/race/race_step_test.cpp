@@ -224,6 +224,19 @@ TEST_F(RaceStep, RemoteRidersExtrapolatedAtMost64TicksOrTakenFromTheirHistory) {
   EXPECT_EQ(asked[0], std::make_pair(1, tick - 127));
 }
 
+TEST_F(RaceStep, OnlineTheResultsAreRebuiltEvery512Ticks) {
+  net_client.own_slot = 0;
+  net_client.own_start_gate = 0;
+  online_kinds({{0, 1}, {1, 5}});
+  race_result_count = 0;
+  sim_tick = 509;
+  newest_state_tick[1] = sim_tick;
+  race_step();  // to tick 510
+  EXPECT_EQ(race_result_count, 0);
+  race_step();  // to tick 511: (tick AND 511) = 511
+  EXPECT_EQ(race_result_count, 2);
+}
+
 TEST_F(RaceStep, TimeTrialLapBecomesTheGhostsAndTheBestLap) {
   set_lap_lists(4, {0, 1, 2}, {3, 100001, 2});
   race_start(nullptr, 0, 0, 0, 1000, 0);
