@@ -10,6 +10,7 @@
 #include "base/message_line.h"
 #include "base/stream.h"
 #include "graphics/texture_cache.h"
+#include "terrain/finite_values.h"
 #include "terrain/lens_flare.h"
 #include "terrain/sky.h"
 
@@ -23,6 +24,20 @@ void picture_name(const char* argument, char* out, size_t size) {
   std::snprintf(out, size, "%s", argument);
   size_t n = std::strlen(out);
   if (n > 0 && out[n - 1] == '\r') out[n - 1] = 0;
+}
+
+// Reads up to three numbers of " [ x y z ] " into v; a value that is not finite leaves its entry as it was.
+void read_vector(const char* argument, float* v) {
+  float read[3] = {v[0], v[1], v[2]};
+  std::sscanf(argument, " [ %f %f %f ] ", &read[0], &read[1], &read[2]);
+  for (int k = 0; k < 3; ++k)
+    if (all_finite({read[k]})) v[k] = read[k];
+}
+
+// One number; a value that is not finite leaves it as it was.
+void read_number(const char* argument, float* out) {
+  float value;
+  if (std::sscanf(argument, "%f", &value) == 1 && all_finite({value})) *out = value;
 }
 
 // One line: 1 to go on reading, 0 when an unknown keyword ends the file.
@@ -42,7 +57,7 @@ int lighting_line(char* line, flare_source* flare) {
   float* const vectors[] = {l.sun_vector, l.sun_colour, l.ambient, l.global_ambient};
   for (int i = 0; i < 4; ++i)
     if (std::strcmp(keyword, vector_keys[i]) == 0) {
-      std::sscanf(argument, " [ %f %f %f ] ", &vectors[i][0], &vectors[i][1], &vectors[i][2]);
+      read_vector(argument, vectors[i]);
       return 1;
     }
   static const char* const sky_keys[] = {"sky_n", "sky_e", "sky_s", "sky_w", "sky_u", "sky_env"};
@@ -61,7 +76,8 @@ int lighting_line(char* line, flare_source* flare) {
     float u, v, r, g, b, size;
     char name[1024];
     if (flare->element_count < FLARE_ELEMENTS &&
-        std::sscanf(argument, " [ %f %f ] [ %f %f %f ] %f %1023s", &u, &v, &r, &g, &b, &size, name) == 7) {
+        std::sscanf(argument, " [ %f %f ] [ %f %f %f ] %f %1023s", &u, &v, &r, &g, &b, &size, name) == 7 &&
+        all_finite({u, v, r, g, b, size})) {
       int32_t e = flare->element_count++;
       flare->offsets[e][0] = u, flare->offsets[e][1] = v;
       flare->colours[e][0] = r, flare->colours[e][1] = g, flare->colours[e][2] = b;
@@ -71,7 +87,7 @@ int lighting_line(char* line, flare_source* flare) {
     return 1;
   }
   if (std::strcmp(keyword, "flare_point") == 0 || std::strcmp(keyword, "flare_vector") == 0) {
-    std::sscanf(argument, " [ %f %f %f ] ", &flare->source[0], &flare->source[1], &flare->source[2]);
+    read_vector(argument, flare->source);
     flare->is_direction = keyword[6] == 'v' ? 1 : 0;
     lens_flare_append(flare);
     *flare = flare_source_empty();
@@ -79,7 +95,7 @@ int lighting_line(char* line, flare_source* flare) {
   }
   if (std::strcmp(keyword, "fog") == 0) {
     float r, g, b, density;
-    if (std::sscanf(argument, " [ %f %f %f ] %f ", &r, &g, &b, &density) == 4) {
+    if (std::sscanf(argument, " [ %f %f %f ] %f ", &r, &g, &b, &density) == 4 && all_finite({r, g, b, density})) {
       fog_colour[0] = r, fog_colour[1] = g, fog_colour[2] = b;
       fog_density = density;
     }
@@ -92,11 +108,11 @@ int lighting_line(char* line, flare_source* flare) {
     return 1;
   }
   if (std::strcmp(keyword, "near_plane") == 0) {
-    std::sscanf(argument, "%f", &l.near_plane);
+    read_number(argument, &l.near_plane);
     return 1;
   }
   if (std::strcmp(keyword, "far_plane") == 0) {
-    std::sscanf(argument, "%f", &l.far_plane);
+    read_number(argument, &l.far_plane);
     return 1;
   }
   char message[1100];

@@ -26,12 +26,14 @@
 #include "shell/shell_services.h"
 #include "terrain/decals.h"
 #include "terrain/ground_settings.h"
+#include "terrain/finite_values.h"
 #include "terrain/ground_synth.h"
 #include "terrain/lighting.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_lod.h"
 #include "terrain/terrain_shading.h"
 #include "terrain/tile_defs.h"
+#include "terrain/track_names.h"
 
 const char* current_track_dir = nullptr;
 
@@ -230,12 +232,16 @@ texture_id companion_texture(const char* name, const char* suffix) {
   return 0;
 }
 
+// Reads the decal list; a damaged file is refused whole (its message shown), leaving no decal list.
 void read_decals(terrain_record* t, stream* s) {
   decal_list_create(t);
   for (;;) {
     decal d = {};
     char name[1024];
-    if (stream_scanf(s, "[ %f %f ] %f %f %f %1023s ", &d.x, &d.z, &d.angle, &d.size, &d.aspect, name) < 6) break;
+    if (stream_scanf(s, "[ %f %f ] %f %f %f %1023s ", &d.x, &d.z, &d.angle, &d.size, &d.aspect, name) < 6 ||
+        !all_finite({d.x, d.z, d.angle, d.size, d.aspect}))
+      break;
+    if (!track_name_ok(name)) continue;  // a picture that is no "@" data name: the decal is dropped
     if (t->ground_path == GROUND_PATH_CPU) {
       if (!image_load(name, &d.pixels, &d.pixel_width, &d.pixel_height)) d.pixels = nullptr;
     } else {
@@ -250,6 +256,11 @@ void read_decals(terrain_record* t, stream* s) {
     d.name = intern_string(name);
     array_append(&t->decals, &d);  // a decal the list cannot take is dropped
   }
+  if (track_file_damaged(s)) {
+    show_message("Error reading decals: the file is damaged");
+    decal_list_free(t);
+    return;
+  }
   for (int32_t i = 0; i < t->decals.count; ++i) decal_grid_add(t, i);
 }
 
@@ -258,15 +269,20 @@ int load_steps(terrain_record* t, const char* folder, int32_t requested) {
   if (!s) return 0;
   int32_t n = 0;
   float cs = 0.0f, low = 0.0f, high = 0.0f;
+  // The terrain must span a finite size, and its heights a range whose minimum is not above its maximum.
   if (stream_scanf(s, "%d %f %f %f ", &n, &cs, &low, &high) < 4 || !(cs > 0.0f) || !std::isfinite(cs) ||
-      !std::isfinite(low) || !std::isfinite(high)) {
+      !std::isfinite(low) || !std::isfinite(high) || !(low <= high) ||
+      !std::isfinite(float(int64_t(2) << (n >= 0 && n <= 30 ? n : 0)) * cs)) {
     show_message("Bad height field parameters");
     show_message("Error reading heights");
     file_close(s);
     return 0;
   }
   if (n < TERRAIN_MIN_EXPONENT || n > TERRAIN_MAX_EXPONENT) {
-    quav_log("Terrain size exponent %d is outside %d..%d\n", n, TERRAIN_MIN_EXPONENT, TERRAIN_MAX_EXPONENT);
+    char message[128];
+    std::snprintf(message, sizeof message, "Terrain size exponent %d is outside %d..%d", n, TERRAIN_MIN_EXPONENT,
+                  TERRAIN_MAX_EXPONENT);
+    show_message(message);
     file_close(s);
     return 0;
   }
@@ -333,6 +349,18 @@ int load_steps(terrain_record* t, const char* folder, int32_t requested) {
 }
 
 }  // namespace
+
+int track_file_damaged(stream* s) {
+  constexpr uint32_t MOST_DRAINED = 64u << 20;  // past this much unread text a file counts as damaged
+  uint8_t rest[4096];
+  uint32_t drained = 0;
+  while (drained <= MOST_DRAINED) {
+    uint32_t got = stream_read(s, rest, sizeof rest);
+    if (got == 0) break;
+    drained += got;
+  }
+  return s->damaged || drained > MOST_DRAINED;
+}
 
 stream* track_file_open(const char* folder, const char* name, const char* mode, int complain) {
   char path[1100];

@@ -12,6 +12,10 @@ extern const char* current_track_dir;
 // Opens folder + "/" + name; when that fails and complain is set, shows "Can't open '<path>'". Null on failure.
 stream* track_file_open(const char* folder, const char* name, const char* mode, int complain);
 
+// Reads what is left of a track file and says whether it was damaged: 1 when its gzip data was damaged or cut
+// off, or more than 64 MiB were left unread. An optional file that was damaged is refused whole.
+int track_file_damaged(stream* s);
+
 // Loads the terrain of a track folder, composing ground textures on the requested path (1..3) where the
 // machine allows. 1 on success; 0 leaves the record empty. The caller has released the previous terrain.
 int terrain_load(terrain_record* t, const char* folder, int32_t requested_path);

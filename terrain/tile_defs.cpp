@@ -9,7 +9,9 @@
 #include "base/message_line.h"
 #include "base/stream.h"
 #include "graphics/texture_cache.h"
+#include "terrain/finite_values.h"
 #include "terrain/terrain.h"
+#include "terrain/track_names.h"
 
 const float erode_defaults[ERODE_VALUE_COUNT] = {1.0f, 50.0f, 150.0f, 2.0f, 4.0f, 0.25f, 10.0f, 15.0f};
 
@@ -176,20 +178,20 @@ void read_roost(roost_type* r, char* argument) {
   char* cursor = argument;
   while (char* p = next_parameter(&cursor)) {
     auto value_of = [p](size_t key_length, const char* key, float* out) {
-      if (std::sscanf(p + key_length, "%f", out) == 1) return;
+      if (std::sscanf(p + key_length, "%f", out) == 1 && all_finite({*out})) return;
       *out = 0.0f;
       char message[128];
       std::snprintf(message, sizeof message, "tileinfo warning: bad %.*s\n", int(key_length - 1), key);
       show_message(message);
     };
     if (std::strncmp(p, "texture=", 8) == 0) {
-      r->texture = texture_load(p + 8);
+      r->texture = track_name_ok(p + 8) ? texture_load(p + 8) : 0;  // only "@" data names are loaded
       continue;
     }
     if (std::strncmp(p, "splash=", 7) == 0) {
       float v = 0.0f;
       std::sscanf(p + 7, "%f", &v);
-      if (v != 0.0f) r->kind = 2;
+      if (v != 0.0f && all_finite({v})) r->kind = 2;
       continue;
     }
     bool known = false;
@@ -216,9 +218,13 @@ void read_roost(roost_type* r, char* argument) {
   }
 }
 
+// The tile's picture: a texture, or on the CPU path an image; none for a null name.
 void tile_picture(terrain_record* t, const char* name, texture_id* texture, uint8_t** pixels, int32_t* w,
                   int32_t* h) {
-  if (t->ground_path == GROUND_PATH_CPU) {
+  if (!name) {
+    *texture = 0;
+    *pixels = nullptr, *w = *h = 0;
+  } else if (t->ground_path == GROUND_PATH_CPU) {
     *texture = 0;
     if (!image_load(name, pixels, w, h)) *pixels = nullptr, *w = *h = 0;
   } else {
@@ -254,13 +260,16 @@ int tileinfo_load(terrain_record* t, stream* s) {
       draft_commit(t, &draft, names);
       draft_reset(&draft, roost_texture);
     } else if (std::strcmp(keyword, "texture") == 0) {
-      tile_picture(t, argument, &draft.texture, &draft.pixels, &draft.width, &draft.height);
+      if (track_name_ok(argument))  // only "@" data names are loaded: a tile of any other name has no picture
+        tile_picture(t, argument, &draft.texture, &draft.pixels, &draft.width, &draft.height);
+      else
+        tile_picture(t, nullptr, &draft.texture, &draft.pixels, &draft.width, &draft.height);
       std::snprintf(draft.name, sizeof draft.name, "%s", argument);
     } else if (std::strcmp(keyword, "friction") == 0) {
       float c, slip;
       if (draft.friction_given == 8) {
         show_message("tileinfo warning: too many friction points\n");
-      } else if (std::sscanf(argument, "%f %f", &c, &slip) != 2) {
+      } else if (std::sscanf(argument, "%f %f", &c, &slip) != 2 || !all_finite({c, slip})) {
         show_message("tileinfo warning: bad friction parameters\n");
       } else {
         float* p = draft.friction[draft.friction_given++];
@@ -271,7 +280,7 @@ int tileinfo_load(terrain_record* t, stream* s) {
       float low, high, speed;
       if (draft.roll_given == 8) {
         show_message("tileinfo warning: too many roll_resist points\n");
-      } else if (std::sscanf(argument, "%f %f %f", &low, &high, &speed) != 3) {
+      } else if (std::sscanf(argument, "%f %f %f", &low, &high, &speed) != 3 || !all_finite({low, high, speed})) {
         show_message("tileinfo warning: bad roll_resist parameters\n");
       } else {
         float* p = draft.roll[draft.roll_given++];
@@ -288,7 +297,11 @@ int tileinfo_load(terrain_record* t, stream* s) {
       int k = 0;
       while (k < ERODE_VALUE_COUNT && std::strcmp(keyword, erode_keys[k]) != 0) ++k;
       if (k < ERODE_VALUE_COUNT) {
-        if (std::sscanf(argument, "%f", &draft.erode[k]) != 1) warn("tileinfo warning: bad %s\n", keyword);
+        float value;
+        if (std::sscanf(argument, "%f", &value) == 1 && all_finite({value}))
+          draft.erode[k] = value;
+        else
+          warn("tileinfo warning: bad %s\n", keyword);
       } else {
         warn("tileinfo warning: Unknown identifier '%.950s'\n", keyword);
       }
@@ -311,7 +324,7 @@ int texturelist_load(terrain_record* t, stream* s) {
     float c = 1.0f, low = 5.0f, high = 15.0f;
     int consumed = 0;
     char* picture = text;
-    if (std::sscanf(text, "%f %f %f %n", &c, &low, &high, &consumed) == 3)
+    if (std::sscanf(text, "%f %f %f %n", &c, &low, &high, &consumed) == 3 && all_finite({c, low, high}))
       picture = text + consumed;
     else
       c = 1.0f, low = 5.0f, high = 15.0f;
@@ -330,8 +343,8 @@ int texturelist_load(terrain_record* t, stream* s) {
     std::memcpy(t->erode[i], erode_defaults, sizeof erode_defaults);
     char name[1100];
     std::snprintf(name, sizeof name, "@%s", picture);
-    tile_picture(t, name, &t->tile_textures[i], &t->tile_pixels[i], &t->tile_pixel_width[i],
-                 &t->tile_pixel_height[i]);
+    tile_picture(t, track_name_ok(name) ? name : nullptr, &t->tile_textures[i], &t->tile_pixels[i],
+                 &t->tile_pixel_width[i], &t->tile_pixel_height[i]);
     const char* slash = std::strrchr(picture, '/');
     names[i] = strdup(slash ? slash + 1 : picture);
   }

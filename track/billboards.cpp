@@ -11,6 +11,8 @@
 #include "base/stream.h"
 #include "base/stream_scanf.h"
 #include "graphics/texture_cache.h"
+#include "terrain/finite_values.h"
+#include "terrain/track_names.h"
 #include "track/object_ground.h"
 #include "track/track_files.h"
 
@@ -74,8 +76,12 @@ int32_t billboard_add(float x, float height_offset, float z, float size, float a
 void billboards_read(stream* s) {
   float x, offset, z, size, aspect;
   char name[1024];
-  while (stream_scanf(s, "[ %f %f %f ] %f %f %1023s ", &x, &offset, &z, &size, &aspect, name) == 6)
-    billboard_add(x, offset, z, size, aspect, name);
+  while (stream_scanf(s, "[ %f %f %f ] %f %f %1023s ", &x, &offset, &z, &size, &aspect, name) == 6 &&
+         all_finite({x, offset, z, size, aspect})) {
+    // A picture that is no "@" data name is not loaded: the billboard stands without one.
+    const char* picture = name + (has_colour_prefix(name) ? 8 : 0);
+    billboard_add(x, offset, z, size, aspect, track_name_ok(picture) ? name : nullptr);
+  }
 }
 
 int billboards_save() {

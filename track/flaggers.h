@@ -1,5 +1,5 @@
 // Flaggers: marshal pictures that wave while a rider's next gate is theirs, the two standing flaggers at start and
-// finish, and the "flaggers" file.
+// finish, and the reader of the "flaggers" file.
 #pragma once
 #include <cstdint>
 
@@ -17,9 +17,6 @@ struct flagger {
   texture_id idle_texture;
   texture_id active_texture;
   int32_t gates[FLAGGER_GATES];    // timing gates it watches, -1 none
-  // Beside the stored fields: the two picture names as read (interned).
-  const char* idle_name;
-  const char* active_name;
 };
 
 struct start_flagger_record {
@@ -28,20 +25,14 @@ struct start_flagger_record {
   float first[3];                             // where it stands at the start; y a height offset
   float second[3];                            // where it walks to
   float walk_time;                            // seconds from first to second (default 1)
-  // Beside the stored fields, for the writer:
   float size, aspect;                         // of its billboard
-  int32_t name_count;                         // names read, 0..5
-  const char* names[START_FLAGGER_TEXTURES];  // interned
 };
 
 struct finish_flagger_record {
   int32_t billboard;                           // -1 when none
   texture_id textures[FINISH_FLAGGER_TEXTURES];
-  // Beside the stored fields, for the writer:
   float position[3];                           // y a height offset
-  float size, aspect;
-  int32_t name_count;                          // names read, 0..4
-  const char* names[FINISH_FLAGGER_TEXTURES];  // interned
+  float size, aspect;                          // of its billboard
 };
 
 extern growable_array flagger_table;  // of flagger
@@ -54,8 +45,6 @@ void flaggers_free();
 
 // Reads the standing flaggers and then the flagger list, each with its billboard, until a value does not read.
 void flaggers_read(stream* s);
-// Writes "@" + track folder + "/flaggers" as the reader reads it; 1, or 0 when it cannot be created.
-int flaggers_save();
 
 // Once per drawn frame: flags every gate that some touched-down rider has next, and shows each flagger's active
 // picture while one of its gates is flagged.

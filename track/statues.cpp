@@ -17,6 +17,8 @@
 #include "graphics/shader_programs.h"
 #include "graphics/texture_cache.h"
 #include "physics/collision_shape.h"
+#include "terrain/finite_values.h"
+#include "terrain/track_names.h"
 #include "track/object_ground.h"
 #include "track/track_files.h"
 
@@ -171,8 +173,10 @@ void statues_read(stream* s) {
   float x, offset, z, heading;
   char model[1024], texture[1024], shape[1024];
   while (stream_scanf(s, "[ %f %f %f ] %f %1023s %1023s %1023s ", &x, &offset, &z, &heading, model, texture,
-                      shape) == 7) {
-    auto named = [](const char* name) -> const char* { return std::strcmp(name, "null") == 0 ? nullptr : name; };
+                      shape) == 7 &&
+         all_finite({x, offset, z, heading})) {
+    // "null" stands for none, and so does a name that is no "@" data name.
+    auto named = [](const char* name) -> const char* { return track_name_ok(name) ? name : nullptr; };
     statue_add(x, offset, z, heading, named(model), named(texture), named(shape));
   }
 }

@@ -9,12 +9,16 @@
 
 #include "autopilot/autopilot_services.h"
 #include "base/array.h"
+#include "base/intern.h"
 #include "base/math_constants.h"
 #include "base/message_line.h"
 #include "base/stream.h"
 #include "base/stream_scanf.h"
 #include "base/xmalloc.h"
 #include "platform/quav_log.h"
+#include "terrain/finite_values.h"
+#include "terrain/terrain_files.h"
+#include "terrain/track_names.h"
 #include "track/statues.h"
 #include "track/track_files.h"
 
@@ -50,26 +54,50 @@ float wrap_heading(float h) {
   return float((turns - std::floor(turns)) * 2.0 * PI - PI);
 }
 
+// The statue names of the slots read so far (interned, null for none); their statues are placed once the whole
+// file has read undamaged.
+const char* slot_names[MAX_START_SLOTS][3];
+
 // Parses one slot line; 0 when it gives fewer than four numbers.
 int read_slot(const char* line) {
   float x, y, z, h;
   char names[3][1024];
   int n = std::sscanf(line, " [ %f %f %f ] %f %1023s %1023s %1023s", &x, &y, &z, &h, names[0], names[1], names[2]);
-  if (n < 4) return 0;
+  if (n < 4 || !all_finite({x, y, z, h})) return 0;
   if (start_slot_count >= MAX_START_SLOTS) return 1;  // slots past the last one are passed over
-  const char* chosen[3];
+  const char** chosen = slot_names[start_slot_count];
   for (int k = 0; k < 3; ++k) {
     chosen[k] = DEFAULT_NAMES[k];
-    if (n > 4 + k) chosen[k] = std::strcmp(names[k], "null") == 0 ? nullptr : names[k];
+    if (n > 4 + k) chosen[k] = track_name_ok(names[k]) ? intern_string(names[k]) : nullptr;  // "null" and others: none
   }
-  h = wrap_heading(h);
   start_gate_slot& slot = start_slots[start_slot_count++];
   slot.x = x;
   slot.y = y;
   slot.z = z;
-  slot.heading = h;
-  slot.statue = statue_add(x - 3.0f * std::sin(h), y, z - 3.0f * std::cos(h), h, chosen[0], chosen[1], chosen[2]);
+  slot.heading = wrap_heading(h);
+  slot.statue = -1;
   return 1;
+}
+
+// Places the start-gate statue of every slot read, 3 feet ahead of it.
+void place_slot_statues() {
+  for (int32_t i = 0; i < start_slot_count; ++i) {
+    start_gate_slot& slot = start_slots[i];
+    float h = slot.heading;
+    const char* const* chosen = slot_names[i];
+    slot.statue = statue_add(slot.x - 3.0f * std::sin(h), slot.y, slot.z - 3.0f * std::cos(h), h, chosen[0],
+                             chosen[1], chosen[2]);
+  }
+}
+
+// Closes the file; a damaged one is refused whole, with its message. 1 when it was whole.
+int close_whole(stream* s) {
+  int damaged = track_file_damaged(s);
+  file_close(s);
+  if (!damaged) return 1;
+  show_message("Error reading timing_gates: the file is damaged");
+  timing_gates_free();
+  return 0;
 }
 
 int names_equal(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
@@ -148,7 +176,7 @@ void timing_gates_load(const char* name) {
     }
   }
   if (!in_hand) {
-    file_close(s);
+    if (close_whole(s)) place_slot_statues();
     return;
   }
 
@@ -158,7 +186,9 @@ void timing_gates_load(const char* name) {
     timing_gate& g = gates[count];
     g = {};
     if (stream_scanf(s, "%f [ %f %f %f ] [ %f %f %f ] ", &g.radius, &g.position[0], &g.position[1],
-                     &g.position[2], &g.direction[0], &g.direction[1], &g.direction[2]) != 7)
+                     &g.position[2], &g.direction[0], &g.direction[1], &g.direction[2]) != 7 ||
+        !all_finite({g.radius, g.position[0], g.position[1], g.position[2], g.direction[0], g.direction[1],
+                     g.direction[2]}))
       break;
     ++count;
   }
@@ -172,7 +202,8 @@ void timing_gates_load(const char* name) {
     stream_scanf(s, " %80s ", token);
   }
   if (std::strcmp(token, "normallap:") == 0) steps[1] = read_lap_list(s, lists[1]);
-  file_close(s);
+  if (!close_whole(s)) return;  // refused whole: no gates, and no start slots either
+  place_slot_statues();
 
   int32_t switches[2] = {0, 0};
   for (int k = 0; k < 2; ++k)

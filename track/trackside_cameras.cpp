@@ -11,6 +11,7 @@
 #include "base/array.h"
 #include "base/stream.h"
 #include "platform/quav_log.h"
+#include "terrain/finite_values.h"
 #include "track/object_ground.h"
 #include "track/track_files.h"
 
@@ -55,16 +56,18 @@ void trackside_cameras_load(const char* name) {
   char line[1024];
   while (track_read_line(s, line, sizeof line)) {
     float x, height, z, value;
+    // A line whose numbers are not all finite is passed over like one that does not read.
     if (std::sscanf(line, "addcamera %f %f %f", &x, &height, &z) == 3) {
+      if (!all_finite({x, height, z})) continue;
       camera.x = x;
       camera.z = z;
       camera.y = track_ground_height(x, z) + height;
       array_append(&trackside_camera_list, &camera);
       camera = prepared_camera();
     } else if (std::sscanf(line, "fov %f", &value) == 1) {
-      camera.fov = std::fabs(value);
+      if (all_finite({value})) camera.fov = std::fabs(value);
     } else if (std::sscanf(line, "autofovsize %f", &value) == 1) {
-      camera.autofov_size = std::fabs(value);
+      if (all_finite({value})) camera.autofov_size = std::fabs(value);
     } else {
       read_gate_line(line);
     }

@@ -50,7 +50,7 @@ TEST(Lighting, PlanesAreClampedAndTheSunNormalised) {
       {"far_plane 0.1\n", 0.25f, 0.25f},
       {"far_plane 3000000\n", 0.25f, 1048576.0f},
       {"  near_plane\t0.5\n\n\nfar_plane 100\n", 0.5f, 100.0f},
-      {"near_plane nan\nfar_plane nan\n", 0.0009765625f, 0.0009765625f},  // not numbers: the bounds
+      {"near_plane nan\nfar_plane inf\n", 0.25f, 5000.0f},  // not finite: refused, the defaults stay
   };
   for (const plane_case& c : cases) {
     load_lighting(c.text);
@@ -228,4 +228,33 @@ TEST_F(LensFlares, ElementsAreDrawnAdditivelyAroundTheScreenPosition) {
   EXPECT_EQ(inside[2], 0);
   EXPECT_EQ(outside[1], 0);
   glDeleteTextures(1, &texture);
+}
+
+TEST(Lighting, ValuesThatAreNotFiniteAreRefused) {
+  // Each line's values that are not finite leave what was there; the sun still normalises.
+  const struct {
+    const char* text;
+    float sun_y, ambient_x, fog;
+  } cases[] = {
+      {"sun_vector [ 0 nan 0 ]\n", 1.0f, 0.5f, 0.0f},  // y keeps its default 1: (0, 1, 0)
+      {"sun_vector [ inf 1 0 ]\n", 1.0f / std::sqrt(2.0f), 0.5f, 0.0f},  // x keeps its default 1: (1, 1, 0)
+      {"sun_vector [ 0 1 0 ]\nambient [ -inf 0.2 0.2 ]\n", 1.0f, 0.5f, 0.0f},
+      {"fog [ 1 1 1 ] nan\n", 1.0f / std::sqrt(3.0f), 0.5f, 0.0f},
+      {"fog [ nan 1 1 ] 0.5\n", 1.0f / std::sqrt(3.0f), 0.5f, 0.0f},
+      {"fog [ 1 1 1 ] 1e39\n", 1.0f / std::sqrt(3.0f), 0.5f, 0.0f},  // overflows a float
+      {"fog [ 1 1 1 ] 0.5\n", 1.0f / std::sqrt(3.0f), 0.5f, 0.5f},
+  };
+  for (const auto& c : cases) {
+    load_lighting(c.text);
+    EXPECT_FLOAT_EQ(track_lighting.sun_vector[1], c.sun_y) << c.text;
+    EXPECT_EQ(track_lighting.ambient[0], c.ambient_x) << c.text;
+    EXPECT_EQ(fog_density, c.fog) << c.text;
+    for (float v : track_lighting.sun_vector) EXPECT_TRUE(std::isfinite(v)) << c.text;
+  }
+  load_lighting("flare_element [ nan 0 ] [ 1 1 1 ] 0.5 @flare.png\nflare_element [ 0 0 ] [ 1 1 1 ] inf @flare.png\n"
+                "flare_element [ 0 0 ] [ 1 1 1 ] 0.5 @flare.png\nflare_point [ 1 nan 3 ]\n");
+  ASSERT_EQ(lens_flare_list.count, 1);
+  EXPECT_EQ(flare(0).element_count, 1);  // the two flare elements that are not finite are dropped
+  EXPECT_EQ(flare(0).source[0], 1.0f);
+  EXPECT_EQ(flare(0).source[1], 0.0f);  // as it was
 }

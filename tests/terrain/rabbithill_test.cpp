@@ -24,8 +24,7 @@ namespace {
 // folder). False when the stock data holds no "rabbithill".
 bool stock_folders(const std::string& user_root) {
   setenv("XDG_DATA_HOME", user_root.c_str(), 1);
-  const char* home = std::getenv("ZV_HOME");
-  std::string data = home && home[0] ? home : std::string(TARVEX_BINARY_DIR) + "/data";
+  std::string data = !stock_zv_home().empty() ? stock_zv_home() : std::string(TARVEX_BINARY_DIR) + "/data";
   setenv("ZV_HOME", data.c_str(), 1);
   search_dirs_forget();
   file_index_forget();

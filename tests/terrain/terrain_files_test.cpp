@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/array.h"
 #include "base/data_folders.h"
 #include "base/file_index.h"
 #include "graphics/image.h"
+#include "support/gzip_member.h"
 #include "support/message_watch.h"
 #include "terrain/decals.h"
 #include "terrain/ground_settings.h"
@@ -34,7 +36,8 @@ TEST_F(TerrainFiles, LoadsInlineHeightsTilesMapAndDecals) {
   layout.sample = [](int x, int z) -> uint16_t { return x == 0 && z == 0 ? 65535 : uint16_t(x * 100 + z); };
   layout.tile = [](int x, int z) -> uint8_t { return x == 3 && z == 1 ? 200 : uint8_t((x + z) & 1); };
   std::string dir = folder("inline");
-  layout.decals = "[ 10 20 ] 0.5 4 2 " + dir + "/dirt.ppm\n[ 30.5 25 ] 0 2 1 " + dir + "/missing.ppm\nbogus 1 2\n";
+  layout.decals = "[ 10 20 ] 0.5 4 2 " + data_name_of(dir + "/dirt.ppm") + "\n[ 30.5 25 ] 0 2 1 " +
+                  data_name_of(dir + "/missing.ppm") + "\nbogus 1 2\n";
   write_track(dir, layout);
   message_watch watch;
   ASSERT_EQ(terrain_load(t, dir.c_str(), 1), 1);
@@ -69,7 +72,7 @@ TEST_F(TerrainFiles, LoadsInlineHeightsTilesMapAndDecals) {
   EXPECT_FLOAT_EQ(first.sine, std::sin(0.5f));
   EXPECT_NE(first.pixels, nullptr);
   EXPECT_EQ(array_get<decal>(&t->decals, 1).pixels, nullptr);
-  EXPECT_STREQ(array_get<decal>(&t->decals, 1).name, (dir + "/missing.ppm").c_str());
+  EXPECT_STREQ(array_get<decal>(&t->decals, 1).name, data_name_of(dir + "/missing.ppm").c_str());
   const growable_array* near_first = decal_grid_query(t, 9, 19, 11, 21);
   ASSERT_EQ(near_first->count, 2);  // both lie in bucket (0, 0)
   terrain_free(t);
@@ -81,7 +84,7 @@ TEST_F(TerrainFiles, LoadsInlineHeightsTilesMapAndDecals) {
 
 struct header_case {
   const char* header;
-  bool messages;  // the header message pair (else only a log line)
+  bool messages;  // the header message pair (else the size exponent's message)
 };
 
 TEST_F(TerrainFiles, BadHeadersFailTheLoad) {
@@ -90,6 +93,10 @@ TEST_F(TerrainFiles, BadHeadersFailTheLoad) {
       {"seven 1 0 100 :", true},  // no number
       {"7 0 0 100 :", true},      // no cell size
       {"7 -2 0 100 :", true},
+      {"7 1.0 100 0 :", true},    // minimum above maximum
+      {"7 1.0 5 5 :", false},     // equal is a flat terrain: it loads
+      {"12 1e35 0 100 :", true},  // 8192 cells of 1e35 feet overflow the terrain size to infinity
+      {"7 1.0 0 1e39 :", true},   // a maximum that overflows a float
       {"6 1.0 0 100 :", false},   // too small: the coarsest texture window would leave the tile map
       {"13 1.0 0 100 :", false},  // too large
       {"-1 1.0 0 100 :", false},
@@ -99,9 +106,18 @@ TEST_F(TerrainFiles, BadHeadersFailTheLoad) {
     layout.header = c.header;
     std::string dir = write_track(folder("header"), layout);
     message_watch watch;
-    EXPECT_EQ(terrain_load(t, dir.c_str(), 1), 0) << c.header;
+    bool flat = std::string(c.header) == "7 1.0 5 5 :";
+    EXPECT_EQ(terrain_load(t, dir.c_str(), 1), flat ? 1 : 0) << c.header;
     EXPECT_EQ(watch.saw("Bad height field parameters"), c.messages) << c.header;
     EXPECT_EQ(watch.saw("Error reading heights"), c.messages) << c.header;
+    int exponent = std::atoi(c.header);
+    bool outside = !c.messages && !flat;
+    EXPECT_EQ(watch.saw("Terrain size exponent " + std::to_string(exponent) + " is outside 7..12"), outside)
+        << c.header;  // on the message line, where the player sees it
+    if (flat) {
+      EXPECT_EQ(t->heights[1000], 5.0f);
+      terrain_free(t);
+    }
     EXPECT_EQ(t->heights, nullptr);
     EXPECT_EQ(t->size_exponent, 0);
   }
@@ -303,8 +319,7 @@ TEST_F(TerrainFiles, SaveThenLoadKeepsHeightsMapShadingAndDecals) {
   track_layout layout;
   layout.sample = [](int x, int z) -> uint16_t { return uint16_t((x * 37 + z * 91) % 65536); };
   layout.tile = [](int x, int z) -> uint8_t { return uint8_t((x / 3 + z) % 2); };
-  layout.decals = "[ 12.5 20 ] 0.25 4 2 " + folders.data + "/hill/dirt.ppm\n[ 100 40 ] 0 2 1 " + folders.data +
-                "/hill/gone.ppm\n";
+  layout.decals = "[ 12.5 20 ] 0.25 4 2 @hill/dirt.ppm\n[ 100 40 ] 0 2 1 @hill/gone.ppm\n";
   write_track(folders.data + "/hill", layout);
   file_index_forget();
   ASSERT_EQ(terrain_load(t, "@hill", 1), 1);
@@ -332,7 +347,7 @@ TEST_F(TerrainFiles, SaveThenLoadKeepsHeightsMapShadingAndDecals) {
   ASSERT_EQ(t->decals.count, 2);
   EXPECT_EQ(array_get<decal>(&t->decals, 0).x, 12.5f);
   EXPECT_EQ(array_get<decal>(&t->decals, 0).aspect, 2.0f);
-  EXPECT_STREQ(array_get<decal>(&t->decals, 1).name, (folders.data + "/hill/gone.ppm").c_str());
+  EXPECT_STREQ(array_get<decal>(&t->decals, 1).name, "@hill/gone.ppm");
 
   // A second round changes nothing at all.
   std::vector<float> once(t->heights, t->heights + 257 * 257);
@@ -393,4 +408,35 @@ TEST_F(TerrainFiles, FailedSaveSaysWhichFileAndKeepsTheOldOne) {
   message_watch none;
   EXPECT_EQ(terrain_save(t), 0);
   EXPECT_TRUE(none.saw("Can't open 'terrain.hf'"));
+}
+
+TEST_F(TerrainFiles, DecalsOfBadNamesOrValuesAreDroppedAndADamagedFileIsRefused) {
+  std::string dir = folder("decals");
+  const std::string dirt = data_name_of(dir + "/dirt.ppm");
+  track_layout layout;
+  layout.decals = "[ 10 20 ] 0 4 2 " + dir + "/dirt.ppm\n"               // a plain path: dropped
+                  "[ 11 20 ] 0 4 2 @" + dirt.substr(1) + "/../dirt.ppm\n"  // "..": dropped
+                  "[ 12 20 ] 0 4 2 " + dirt + "\n"
+                  "[ 13 20 ] 0 1e39 2 " + dirt + "\n"                      // not finite: the list ends
+                  "[ 14 20 ] 0 4 2 " + dirt + "\n";
+  write_track(dir, layout);
+  ASSERT_EQ(terrain_load(t, dir.c_str(), 1), 1);
+  ASSERT_EQ(t->decals.count, 1);
+  EXPECT_EQ(array_get<decal>(&t->decals, 0).x, 12.0f);
+  terrain_free(t);
+
+  // The same file gzipped loads; with its CRC spoilt it is refused whole, and the terrain still loads.
+  std::string text = "[ 12 20 ] 0 4 2 " + dirt + "\n[ 14 20 ] 0 4 2 " + dirt + "\n";
+  std::filesystem::remove(dir + "/decals");
+  std::string member = gzip_of(text);
+  write_bytes(dir + "/decals.gz", member);
+  ASSERT_EQ(terrain_load(t, dir.c_str(), 1), 1);
+  EXPECT_EQ(t->decals.count, 2);
+  terrain_free(t);
+  member[member.size() - 7] ^= 0x21;
+  write_bytes(dir + "/decals.gz", member);
+  message_watch watch;
+  ASSERT_EQ(terrain_load(t, dir.c_str(), 1), 1);
+  EXPECT_TRUE(watch.saw("Error reading decals: the file is damaged"));
+  EXPECT_EQ(t->decals.data, nullptr);  // as without a file
 }

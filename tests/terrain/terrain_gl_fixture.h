@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "base/data_folders.h"
+#include "base/file_index.h"
 #include "graphics/gl_probe.h"
 #include "platform/quav_gl_window.h"
 #include "platform/quav_window.h"
@@ -34,9 +36,45 @@ inline quav_window* terrain_gl_window() {
   return window;
 }
 
+// The folder below the test tmp folder that holds every scratch folder of the terrain tests; it is also their data
+// folder, so that the names inside their track files can be "@" data names.
+inline std::string terrain_scratch_root() {
+  const char* base = std::getenv("TARVEX_TEST_TMP");
+  return std::string(base ? base : "/tmp") + "/terrain/";
+}
+
+// The "@" data name of a file below the data folder in use (ZV_HOME: the scratch root unless a test chose another).
+inline std::string data_name_of(const std::string& path) {
+  const char* home = std::getenv("ZV_HOME");
+  std::string root = home ? home : terrain_scratch_root();
+  if (root.empty() || root.back() != '/') root += "/";
+  EXPECT_EQ(path.compare(0, root.size(), root), 0) << path;
+  return "@" + path.substr(root.size());
+}
+
+// ZV_HOME as the test program found it (empty when unset): where the stock data is.
+inline const std::string& stock_zv_home() {
+  static const std::string home = [] {
+    const char* h = std::getenv("ZV_HOME");
+    return std::string(h ? h : "");
+  }();
+  return home;
+}
+
+// Points the search folders at the scratch root (data) and a user folder below it, for the next "@" name.
+inline void terrain_data_folders_enter() {
+  stock_zv_home();  // noted before the first change
+  std::string root = terrain_scratch_root();
+  setenv("ZV_HOME", root.c_str(), 1);
+  setenv("XDG_DATA_HOME", (root + "xdg-none").c_str(), 1);
+  search_dirs_forget();
+  file_index_forget();
+}
+
 class terrain_gl_test : public ::testing::Test {
  protected:
   void SetUp() override {
+    terrain_data_folders_enter();
     ASSERT_NE(terrain_gl_window(), nullptr) << "the terrain tests need a display (run them under xvfb-run)";
     while (glGetError() != GL_NO_ERROR) {
     }
@@ -45,10 +83,9 @@ class terrain_gl_test : public ::testing::Test {
 
 // A fresh scratch folder below the test tmp folder, its own for every test (ctest runs tests side by side).
 inline std::string scratch_folder(const std::string& name) {
-  const char* base = std::getenv("TARVEX_TEST_TMP");
   const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string owner = test ? std::string(test->test_suite_name()) + "." + test->name() : "none";
-  std::string dir = std::string(base ? base : "/tmp") + "/terrain/" + owner + "/" + name;
+  std::string dir = terrain_scratch_root() + owner + "/" + name;
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;

@@ -128,10 +128,10 @@ TEST_F(TileDefsGl, QuotedRoostPictureNameKeepsItsSpace) {
   tile_reader r;
   std::string dir = scratch_folder("roost-picture");
   write_bytes(dir + "/my roost.ppm", ppm_bytes(4, 4, [](int, int) { return std::array<uint8_t, 3>{9, 9, 9}; }));
-  r.read("roost splash=1 texture=\"" + dir + "/my roost.ppm\"\naddtile\n");
+  r.read("roost splash=1 texture=\"" + data_name_of(dir + "/my roost.ppm") + "\"\naddtile\n");
   EXPECT_EQ(r.t->roost[0][0].kind, 2);
   ASSERT_NE(r.t->roost[0][0].texture, 0u);
-  EXPECT_STREQ(texture_name(r.t->roost[0][0].texture), (dir + "/my roost.ppm").c_str());
+  EXPECT_STREQ(texture_name(r.t->roost[0][0].texture), data_name_of(dir + "/my roost.ppm").c_str());
 }
 
 TEST(TileDefs, DefinitionsAfterTheLastAddtileAndPast256AreDropped) {
@@ -187,4 +187,54 @@ TEST(TileDefs, TileNameCodeTable) {
       {"dirt-grass-", (0 << 16) | (1 << 8)},
   };
   for (const code_case& c : cases) EXPECT_EQ(tile_name_code(c.name, names, 4), c.code) << c.name;
+}
+
+TEST(TileDefs, NumbersThatAreNotFiniteAreRefusedWithTheirWarning) {
+  tile_reader r;
+  message_watch watch;
+  r.read("friction nan 2\nfriction 0.5 inf\nroll_resist 1 2 nan\nerode_depth inf\nerode_lower 1e39\n"
+         "roost count=nan size=inf splash=nan\naddtile\n");
+  terrain_record* t = r.t;
+  ASSERT_EQ(t->tile_count, 1);
+  EXPECT_EQ(t->friction_coefficient[0][0], 1.0f);  // no point given: the default
+  EXPECT_EQ(t->roll_resist[0][0][0], 5.0f);
+  EXPECT_EQ(t->erode[0][ERODE_DEPTH], erode_defaults[ERODE_DEPTH]);
+  EXPECT_EQ(t->erode[0][ERODE_LOWER], erode_defaults[ERODE_LOWER]);
+  EXPECT_EQ(t->roost[0][0].kind, 1);  // "splash=nan" is no splash
+  EXPECT_EQ(t->roost[0][0].count, 0.0f);
+  EXPECT_EQ(t->roost[0][0].size, 0.0f);
+  EXPECT_TRUE(watch.saw("tileinfo warning: bad friction parameters"));
+  EXPECT_TRUE(watch.saw("tileinfo warning: bad roll_resist parameters"));
+  EXPECT_TRUE(watch.saw("tileinfo warning: bad erode_depth"));
+  EXPECT_TRUE(watch.saw("tileinfo warning: bad erode_lower"));
+  EXPECT_TRUE(watch.saw("tileinfo warning: bad count"));
+  EXPECT_TRUE(watch.saw("tileinfo warning: bad size"));
+}
+
+TEST_F(TileDefsGl, PicturesThatAreNoDataNamesAreNotLoaded) {
+  std::string dir = scratch_folder("names");
+  write_bytes(dir + "/dirt.ppm", ppm_bytes(4, 4, [](int, int) { return std::array<uint8_t, 3>{9, 9, 9}; }));
+  const std::string good = data_name_of(dir + "/dirt.ppm");
+  tile_reader r;
+  r.read("texture " + dir + "/dirt.ppm\nroost texture=" + dir + "/dirt.ppm\naddtile\n"
+         "texture @" + good.substr(1) + "/../dirt.ppm\naddtile\n"
+         "texture " + good + "\nroost texture=" + good + "\naddtile\n");
+  ASSERT_EQ(r.t->tile_count, 3);
+  EXPECT_EQ(r.t->tile_textures[0], 0u);  // a plain path
+  EXPECT_EQ(r.t->roost[0][0].texture, 0u);
+  EXPECT_EQ(r.t->tile_textures[1], 0u);  // ".." in it
+  EXPECT_NE(r.t->tile_textures[2], 0u);
+  EXPECT_NE(r.t->roost[2][0].texture, 0u);
+
+  // "texturelist" puts "@" before the name: one with ".." is still refused.
+  tile_reader list;
+  std::string path = scratch_folder("list") + "/texturelist";
+  write_bytes(path, "0.5 1 2 " + good.substr(1) + "\n1 2 3 " + good.substr(1) + "/../dirt.ppm\n");
+  stream* s = file_open(path.c_str(), "rb");
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(texturelist_load(list.t, s), 1);
+  file_close(s);
+  ASSERT_EQ(list.t->tile_count, 2);
+  EXPECT_NE(list.t->tile_textures[0], 0u);
+  EXPECT_EQ(list.t->tile_textures[1], 0u);
 }

@@ -49,8 +49,8 @@ inline std::string write_track(const std::string& folder, const track_layout& la
   write_bytes(folder + "/dirt.ppm", ppm_bytes(16, 16, [](int, int) { return std::array<uint8_t, 3>{120, 80, 40}; }));
   write_bytes(folder + "/grass.ppm", ppm_bytes(16, 16, [](int, int) { return std::array<uint8_t, 3>{40, 160, 40}; }));
   if (layout.tileinfo == "default")
-    write_bytes(folder + "/tileinfo", "texture " + folder + "/dirt.ppm\naddtile\ntexture " + folder +
-                                          "/grass.ppm\nfriction 0.5 2\naddtile\n");
+    write_bytes(folder + "/tileinfo", "texture " + data_name_of(folder + "/dirt.ppm") + "\naddtile\ntexture " +
+                                          data_name_of(folder + "/grass.ppm") + "\nfriction 0.5 2\naddtile\n");
   else if (!layout.tileinfo.empty())
     write_bytes(folder + "/tileinfo", layout.tileinfo);
   if (!layout.texturelist.empty()) write_bytes(folder + "/texturelist", layout.texturelist);

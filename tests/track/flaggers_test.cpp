@@ -1,4 +1,4 @@
-// Flaggers: the "flaggers" file with its standing flaggers, the per-frame gate flags, and the writer.
+// Flaggers: the "flaggers" file with its standing flaggers, and the per-frame gate flags.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -127,29 +127,6 @@ TEST_F(Flaggers, ShowTheActivePictureWhileATouchedDownRiderHeadsForTheirGate) {
   flaggers_update();
   EXPECT_EQ(timing_gate_table[3].flag, 1);
   rider_control[0] = CONTROL_LOCAL;
-}
-
-TEST_F(Flaggers, WrittenFileReadsBackToTheSameText) {
-  read(FLAGGERS);
-  ASSERT_EQ(flaggers_save(), 1);
-  const std::string expected =
-      "[1.000000 0.000000 1.000000] [2.000000 0.000000 2.000000] 3.000000 0.500000 2.000000 @test/s0.ppm "
-      "@test/s1.ppm @test/s2.ppm @test/s3.ppm @test/s4.ppm\n"
-      "[5.000000 0.000000 5.000000] 3.000000 0.500000 @test/f0.ppm @test/f1.ppm @test/f2.ppm @test/f3.ppm\n"
-      "[10.000000 1.000000 10.000000] 2.000000 0.500000 0 3 -1 4 @test/idle.ppm @test/wave.ppm\n"
-      "[11.000000 1.000000 11.000000] 2.000000 0.500000 -1 -1 -1 -1 @test/idle.ppm @test/wave.ppm\n";
-  EXPECT_EQ(written("test/flaggers"), expected);
-  take_back("test/flaggers");
-  billboards_free();
-  billboards_create();
-  flaggers_free();
-  flaggers_create();
-  stream* s = file_open("@test/flaggers", "rb");
-  ASSERT_NE(s, nullptr);
-  flaggers_read(s);
-  file_close(s);
-  ASSERT_EQ(flaggers_save(), 1);
-  EXPECT_EQ(written("test/flaggers"), expected);
 }
 
 }  // namespace

@@ -202,13 +202,12 @@ TEST_F(Rabbithill, HashIsAnotherDigestOfTheFilesAndAlikeGzippedOrPacked) {
 }
 
 TEST_F(Rabbithill, EditorFilesReadBackAndWriteAgainToTheSameText) {
-  const char* const files[] = {"billboards", "statues", "timing_gates", "flaggers"};
+  const char* const files[] = {"billboards", "statues", "timing_gates"};
   auto save_all = [&]() {
     std::vector<std::string> texts;
     EXPECT_EQ(billboards_save(), 1);
     EXPECT_EQ(statues_save(), 1);
     EXPECT_EQ(timing_gates_save(), 1);
-    EXPECT_EQ(flaggers_save(), 1);
     for (const char* name : files) texts.push_back(file_text(user + "rabbithill/" + name));
     return texts;
   };
