@@ -14,6 +14,7 @@ constexpr size_t MAX_CREATED_PATH = 1024;  // make_path_directories leaves paths
 
 char* search_dirs[MAX_SEARCH_DIRS + 1];  // heap texts ending in "/", then null
 int32_t search_dir_total = -1;           // entries in search_dirs; -1 until built
+bool user_dir_listed = false;            // search_dirs[0] is the user folder
 
 void add_search_dir(char* dir) {
   if (dir && search_dir_total < MAX_SEARCH_DIRS) search_dirs[search_dir_total++] = dir;
@@ -23,7 +24,11 @@ void add_search_dir(char* dir) {
 void build_search_dirs() {
   search_dir_total = 0;
   static char buffer[HOST_PATH_BYTES];
-  if (host_local_data_folder(buffer, sizeof buffer)) add_search_dir(path_join(buffer, "/Tarvex/"));
+  user_dir_listed = false;
+  if (host_local_data_folder(buffer, sizeof buffer)) {
+    add_search_dir(path_join(buffer, "/Tarvex/"));
+    user_dir_listed = search_dir_total == 1;
+  }
   const char* home = std::getenv("ZV_HOME");
   if (home && home[0]) {
     add_search_dir(path_join(home, "/"));
@@ -43,6 +48,11 @@ const char* search_dir(int32_t i) {
   if (search_dir_total < 0) build_search_dirs();
   if (i < 0 || i >= search_dir_total) return nullptr;
   return search_dirs[i];
+}
+
+const char* user_folder_dir() {
+  if (search_dir_total < 0) build_search_dirs();
+  return user_dir_listed ? search_dirs[0] : nullptr;
 }
 
 int32_t search_dir_count() {

@@ -8,6 +8,9 @@ constexpr int32_t MAX_SEARCH_DIRS = 2;
 // The first call builds the list.
 const char* search_dir(int32_t i);
 int32_t search_dir_count();  // entries in the list, building it first when needed
+// The user folder (then search folder 0) as a text ending in "/"; null when the machine gives none. Saves write
+// only below it, never into the data folder.
+const char* user_folder_dir();
 
 // A new heap text: a then b, every "\" turned into "/" and every run of "/" reduced to one; null when either is null.
 char* path_join(const char* a, const char* b);

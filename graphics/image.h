@@ -19,15 +19,22 @@ int32_t image_header_number(stream* s);
 int ppm_read(const char* token, stream* s, uint8_t** pixels, int32_t* width, int32_t* height);
 
 // "P5" (binary) or "P2" (text) grey, reading the token itself: one level of width x height bytes, no chain.
-int pgm_read(stream* s, uint8_t** pixels, int32_t* width, int32_t* height);
+// max_pixels: IMAGE_GRID_MAX_PIXELS for a terrain's own pictures.
+int pgm_read(stream* s, uint8_t** pixels, int32_t* width, int32_t* height, int64_t max_pixels = IMAGE_MAX_PIXELS);
 
 // "Q6" (RGB) or "Q7" (RGBA) after the caller read the token: a mip chain of bytes_per_pixel (3 or 4) bytes.
 // Channels the file lacks decode as 0; channels the chain lacks are dropped.
 int delta_image_read(const char* token, stream* s, int32_t bytes_per_pixel, uint8_t** pixels, int32_t* width,
                      int32_t* height);
 
+// As delta_image_read with 3 bytes per pixel, for a grid picture of up to max_pixels: level 0 only, no chain.
+int delta_grid_read(const char* token, stream* s, int64_t max_pixels, uint8_t** pixels, int32_t* width,
+                    int32_t* height);
+
 // Reads the token itself; "P3"/"P6" as PPM, "Q6"/"Q7" as Q6/Q7 with 3 bytes per pixel: an RGB mip chain.
 int rgb_image_read(stream* s, uint8_t** pixels, int32_t* width, int32_t* height);
+// As rgb_image_read, for a grid picture of up to max_pixels pixels (a terrain's shading): level 0 only, no chain.
+int rgb_grid_read(stream* s, int64_t max_pixels, uint8_t** pixels, int32_t* width, int32_t* height);
 
 // Decodes rows of Q6/Q7 difference bytes (file_channels 3 or 4 a pixel) into a chain's level 0 of
 // bytes_per_pixel (3 or 4). Rows y0..y0+rows-1 of the picture; rows above y0 are already decoded in out.
@@ -41,8 +48,10 @@ void delta_decode_rows(const uint8_t* deltas, int32_t file_channels, uint8_t* ou
 int image_read_png(const char* name, uint8_t** pixels, int32_t* width, int32_t* height, int32_t* bytes_per_pixel,
                    char** info);
 
-// Any PNG as width x height 16-bit grey samples, little-endian, rows top to bottom (a heap buffer).
-int png_read_grey16(const char* name, uint16_t** samples, int32_t* width, int32_t* height);
+// Any PNG as width x height 16-bit grey samples, little-endian, rows top to bottom (a heap buffer). max_pixels:
+// IMAGE_GRID_MAX_PIXELS for a terrain's heights.
+int png_read_grey16(const char* name, uint16_t** samples, int32_t* width, int32_t* height,
+                    int64_t max_pixels = IMAGE_MAX_PIXELS);
 
 // Writes 16-bit grey samples (little-endian in memory, rows top to bottom); 1 when the file was written whole.
 int png_write_grey16(const char* name, const uint16_t* samples, int32_t width, int32_t height);

@@ -71,14 +71,14 @@ int png_reader_open(const char* name, stream** s, png_structp* png, png_infop* i
 
 // Reads the header chunks once the jump buffer is set: the size, bit depth and colour type.
 void png_reader_start(stream* s, png_structp png, png_infop info, png_uint_32* w, png_uint_32* h, int* depth,
-                      int* colour_type) {
+                      int* colour_type, int64_t max_pixels = IMAGE_MAX_PIXELS) {
   png_set_read_fn(png, s, png_read_cb);
   png_set_sig_bytes(png, 8);
   png_set_user_limits(png, IMAGE_MAX_SIDE, IMAGE_MAX_SIDE);
   png_set_chunk_cache_max(png, 1000);  // ancillary chunks kept at most
   png_read_info(png, info);
   png_get_IHDR(png, info, w, h, depth, colour_type, nullptr, nullptr, nullptr);
-  if (!image_size_ok(*w, *h)) png_error(png, "picture too large");
+  if (!image_size_ok(*w, *h, max_pixels)) png_error(png, "picture too large");
 }
 
 void append_chunk_texts(info_builder* text, png_structp png, png_infop info) {
@@ -194,7 +194,7 @@ int image_read_png(const char* name, uint8_t** pixels, int32_t* width, int32_t* 
   return 1;
 }
 
-int png_read_grey16(const char* name, uint16_t** samples, int32_t* width, int32_t* height) {
+int png_read_grey16(const char* name, uint16_t** samples, int32_t* width, int32_t* height, int64_t max_pixels) {
   stream* s;
   png_structp png;
   png_infop info, end_info;
@@ -209,7 +209,7 @@ int png_read_grey16(const char* name, uint16_t** samples, int32_t* width, int32_
   }
   png_uint_32 w, h;
   int depth, colour_type;
-  png_reader_start(s, png, info, &w, &h, &depth, &colour_type);
+  png_reader_start(s, png, info, &w, &h, &depth, &colour_type, max_pixels);
 
   out = static_cast<uint16_t*>(xmalloc(sizeof(uint16_t) * size_t{w} * h));
   rows = static_cast<png_bytep*>(xmalloc(sizeof(png_bytep) * h));

@@ -20,12 +20,12 @@ int read_number(stream* s, int32_t* value) {
 // Reads the header numbers and samples of a Netpbm picture into out (channels bytes a pixel, no chain).
 // binary: one byte ends the header, then one byte a sample. as_chain: room for the smaller levels too.
 // 1 with the size, or 0 (nothing handed out).
-int netpbm_read(stream* s, int binary, int32_t channels, int32_t as_chain, uint8_t** out, int32_t* width,
-                int32_t* height) {
+int netpbm_read(stream* s, int binary, int32_t channels, int32_t as_chain, int64_t max_pixels, uint8_t** out,
+                int32_t* width, int32_t* height) {
   int32_t w = image_header_number(s);
   int32_t h = image_header_number(s);
   int32_t maximum = image_header_number(s);
-  if (!image_size_ok(w, h) || maximum <= 0) return 0;
+  if (!image_size_ok(w, h, max_pixels) || maximum <= 0) return 0;
 
   const size_t samples = static_cast<size_t>(w) * static_cast<size_t>(h) * static_cast<size_t>(channels);
   uint8_t* data = as_chain ? mip_chain_alloc(w, h, channels) : static_cast<uint8_t*>(xmalloc(samples));
@@ -70,12 +70,12 @@ int ppm_read(const char* token, stream* s, uint8_t** pixels, int32_t* width, int
     binary = 0;
   else
     return 0;
-  if (!netpbm_read(s, binary, 3, 1, pixels, width, height)) return 0;
+  if (!netpbm_read(s, binary, 3, 1, IMAGE_MAX_PIXELS, pixels, width, height)) return 0;
   mip_chain_rgb(*pixels, *width, *height);
   return 1;
 }
 
-int pgm_read(stream* s, uint8_t** pixels, int32_t* width, int32_t* height) {
+int pgm_read(stream* s, uint8_t** pixels, int32_t* width, int32_t* height, int64_t max_pixels) {
   char token[16];
   if (stream_scanf(s, "%15s", token) != 1) return 0;
   int binary;
@@ -85,7 +85,7 @@ int pgm_read(stream* s, uint8_t** pixels, int32_t* width, int32_t* height) {
     binary = 0;
   else
     return 0;
-  return netpbm_read(s, binary, 1, 0, pixels, width, height);
+  return netpbm_read(s, binary, 1, 0, max_pixels, pixels, width, height);
 }
 
 int rgb_image_read(stream* s, uint8_t** pixels, int32_t* width, int32_t* height) {
@@ -94,5 +94,15 @@ int rgb_image_read(stream* s, uint8_t** pixels, int32_t* width, int32_t* height)
   if (std::strcmp(token, "P3") == 0 || std::strcmp(token, "P6") == 0) return ppm_read(token, s, pixels, width, height);
   if (std::strcmp(token, "Q6") == 0 || std::strcmp(token, "Q7") == 0)
     return delta_image_read(token, s, 3, pixels, width, height);
+  return 0;
+}
+
+int rgb_grid_read(stream* s, int64_t max_pixels, uint8_t** pixels, int32_t* width, int32_t* height) {
+  char token[16];
+  if (stream_scanf(s, "%15s", token) != 1) return 0;
+  if (std::strcmp(token, "P3") == 0 || std::strcmp(token, "P6") == 0)
+    return netpbm_read(s, token[1] == '6', 3, 0, max_pixels, pixels, width, height);
+  if (std::strcmp(token, "Q6") == 0 || std::strcmp(token, "Q7") == 0)
+    return delta_grid_read(token, s, max_pixels, pixels, width, height);
   return 0;
 }

@@ -48,8 +48,11 @@ void delta_decode_rows(const uint8_t* deltas, int32_t file_channels, uint8_t* ou
   if (file_channels == 4 && bytes_per_pixel == 4) decode_rows<4, 4>(deltas, out, w, y0, rows);
 }
 
-int delta_image_read(const char* token, stream* s, int32_t bytes_per_pixel, uint8_t** pixels, int32_t* width,
-                     int32_t* height) {
+namespace {
+
+// The Q6/Q7 reader: as a mip chain of bytes_per_pixel, or (as_chain 0) level 0 alone, of up to max_pixels.
+int delta_read(const char* token, stream* s, int32_t bytes_per_pixel, int64_t max_pixels, int as_chain,
+               uint8_t** pixels, int32_t* width, int32_t* height) {
   int32_t file_channels;
   if (token[0] == 'Q' && token[1] == '6' && token[2] == 0)
     file_channels = 3;
@@ -60,10 +63,11 @@ int delta_image_read(const char* token, stream* s, int32_t bytes_per_pixel, uint
   if (bytes_per_pixel != 3 && bytes_per_pixel != 4) return 0;
   int32_t w = image_header_number(s);
   int32_t h = image_header_number(s);
-  if (!image_size_ok(w, h)) return 0;
+  if (!image_size_ok(w, h, max_pixels)) return 0;
   stream_getc(s);  // the one byte that ends the header
 
-  uint8_t* chain = mip_chain_alloc(w, h, bytes_per_pixel);
+  uint8_t* chain = as_chain ? mip_chain_alloc(w, h, bytes_per_pixel)
+                            : static_cast<uint8_t*>(xmalloc(size_t(w) * size_t(h) * size_t(bytes_per_pixel)));
   // The differences are read a band of rows at a time.
   const size_t row_bytes = static_cast<size_t>(w) * static_cast<size_t>(file_channels);
   int32_t band = static_cast<int32_t>(65536 / row_bytes);
@@ -81,9 +85,21 @@ int delta_image_read(const char* token, stream* s, int32_t bytes_per_pixel, uint
     delta_decode_rows(deltas, file_channels, chain, bytes_per_pixel, w, y, rows);
   }
   std::free(deltas);
-  mip_chain_build(chain, w, h, bytes_per_pixel, 0);
+  if (as_chain) mip_chain_build(chain, w, h, bytes_per_pixel, 0);
   *pixels = chain;
   *width = w;
   *height = h;
   return 1;
+}
+
+}  // namespace
+
+int delta_image_read(const char* token, stream* s, int32_t bytes_per_pixel, uint8_t** pixels, int32_t* width,
+                     int32_t* height) {
+  return delta_read(token, s, bytes_per_pixel, IMAGE_MAX_PIXELS, 1, pixels, width, height);
+}
+
+int delta_grid_read(const char* token, stream* s, int64_t max_pixels, uint8_t** pixels, int32_t* width,
+                    int32_t* height) {
+  return delta_read(token, s, 3, max_pixels, 0, pixels, width, height);
 }

@@ -5,9 +5,9 @@
 
 #include "base/xmalloc.h"
 
-int image_size_ok(int64_t width, int64_t height) {
+int image_size_ok(int64_t width, int64_t height, int64_t max_pixels) {
   return width >= 1 && height >= 1 && width <= IMAGE_MAX_SIDE && height <= IMAGE_MAX_SIDE &&
-         width * height <= IMAGE_MAX_PIXELS;
+         width * height <= max_pixels;
 }
 
 int64_t mip_chain_pixels(int32_t width, int32_t height) {

@@ -10,11 +10,14 @@
 // IMAGE_MAX_PIXELS pixels in level 0.
 constexpr int32_t IMAGE_MAX_SIDE = 16384;
 constexpr int64_t IMAGE_MAX_PIXELS = int64_t{1} << 24;
+// A terrain's own pictures (its shading, shadows and heights) are as large as its grid, 8193 x 8193 at the most:
+// their readers take this many pixels instead.
+constexpr int64_t IMAGE_GRID_MAX_PIXELS = int64_t{8193} * 8193;
 
 constexpr int32_t MIP_MAX_ALPHA = 1;  // mip_halve flag: take the largest alpha instead of the mean (4 bytes per pixel)
 
-// 1 when width and height are both 1..IMAGE_MAX_SIDE and their product is at most IMAGE_MAX_PIXELS.
-int image_size_ok(int64_t width, int64_t height);
+// 1 when width and height are both 1..IMAGE_MAX_SIDE and their product is at most max_pixels.
+int image_size_ok(int64_t width, int64_t height, int64_t max_pixels = IMAGE_MAX_PIXELS);
 
 // The pixels of all levels of a chain with that level 0, the 1 x 1 level included.
 int64_t mip_chain_pixels(int32_t width, int32_t height);

@@ -22,6 +22,7 @@
 #include "graphics/image.h"
 #include "graphics/texture_cache.h"
 #include "graphics/texture_upload.h"
+#include "platform/quav_check.h"
 #include "platform/quav_log.h"
 #include "shell/shell_services.h"
 #include "terrain/decals.h"
@@ -32,6 +33,7 @@
 #include "terrain/terrain.h"
 #include "terrain/terrain_lod.h"
 #include "terrain/terrain_shading.h"
+#include "terrain/save_set.h"
 #include "terrain/tile_defs.h"
 #include "terrain/track_names.h"
 
@@ -79,7 +81,7 @@ int read_png_heights(terrain_record* t, const char* folder, ripemd160_context* d
   std::snprintf(path, sizeof path, "%s/terrain.png", folder);
   uint16_t* samples = nullptr;
   int32_t width = 0, height = 0;
-  if (!png_read_grey16(path, &samples, &width, &height)) return 0;
+  if (!png_read_grey16(path, &samples, &width, &height, IMAGE_GRID_MAX_PIXELS)) return 0;
   int64_t w = t->grid_side;
   double scale = (double(t->max_height) - double(t->min_height)) * 1.5259021896696422e-05;
   for (int64_t z = 0; z < w; ++z)
@@ -134,7 +136,7 @@ int read_shading(terrain_record* t, const char* folder) {
   }
   uint8_t* pixels = nullptr;
   int32_t width = 0, height = 0;
-  int ok = rgb_image_read(s, &pixels, &width, &height);
+  int ok = rgb_grid_read(s, IMAGE_GRID_MAX_PIXELS, &pixels, &width, &height);
   file_close(s);
   if (!ok) {
     show_message("Error reading shading");
@@ -164,7 +166,7 @@ int read_shadows(terrain_record* t, const char* folder) {
   }
   uint8_t* grey = nullptr;
   int32_t width = 0, height = 0;
-  int ok = pgm_read(s, &grey, &width, &height);
+  int ok = pgm_read(s, &grey, &width, &height, IMAGE_GRID_MAX_PIXELS);
   file_close(s);
   if (!ok) {
     show_message("Error reading shadows");
@@ -414,28 +416,50 @@ void terrain_free(terrain_record* t) {
 
 namespace {
 
-// Opens "@" + track folder + "/" + name for writing; the stream replaces the old file only when closed whole.
-stream* save_open(const char* name) {
-  if (!current_track_dir) return nullptr;
-  char path[1100];
-  std::snprintf(path, sizeof path, "@%s/%s", current_track_dir, name);
-  return file_open(path, "wb");
+// Opens the temporary of name in the save set; null (after "Can't open '<name>'") when it cannot be made.
+stream* save_open(save_set* set, const char* name) {
+  const char* temp = save_set_begin(set, name);
+  stream* s = temp ? file_open(temp, "wb") : nullptr;
+  if (!s) show_formatted("Can't open '%.950s'", name);
+  return s;
 }
 
-// Closes a written file: 1 when every write reached it, else 0 after saying so (the old file stays).
+// Closes a written temporary: 1 when every write reached it, else 0 after saying so.
 int save_close(stream* s, const char* name, int written) {
   if (file_close(s) && written) return 1;
   show_formatted("Error writing '%.512s'", name);
   return 0;
 }
 
-int save_shading(const terrain_record* t, const char* name, int doubled) {
-  stream* s = save_open(name);
-  if (!s) {
-    show_formatted("Can't open '%.950s'", name);
+int save_header(save_set* set, const terrain_record* t, float low, float high) {
+  stream* s = save_open(set, "terrain.hf");
+  if (!s) return 0;
+  int written = stream_printf(s, "%d %f %f %f\n", t->size_exponent, double(t->cell_size), double(low), double(high)) > 0;
+  return save_close(s, "terrain.hf", written);
+}
+
+int save_heights(save_set* set, const terrain_record* t, float low, float high) {
+  const char* temp = save_set_begin(set, "terrain.png");
+  if (!temp) {
+    show_message("Can't open 'terrain.png'");
     return 0;
   }
+  int64_t w = t->grid_side, count = w * w;
+  uint16_t* samples = allocate<uint16_t>(count);
+  double inverse = high > low ? 1.0 / (double(high) - double(low)) : 0.0;
+  for (int64_t i = 0; i < count; ++i)
+    samples[i] = high > low ? uint16_t((double(t->heights[i]) - double(low)) * inverse * 65535.0 + 0.5) : 0;
+  int ok = png_write_grey16(temp, samples, int32_t(w), int32_t(w));
+  std::free(samples);
+  if (!ok) show_message("Can't open 'terrain.png'");
+  return ok;
+}
+
+int save_shading(save_set* set, const terrain_record* t, const char* name, int doubled) {
+  stream* s = save_open(set, name);
+  if (!s) return 0;
   int64_t w = t->grid_side;
+  QUAV_CHECK(w >= 1 && w <= 8193);
   int written = stream_printf(s, "P6\n%d %d\n255\n", int(w), int(w)) > 0;
   uint8_t row[3 * 8193];
   for (int64_t z = 0; z < w && written; ++z) {
@@ -444,6 +468,29 @@ int save_shading(const terrain_record* t, const char* name, int doubled) {
     written = stream_write(s, row, uint32_t(3 * w)) == uint32_t(3 * w);
   }
   return save_close(s, name, written);
+}
+
+int save_tile_map(save_set* set, const terrain_record* t) {
+  stream* s = save_open(set, "tilemap");
+  if (!s) return 0;
+  int64_t n = terrain_map_side(t);
+  int written = stream_write(s, t->tile_map, uint32_t(n * n)) == uint32_t(n * n);
+  return save_close(s, "tilemap", written);
+}
+
+int save_decals(save_set* set, const terrain_record* t) {
+  stream* s = save_open(set, "decals");
+  if (!s) return 0;
+  int written = 1;
+  for (int32_t i = 0; i < t->decals.count && written; ++i) {
+    const decal& d = array_get<decal>(&t->decals, i);
+    const char* name = d.name;
+    if (!name) name = t->ground_path == GROUND_PATH_CPU ? image_name(d.pixels) : texture_name(d.texture);
+    if (!name) continue;  // a picture the caches do not know cannot be named in the file
+    written = stream_printf(s, "[%f %f] %f %f %f %s\n", double(d.x), double(d.z), double(d.angle), double(d.size),
+                            double(d.aspect), name) > 0;
+  }
+  return save_close(s, "decals", written);
 }
 
 }  // namespace
@@ -459,54 +506,18 @@ int terrain_save(terrain_record* t) {
   t->min_height = low;
   t->max_height = high;
 
-  stream* s = save_open("terrain.hf");
-  if (!s) {
-    show_message("Can't open 'terrain.hf'");
+  // Every file is written before any replaces its old one: a save that fails part way changes nothing.
+  save_set set = {};
+  int ok = save_header(&set, t, low, high) && save_heights(&set, t, low, high) &&
+           save_shading(&set, t, "shading.ppm", 1) && save_shading(&set, t, "shadingx2.ppm", 0) &&
+           save_tile_map(&set, t) && (!t->decals.data || save_decals(&set, t));
+  if (!ok) {
+    save_set_abandon(&set);
     return 0;
   }
-  int written = stream_printf(s, "%d %f %f %f\n", t->size_exponent, double(t->cell_size), double(low), double(high)) > 0;
-  if (!save_close(s, "terrain.hf", written)) return 0;
-
-  uint16_t* samples = allocate<uint16_t>(count);
-  double inverse = high > low ? 1.0 / (double(high) - double(low)) : 0.0;
-  for (int64_t i = 0; i < count; ++i)
-    samples[i] = high > low ? uint16_t((double(t->heights[i]) - double(low)) * inverse * 65535.0 + 0.5) : 0;
-  char path[1100];
-  std::snprintf(path, sizeof path, "@%s/terrain.png", current_track_dir);
-  int png_ok = png_write_grey16(path, samples, int32_t(w), int32_t(w));
-  std::free(samples);
-  if (!png_ok) {
-    show_message("Can't open 'terrain.png'");
+  if (!save_set_commit(&set)) {
+    show_message("Error writing the terrain files");
     return 0;
-  }
-
-  if (!save_shading(t, "shading.ppm", 1) || !save_shading(t, "shadingx2.ppm", 0)) return 0;
-
-  s = save_open("tilemap");
-  if (!s) {
-    show_message("Can't open 'tilemap'");
-    return 0;
-  }
-  int64_t n = terrain_map_side(t);
-  written = stream_write(s, t->tile_map, uint32_t(n * n)) == uint32_t(n * n);
-  if (!save_close(s, "tilemap", written)) return 0;
-
-  if (t->decals.data) {
-    s = save_open("decals");
-    if (!s) {
-      show_message("Can't open 'decals'");
-      return 0;
-    }
-    written = 1;
-    for (int32_t i = 0; i < t->decals.count && written; ++i) {
-      const decal& d = array_get<decal>(&t->decals, i);
-      const char* name = d.name;
-      if (!name) name = t->ground_path == GROUND_PATH_CPU ? image_name(d.pixels) : texture_name(d.texture);
-      if (!name) continue;  // a picture the caches do not know cannot be named in the file
-      written = stream_printf(s, "[%f %f] %f %f %f %s\n", double(d.x), double(d.z), double(d.angle), double(d.size),
-                              double(d.aspect), name) > 0;
-    }
-    if (!save_close(s, "decals", written)) return 0;
   }
   return 1;
 }

@@ -23,6 +23,7 @@ int terrain_load(terrain_record* t, const char* folder, int32_t requested_path);
 // Releases everything the load created and resets the record.
 void terrain_free(terrain_record* t);
 
-// Writes "terrain.hf", "terrain.png", "shading.ppm", "shadingx2.ppm", "tilemap" and "decals" of the current
-// track, each replacing the old file only once written whole. 1 on success, 0 at the first failure.
+// Writes "terrain.hf", "terrain.png", "shading.ppm", "shadingx2.ppm", "tilemap" and "decals" (when the track has
+// a decal list) of the current track into its folder below the user folder, as one set: the old files are replaced
+// only once every new one was written whole. 1 on success; 0 at the first failure, with the old files untouched.
 int terrain_save(terrain_record* t);

@@ -6,6 +6,7 @@
 
 #include "base/stream.h"
 #include "base/xmalloc.h"
+#include "terrain/save_set.h"
 #include "terrain/terrain_files.h"
 
 char* track_data_name(const char* file) {
@@ -20,6 +21,10 @@ char* track_data_name(const char* file) {
 }
 
 stream* track_data_open(const char* file, const char* mode) {
+  if (mode[0] != 'r' || std::strchr(mode, '+')) {  // writing: only into the user folder, never the data folder
+    char path[SAVE_SET_PATH_BYTES];
+    return track_user_path(file, path, sizeof path) ? file_open(path, mode) : nullptr;
+  }
   char* name = track_data_name(file);
   if (!name) return nullptr;
   stream* s = file_open(name, mode);

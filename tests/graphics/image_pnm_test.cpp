@@ -171,3 +171,39 @@ TEST(Netpbm, RefusedFiles) {
 }
 
 }  // namespace
+
+TEST(GridPictures, TakeTheLargestTerrainGridWhileOtherPicturesKeepTheirCap) {
+  // 4097 x 4097 is a size-11 terrain's grid: above the 2^24 pixels of ordinary pictures.
+  const int side = 4097;
+  const std::string header = std::to_string(side) + " " + std::to_string(side) + " 255\n";
+  const std::string grey = "P5\n" + header + std::string(size_t(side) * side, '\x07');
+  const std::string rgb = "P6\n" + header + std::string(size_t(side) * side * 3, '\x09');
+  const std::string q6 = "Q6\n" + std::to_string(side) + " " + std::to_string(side) + "\n" +
+                         std::string(size_t(side) * side * 3, '\0');
+  EXPECT_EQ(read_grey(grey).ok, 0);
+  EXPECT_EQ(read_rgb(rgb).ok, 0);
+  EXPECT_EQ(read_rgb(q6).ok, 0);
+  {
+    memory_stream m(grey);
+    uint8_t* pixels = nullptr;
+    int32_t w = 0, h = 0;
+    ASSERT_EQ(pgm_read(m.s, &pixels, &w, &h, IMAGE_GRID_MAX_PIXELS), 1);
+    EXPECT_EQ(w, side);
+    EXPECT_EQ(pixels[size_t(side) * side - 1], 7);
+    std::free(pixels);
+  }
+  for (const std::string* file : {&rgb, &q6}) {
+    memory_stream m(*file);
+    uint8_t* pixels = nullptr;
+    int32_t w = 0, h = 0;
+    ASSERT_EQ(rgb_grid_read(m.s, IMAGE_GRID_MAX_PIXELS, &pixels, &w, &h), 1);
+    EXPECT_EQ(h, side);
+    EXPECT_EQ(pixels[size_t(side) * side * 3 - 1], file == &rgb ? 9 : 0);
+    std::free(pixels);
+  }
+  // Beyond the largest grid even the grid readers refuse.
+  memory_stream m("P5\n8194 8193 255\n");
+  uint8_t* pixels = nullptr;
+  int32_t w = 0, h = 0;
+  EXPECT_EQ(pgm_read(m.s, &pixels, &w, &h, IMAGE_GRID_MAX_PIXELS), 0);
+}

@@ -238,3 +238,76 @@ TEST_F(TerrainDraw, PictureFromAbove) {
     }
   EXPECT_EQ(holes, 0);
 }
+
+TEST_F(TerrainDraw, ASize11TerrainMadeInMemorySavesLoadsAndDraws) {
+  // A data folder with the tile pictures and "tileinfo" (never saved), and a user folder that receives the save.
+  const std::string root = scratch_folder("size11");
+  setenv("ZV_HOME", (root + "/data").c_str(), 1);
+  setenv("XDG_DATA_HOME", (root + "/xdg").c_str(), 1);
+  search_dirs_forget();
+  file_index_forget();
+  write_bytes(root + "/data/big/dirt.ppm", ppm_bytes(16, 16, [](int, int) { return std::array<uint8_t, 3>{170, 120, 70}; }));
+  write_bytes(root + "/data/big/grass.ppm", ppm_bytes(16, 16, [](int, int) { return std::array<uint8_t, 3>{70, 160, 60}; }));
+  write_bytes(root + "/data/big/tileinfo", "texture @big/dirt.ppm\naddtile\ntexture @big/grass.ppm\naddtile\n");
+
+  terrain_ptr made = make_terrain(11, 0.25f, [](int x, int z) {
+    return 40.0f * std::sin(x * 0.003f) * std::cos(z * 0.0025f) + 3.0f * std::sin(x * 0.05f + z * 0.03f);
+  });
+  terrain_record* m = made.get();
+  ASSERT_EQ(m->grid_side, 4097);
+  const int64_t w = m->grid_side, n = int64_t(1) << 11;
+  for (int64_t i = 0; i < w * w; ++i) std::memset(m->shading + 3 * i, int(90 + (i % w) / 64), 3);
+  for (int64_t i = 0; i < n * n; ++i) m->tile_map[i] = uint8_t((i % n / 64 + i / n / 128) & 1);
+  current_track_dir = "big";
+  ASSERT_EQ(terrain_save(m), 1);
+  uint16_t* samples = nullptr;
+  int32_t sw = 0, sh = 0;
+  const std::string png = root + "/xdg/Tarvex/big/terrain.png";
+  EXPECT_EQ(png_read_grey16(png.c_str(), &samples, &sw, &sh), 0);  // an ordinary picture's cap refuses it
+  ASSERT_EQ(png_read_grey16(png.c_str(), &samples, &sw, &sh, IMAGE_GRID_MAX_PIXELS), 1);
+  EXPECT_EQ(sw, 4097);
+  std::free(samples);
+
+  terrain_record* t = &terrain_instance;
+  ASSERT_EQ(terrain_load(t, "@big", GROUND_PATH_CPU), 1);
+  EXPECT_EQ(t->size_exponent, 11);
+  EXPECT_EQ(t->terrain_size, 1024.0f);
+  const float step = (m->max_height - m->min_height) / 65535.0f;
+  for (int64_t i = 0; i < w * w; i += 4099) ASSERT_NEAR(t->heights[i], m->heights[i], step) << i;
+  EXPECT_EQ(std::memcmp(t->shading, m->shading, size_t(w * w * 3)), 0);
+  EXPECT_EQ(std::memcmp(t->tile_map, m->tile_map, size_t(n * n)), 0);
+
+  const float eye[3] = {512.0f, 1000.0f, 512.0f}, down[3] = {0.0f, -1.0f, 0.0f};
+  std::memcpy(t->view_position, eye, sizeof eye);
+  std::memcpy(t->view_direction, down, sizeof down);
+  for (int frame = 0; frame < 100; ++frame) ground_texture_update(t);
+  camera(eye, down);
+  glClearColor(0.2f, 0.3f, 0.5f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  terrain_draw(t);
+  EXPECT_EQ(terrain_check_cracks(t), 0);
+  EXPECT_GT(t->fan_vertices_drawn, 0);
+  std::vector<uint8_t> pixels(TERRAIN_GL_WIDTH * TERRAIN_GL_HEIGHT * 3);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, TERRAIN_GL_WIDTH, TERRAIN_GL_HEIGHT, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+  EXPECT_EQ(png_write_rgb((test_output_folder() + "/terrain_size11_from_above.png").c_str(), pixels.data(),
+                          TERRAIN_GL_WIDTH, TERRAIN_GL_HEIGHT), 1);
+  // The terrain's square (1024 feet seen from 1000 up: 1024 / (2 * 1000 * 0.8) of the width) is ground everywhere.
+  int half = int(TERRAIN_GL_WIDTH * 1024.0f / (2.0f * 1000.0f * 0.8f * 2.0f)) - 2;
+  int holes = 0;
+  for (int y = TERRAIN_GL_HEIGHT / 2 - half; y < TERRAIN_GL_HEIGHT / 2 + half; ++y)
+    for (int x = TERRAIN_GL_WIDTH / 2 - half; x < TERRAIN_GL_WIDTH / 2 + half; ++x) {
+      const uint8_t* p = &pixels[3 * (y * TERRAIN_GL_WIDTH + x)];
+      holes += p[0] == 51 && p[1] == 76 && p[2] == 127;
+    }
+  EXPECT_EQ(holes, 0);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+  terrain_free(t);
+  current_track_dir = nullptr;
+  unsetenv("ZV_HOME");
+  unsetenv("XDG_DATA_HOME");
+  search_dirs_forget();
+  file_index_forget();
+}

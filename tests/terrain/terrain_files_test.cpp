@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <span>
 
 #include "base/array.h"
 #include "base/data_folders.h"
@@ -386,22 +388,66 @@ TEST_F(TerrainFiles, FlatTerrainSavesZerosAndEqualBounds) {
   for (int i = 0; i < 257 * 257; i += 97) ASSERT_EQ(t->heights[i], t->heights[0]);
 }
 
-TEST_F(TerrainFiles, FailedSaveSaysWhichFileAndKeepsTheOldOne) {
+// Every file of a folder with its bytes.
+std::map<std::string, std::string> folder_bytes(const std::string& dir) {
+  std::map<std::string, std::string> out;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
+    out[entry.path().lexically_relative(dir).string()] = entry.is_regular_file() ? read_bytes(entry.path()) : "<dir>";
+  return out;
+}
+
+TEST_F(TerrainFiles, ASaveThatFailsChangesNoFile) {
   data_folders_scope folders("failed");
-  write_track(folders.data + "/hill", track_layout());
+  track_layout layout;
+  layout.sample = [](int x, int z) -> uint16_t { return uint16_t(x * 200 + z * 7); };
+  layout.decals = "[ 12.5 20 ] 0.25 4 2 @hill/dirt.ppm\n";
+  write_track(folders.data + "/hill", layout);
   ASSERT_EQ(terrain_load(t, "@hill", 1), 1);
   current_track_dir = "hill";
-  // Folders stand where the tile map should go, in the user folder and in the data folder: neither is replaced.
-  std::filesystem::remove(folders.data + "/hill/tilemap");
-  std::filesystem::create_directories(folders.data + "/hill/tilemap");
+  ASSERT_EQ(terrain_save(t), 1);  // the old track: a whole set in the user folder
+  terrain_free(t);
+  file_index_forget();
+  ASSERT_EQ(terrain_load(t, "@hill", 1), 1);
+  const std::vector<float> old_heights(t->heights, t->heights + 257 * 257);
+  const std::string old_map(reinterpret_cast<char*>(t->tile_map), 128 * 128);
+  const auto old_user = folder_bytes(folders.user + "/hill");
+  const auto old_data = folder_bytes(folders.data + "/hill");
+
+  struct failure {
+    const char* file;  // the file of the set whose temporary cannot be made (its path is a folder)
+    const char* message;
+  } failures[] = {{"terrain.png", "Can't open 'terrain.png'"},  // the second file
+                  {"shadingx2.ppm", "Can't open 'shadingx2.ppm'"},
+                  {"decals", "Can't open 'decals'"}};         // the last
+  for (const failure& f : failures) {
+    for (float& h : std::span(t->heights, 257 * 257)) h += 3.0f;  // edited since: none of it may land
+    t->tile_map[5] = 1;
+    t->shading[9] = 7;
+    const std::string blocker = folders.user + "/hill/" + f.file + ".~save~";
+    std::filesystem::create_directories(blocker);
+    message_watch watch;
+    EXPECT_EQ(terrain_save(t), 0) << f.file;
+    EXPECT_TRUE(watch.saw(f.message)) << f.file;
+    std::filesystem::remove(blocker);
+    EXPECT_EQ(folder_bytes(folders.user + "/hill"), old_user) << f.file;  // no file replaced, no temporary left
+    EXPECT_EQ(folder_bytes(folders.data + "/hill"), old_data) << f.file;
+  }
+  // The old track loads exactly as before.
+  terrain_free(t);
+  file_index_forget();
+  ASSERT_EQ(terrain_load(t, "@hill", 1), 1);
+  EXPECT_EQ(std::memcmp(t->heights, old_heights.data(), old_heights.size() * sizeof(float)), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(t->tile_map), 128 * 128), old_map);
+
+  // A folder where a file of the set goes is never replaced; the rest of the set is not written either.
+  std::filesystem::remove(folders.user + "/hill/tilemap");
   std::filesystem::create_directories(folders.user + "/hill/tilemap/keep");
   write_bytes(folders.user + "/hill/tilemap/keep/old", "old");
+  const auto blocked = folder_bytes(folders.user + "/hill");
   message_watch watch;
   EXPECT_EQ(terrain_save(t), 0);
-  EXPECT_FALSE(watch.lines().empty());
-  EXPECT_TRUE(watch.saw("Can't open 'tilemap'") || watch.saw("Error writing 'tilemap'"));
-  EXPECT_EQ(read_bytes(folders.user + "/hill/tilemap/keep/old"), "old");
-  EXPECT_TRUE(std::filesystem::exists(folders.user + "/hill/terrain.png"));  // written before the failure
+  EXPECT_TRUE(watch.saw("Can't open 'tilemap'"));
+  EXPECT_EQ(folder_bytes(folders.user + "/hill"), blocked);
 
   // Without a track folder nothing can be written.
   current_track_dir = nullptr;
@@ -439,4 +485,30 @@ TEST_F(TerrainFiles, DecalsOfBadNamesOrValuesAreDroppedAndADamagedFileIsRefused)
   ASSERT_EQ(terrain_load(t, dir.c_str(), 1), 1);
   EXPECT_TRUE(watch.saw("Error reading decals: the file is damaged"));
   EXPECT_EQ(t->decals.data, nullptr);  // as without a file
+}
+
+TEST_F(TerrainFiles, ASize12TerrainLoads) {
+  // 8193 x 8193 vertices: the shading, shadows and tile map stored gzipped; heights from a small "terrain.png"
+  // that fills the grid from its top-left part.
+  std::string dir = folder("size12");
+  const int64_t w = 8193, n = 4096;
+  write_bytes(dir + "/terrain.hf", "12 0.125 0 50\n");
+  const std::vector<uint16_t> samples = {0, 65535, 65535, 0};
+  ASSERT_EQ(png_write_grey16((dir + "/terrain.png").c_str(), samples.data(), 2, 2), 1);
+  write_bytes(dir + "/shadingx2.ppm.gz", gzip_of("P6\n8193 8193\n255\n" + std::string(size_t(w * w * 3), '\x60')));
+  write_bytes(dir + "/shadows.pgm.gz", gzip_of("P5\n8193 8193\n255\n" + std::string(size_t(w * w), '\xf0')));
+  write_bytes(dir + "/tilemap.gz", gzip_of(std::string(size_t(n * n), '\x01')));
+  write_bytes(dir + "/dirt.ppm", ppm_bytes(16, 16, [](int, int) { return std::array<uint8_t, 3>{120, 80, 40}; }));
+  write_bytes(dir + "/tileinfo", "texture " + data_name_of(dir + "/dirt.ppm") + "\naddtile\naddtile\n");
+  ASSERT_EQ(terrain_load(t, dir.c_str(), GROUND_PATH_CPU), 1);
+  EXPECT_EQ(t->size_exponent, 12);
+  EXPECT_EQ(t->grid_side, 8193);
+  EXPECT_EQ(t->terrain_size, 1024.0f);
+  EXPECT_EQ(t->heights[0], 0.0f);
+  EXPECT_EQ(t->heights[1], 50.0f);        // the top row's second sample, repeated to the right
+  EXPECT_EQ(t->heights[w * w - 1], 0.0f);  // the last sample, repeated down and right
+  EXPECT_EQ(t->shading[w * w * 3 - 1], 0x60);
+  EXPECT_EQ(t->shadows[w * w - 1], 0x0f);  // inverted on reading
+  EXPECT_EQ(t->tile_map[n * n - 1], 1);
+  EXPECT_EQ(terrain_fine_per_side(t), 64);
 }
