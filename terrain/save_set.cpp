@@ -28,8 +28,11 @@ const char* save_set_begin(save_set* set, const char* file) {
   std::error_code error;
   std::filesystem::file_status status = std::filesystem::status(path, error);
   if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) return nullptr;  // never replaced
-  int n = std::snprintf(temp, SAVE_SET_PATH_BYTES, "%s.~save~", path);
-  if (n <= 0 || n >= SAVE_SET_PATH_BYTES) return nullptr;
+  static const char ending[] = ".~save~";
+  size_t length = std::strlen(path);
+  if (length + sizeof ending > size_t(SAVE_SET_PATH_BYTES)) return nullptr;
+  std::memcpy(temp, path, length);
+  std::memcpy(temp + length, ending, sizeof ending);
   ++set->count;
   return temp;
 }
