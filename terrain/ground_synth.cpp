@@ -19,6 +19,7 @@
 #include "graphics/shader_programs.h"
 #include "graphics/texture_upload.h"
 #include "platform/quav_log.h"
+#include "shell/shell_services.h"
 #include "terrain/decals.h"
 #include "terrain/ground_raster.h"
 #include "terrain/ground_settings.h"
@@ -163,6 +164,34 @@ void ground_placeholders_create(terrain_record* t) {
     }
     t->fine_block_stamps[i] = -1;
   }
+}
+
+void ground_placeholders_free(terrain_record* t) {
+  glDeleteTextures(CLIP_LEVELS * CLIP_SIDE * CLIP_SIDE, &t->clip_colour[0][0][0]);
+  if (t->normal_maps_on) {
+    glDeleteTextures(CLIP_LEVELS * CLIP_SIDE * CLIP_SIDE, &t->clip_normal[0][0][0]);
+    glDeleteTextures(CLIP_LEVELS * CLIP_SIDE * CLIP_SIDE, &t->clip_specular[0][0][0]);
+  }
+  if (t->fine_colour) {
+    int32_t f = terrain_fine_per_side(t);
+    glDeleteTextures(f * f, t->fine_colour);
+    if (t->fine_normal) glDeleteTextures(f * f, t->fine_normal);
+    if (t->fine_specular) glDeleteTextures(f * f, t->fine_specular);
+    std::free(t->fine_colour);
+  }
+  std::free(t->fine_block_stamps);
+  std::memset(t->clip_colour, 0, sizeof t->clip_colour);
+  std::memset(t->clip_normal, 0, sizeof t->clip_normal);
+  std::memset(t->clip_specular, 0, sizeof t->clip_specular);
+  t->fine_colour = t->fine_normal = t->fine_specular = nullptr;
+  t->fine_block_stamps = nullptr;
+}
+
+int32_t ground_copy_block_fit(int32_t block) {
+  if (block > 256) block = 256;
+  int32_t fit = frame_width < frame_height ? frame_width : frame_height;
+  while (fit > 0 && block > 32 && block > fit) block /= 2;
+  return block;
 }
 
 void terrain_shading_refresh(terrain_record* t, int32_t count) {
@@ -369,16 +398,37 @@ void ground_draw_specular_layer(terrain_record* t, int32_t x, int32_t z, int32_t
   ground_draw_decals(t, x, z, size, 2);
 }
 
-void ground_draw_block(terrain_record* t, texture_id colour, texture_id normal, texture_id specular, int32_t x,
-                       int32_t z, int32_t size) {
+namespace {
+
+// On the copy path the blocks are drawn in the window and copied from its lower-left corner, so they must fit in
+// it (after a fall back from framebuffer objects, or once the window shrank). 1 when they do; otherwise every
+// block is made anew at the size that fits, all of them to be drawn again, and 0.
+int copy_block_fits(terrain_record* t) {
+  int32_t fit = ground_copy_block_fit(t->block_size);
+  if (fit == t->block_size) return 1;
+  quav_log("Ground blocks of %d texels made anew at %d to fit the window\n", t->block_size, fit);
+  ground_placeholders_free(t);
+  t->block_size = fit;
+  ground_placeholders_create(t);
+  return 0;
+}
+
+}  // namespace
+
+int ground_draw_block(terrain_record* t, texture_id colour, texture_id normal, texture_id specular, int32_t x,
+                      int32_t z, int32_t size) {
   if (t->ground_path == GROUND_PATH_CPU) {
     ground_render_block_cpu(t, colour, x, z, size);
-    return;
+    return 1;
   }
   int32_t layers = t->normal_maps_on ? 3 : 1;
   const texture_id textures[3] = {colour, normal, specular};
   for (int32_t layer = 0; layer < layers; ++layer) {
     ground_begin_block(t, textures[layer]);
+    if (t->ground_path == GROUND_PATH_COPY && !copy_block_fits(t)) {
+      glDepthMask(GL_TRUE);
+      return 0;
+    }
     if (layer == 0)
       ground_draw_colour_layer(t, x, z, size);
     else if (layer == 1)
@@ -397,13 +447,15 @@ void ground_draw_block(terrain_record* t, texture_id colour, texture_id normal, 
     glBindTexture(GL_TEXTURE_2D, 0);
     glDepthMask(GL_TRUE);
   }
+  return 1;
 }
 
 namespace {
 
 void draw_clip_slot(terrain_record* t, int32_t s, int32_t row, int32_t column, int32_t wx, int32_t wz) {
-  ground_draw_block(t, t->clip_colour[s][row][column], t->clip_normal[s][row][column],
-                    t->clip_specular[s][row][column], (wx + column) << s, (wz + row) << s, 1 << s);
+  if (!ground_draw_block(t, t->clip_colour[s][row][column], t->clip_normal[s][row][column],
+                         t->clip_specular[s][row][column], (wx + column) << s, (wz + row) << s, 1 << s))
+    return;  // the blocks were made anew: this one is drawn later
   t->clip_stamps[s][row][column] = 0;
   t->clip_ready[s][row][column] = 1;
 }
@@ -411,10 +463,10 @@ void draw_clip_slot(terrain_record* t, int32_t s, int32_t row, int32_t column, i
 void draw_fine_block(terrain_record* t, int32_t index) {
   int32_t f = terrain_fine_per_side(t);
   int32_t row = index / f, column = index % f;
-  ground_draw_block(t, t->fine_colour[index], t->fine_normal ? t->fine_normal[index] : 0,
-                    t->fine_specular ? t->fine_specular[index] : 0, FINE_BLOCK_CELLS * column,
-                    FINE_BLOCK_CELLS * row, FINE_BLOCK_CELLS);
-  t->fine_block_stamps[index] = 0;
+  if (ground_draw_block(t, t->fine_colour[index], t->fine_normal ? t->fine_normal[index] : 0,
+                        t->fine_specular ? t->fine_specular[index] : 0, FINE_BLOCK_CELLS * column,
+                        FINE_BLOCK_CELLS * row, FINE_BLOCK_CELLS))
+    t->fine_block_stamps[index] = 0;
 }
 
 int32_t view_cell(float world, float cs) {

@@ -25,11 +25,17 @@ texture_id checker_texture(terrain_record* t, int32_t check, int32_t brightness)
 void ground_low_detail_create(terrain_record* t);
 // Creates the placeholder textures of every clip slot and fine block; fine blocks become never drawn.
 void ground_placeholders_create(terrain_record* t);
+// Deletes the clip-level and fine-block textures and frees the fine-block arrays and stamps.
+void ground_placeholders_free(terrain_record* t);
+
+// The block size of the copy path for a wanted one: at most 256, halved (not below 32) until it fits in the window.
+int32_t ground_copy_block_fit(int32_t block);
 
 // Composes the block at tile-map cell (x, z) of size cells into the given textures (normal and specular with
-// normal maps) on the terrain's ground path.
-void ground_draw_block(terrain_record* t, texture_id colour, texture_id normal, texture_id specular, int32_t x,
-                       int32_t z, int32_t size);
+// normal maps) on the terrain's ground path. 1 when drawn; 0 when the copy path found its blocks larger than the
+// window and made every block anew at the size that fits (the given textures are gone; all blocks are drawn again).
+int ground_draw_block(terrain_record* t, texture_id colour, texture_id normal, texture_id specular, int32_t x,
+                      int32_t z, int32_t size);
 
 // The GPU layers of a block, drawn into the viewport that ground_begin_block sets up.
 void ground_begin_block(terrain_record* t, texture_id texture);

@@ -111,11 +111,8 @@ void choose_ground_path(terrain_record* t, int32_t requested) {
     t->ground_path = GROUND_PATH_COPY;
   }
   if (t->ground_path != GROUND_PATH_FBO && block > 256) block = 256;
-  if (t->ground_path == GROUND_PATH_COPY) {
-    // Blocks are drawn in the window's frame buffer and copied from its lower-left corner: they must fit in it.
-    int32_t fit = frame_width < frame_height ? frame_width : frame_height;
-    while (fit > 0 && block > 32 && block > fit) block /= 2;
-  }
+  // Blocks are drawn in the window's frame buffer and copied from its lower-left corner: they must fit in it.
+  if (t->ground_path == GROUND_PATH_COPY) block = ground_copy_block_fit(block);
   t->block_size = block;
   static const char* const messages[] = {"", "Terrain texture rendering with TexSubImage",
                                          "Terrain texture rendering with CopyTexSubImage",
@@ -208,18 +205,10 @@ int read_tiles(terrain_record* t, const char* folder) {
 int read_tile_map(terrain_record* t, const char* folder) {
   stream* s = track_file_open(folder, "tilemap", "rb", 1);
   if (!s) return 0;
-  int64_t n = terrain_map_side(t);
-  t->tile_map = allocate<uint8_t>(n * n);
-  uint32_t got = stream_read(s, t->tile_map, uint32_t(n * n));
+  int ok = terrain_tile_map_read(t, s);
   file_close(s);
-  if (int64_t(got) != n * n) {
-    cant_open(folder, "tilemap");
-    return 0;
-  }
-  uint8_t last = uint8_t(t->tile_count - 1);
-  for (int64_t i = 0; i < n * n; ++i)
-    if (t->tile_map[i] > last) t->tile_map[i] = last;
-  return 1;
+  if (!ok) cant_open(folder, "tilemap");
+  return ok;
 }
 
 // The picture of a companion map: the decal's name with its part from the last "." replaced.
@@ -234,8 +223,21 @@ texture_id companion_texture(const char* name, const char* suffix) {
   return 0;
 }
 
-// Reads the decal list; a damaged file is refused whole (its message shown), leaving no decal list.
-void read_decals(terrain_record* t, stream* s) {
+}  // namespace
+
+int terrain_tile_map_read(terrain_record* t, stream* s) {
+  QUAV_CHECK(t->tile_count >= 1 && t->tile_count <= MAX_TILES && !t->tile_map);
+  int64_t n = terrain_map_side(t);
+  t->tile_map = allocate<uint8_t>(n * n);
+  uint32_t got = stream_read(s, t->tile_map, uint32_t(n * n));
+  if (int64_t(got) != n * n) return 0;
+  uint8_t last = uint8_t(t->tile_count - 1);
+  for (int64_t i = 0; i < n * n; ++i)
+    if (t->tile_map[i] > last) t->tile_map[i] = last;
+  return 1;
+}
+
+void terrain_decals_read(terrain_record* t, stream* s) {
   decal_list_create(t);
   for (;;) {
     decal d = {};
@@ -266,7 +268,7 @@ void read_decals(terrain_record* t, stream* s) {
   for (int32_t i = 0; i < t->decals.count; ++i) decal_grid_add(t, i);
 }
 
-int load_steps(terrain_record* t, const char* folder, int32_t requested) {
+int terrain_heights_load(terrain_record* t, const char* folder) {
   stream* s = track_file_open(folder, "terrain.hf", "rb", 1);
   if (!s) return 0;
   int32_t n = 0;
@@ -323,6 +325,14 @@ int load_steps(terrain_record* t, const char* folder, int32_t requested) {
   t->current_node_errors = allocate<float>(nodes);
   t->next_node_errors = allocate<float>(nodes);
   terrain_lod_update(t, INT_MAX);
+  return 1;
+}
+
+namespace {
+
+int load_steps(terrain_record* t, const char* folder, int32_t requested) {
+  if (!terrain_heights_load(t, folder)) return 0;
+  int64_t side = int64_t(1) << t->size_exponent, w = t->grid_side;
 
   choose_ground_path(t, requested);
   if (!read_shading(t, folder) || !read_shadows(t, folder)) return 0;
@@ -344,7 +354,7 @@ int load_steps(terrain_record* t, const char* folder, int32_t requested) {
 
   stream* decals = track_file_open(folder, "decals", "rb", 0);
   if (decals) {
-    read_decals(t, decals);
+    terrain_decals_read(t, decals);
     file_close(decals);
   }
   return 1;
@@ -385,21 +395,9 @@ void terrain_free(terrain_record* t) {
     qglDeleteFramebuffersEXT(1, &name);
   }
   if (t->decals.data) decal_list_free(t);
-  glDeleteTextures(CLIP_LEVELS * CLIP_SIDE * CLIP_SIDE, &t->clip_colour[0][0][0]);
-  if (t->normal_maps_on) {
-    glDeleteTextures(CLIP_LEVELS * CLIP_SIDE * CLIP_SIDE, &t->clip_normal[0][0][0]);
-    glDeleteTextures(CLIP_LEVELS * CLIP_SIDE * CLIP_SIDE, &t->clip_specular[0][0][0]);
-  }
-  if (t->fine_colour) {
-    int32_t f = terrain_fine_per_side(t);
-    glDeleteTextures(f * f, t->fine_colour);
-    if (t->fine_normal) glDeleteTextures(f * f, t->fine_normal);
-    if (t->fine_specular) glDeleteTextures(f * f, t->fine_specular);
-    std::free(t->fine_colour);
-  }
+  ground_placeholders_free(t);
   std::free(t->shadows);
   std::free(t->low_detail_stale);
-  std::free(t->fine_block_stamps);
   if (t->low_detail_textures) {
     glDeleteTextures(t->low_detail_per_side * t->low_detail_per_side, t->low_detail_textures);
     std::free(t->low_detail_textures);

@@ -20,6 +20,17 @@ int track_file_damaged(stream* s);
 // machine allows. 1 on success; 0 leaves the record empty. The caller has released the previous terrain.
 int terrain_load(terrain_record* t, const char* folder, int32_t requested_path);
 
+// The parts of the load that need no GL, each also what a fuzz target drives:
+// "terrain.hf" with its heights (inline, or "terrain.png" beside it), the sizes and the complete error pass; 1, or
+// 0 after its message, with whatever it allocated left in the record for terrain_free.
+int terrain_heights_load(terrain_record* t, const char* folder);
+// The tile map of a record whose size and tile count (1..256) are set: every cell lowered below the tile count.
+// 1, or 0 when the file ends early (the map stays allocated in the record).
+int terrain_tile_map_read(terrain_record* t, stream* s);
+// The decal list of a record whose size is set: decals whose numbers read and are finite and whose picture is an
+// "@" data name, added to the grid. A damaged file is refused whole (its message shown), leaving no decal list.
+void terrain_decals_read(terrain_record* t, stream* s);
+
 // Releases everything the load created and resets the record.
 void terrain_free(terrain_record* t);
 

@@ -270,6 +270,35 @@ TEST_F(GroundSynth, IncompleteFramebufferSaysSoOnceAndFallsBackToCopying) {
   glDeleteTextures(1, &block);
 }
 
+TEST_F(GroundSynth, CopiedBlocksTooLargeForTheWindowAreMadeAnewAtASizeThatFits) {
+  cpu_mmx = 0;
+  const struct {
+    int32_t path, block, window_width, window_height, fitted;
+  } cases[] = {
+      {GROUND_PATH_FBO, 512, TERRAIN_GL_WIDTH, TERRAIN_GL_HEIGHT, 256},  // the fall back after an incomplete one
+      {GROUND_PATH_COPY, 256, 200, 100, 64},                              // a window smaller than the blocks
+  };
+  for (const auto& c : cases) {
+    synth_terrain st(7, c.path, c.block);
+    terrain_record* t = st.t.get();
+    frame_width = c.window_width, frame_height = c.window_height;
+    EXPECT_EQ(ground_draw_block(t, c.path == GROUND_PATH_FBO ? 0 : t->fine_colour[0], 0, 0, 0, 0, 64), 0);
+    EXPECT_EQ(t->ground_path, GROUND_PATH_COPY);
+    EXPECT_EQ(t->block_size, c.fitted);
+    GLint width = 0;
+    glBindTexture(GL_TEXTURE_2D, t->clip_colour[2][1][3]);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    EXPECT_EQ(width, c.fitted);  // every block made anew at that size, all to be drawn again
+    EXPECT_EQ(t->fine_block_stamps[3], -1);
+    EXPECT_EQ(t->clip_ready[2][1][3], 0);
+    // Now a block draws whole within the window.
+    EXPECT_EQ(ground_draw_block(t, t->fine_colour[0], 0, 0, 0, 0, 64), 1);
+    ground_compose_block_cpu(t, 0, 0, 64);
+    EXPECT_LT(share_beyond(texture_bytes(t->fine_colour[0], c.fitted), t->raster, 40), 0.01) << c.block;
+    frame_width = TERRAIN_GL_WIDTH, frame_height = TERRAIN_GL_HEIGHT;
+  }
+}
+
 TEST_F(GroundSynth, CpuPathUploadsTheBlockAndItsMipLevels) {
   cpu_mmx = 0;
   for (int32_t mipmaps : {1, 0}) {
