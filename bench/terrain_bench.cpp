@@ -4,16 +4,19 @@
 #include <benchmark/benchmark.h>
 
 #include <climits>
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "base/array.h"
 #include "base/cpu_mmx.h"
 #include "graphics/gl_ext.h"
 #include "graphics/gl_probe.h"
+#include "graphics/texture_cache.h"
 #include "graphics/texture_upload.h"
 #include "platform/quav_gl_window.h"
 #include "shell/shell_services.h"
@@ -57,17 +60,28 @@ std::vector<uint8_t> solid_chain(int side, uint8_t r, uint8_t g, uint8_t b) {
   return chain;
 }
 
-// The stock track when the data folders hold it, else rolling hills of the same size built here.
+// The data folder: ZV_HOME, else the build's stock data.
+std::string data_folder() {
+  const char* home = std::getenv("ZV_HOME");
+  std::string folder = home && home[0] ? home : std::string(TARVEX_BINARY_DIR) + "/data";
+  setenv("ZV_HOME", folder.c_str(), 1);
+  return folder;
+}
+
+// The stock track "rabbithill" from the data folder; only when it does not load (said on standard error and in
+// every label) rolling hills of the same size built here.
 struct bench_terrain {
   terrain_record* t = &terrain_instance;
-  const char* label = "generated hills (size exponent 9)";
+  const char* label = "generated hills (size exponent 9): rabbithill did not load";
   std::vector<uint8_t> tiles[2];
   bench_terrain() {
     cpu_mmx = 1;
+    std::string folder = data_folder();
     if (terrain_load(t, "@rabbithill", GROUND_PATH_FBO)) {
       label = "rabbithill";
       return;
     }
+    std::fprintf(stderr, "rabbithill did not load from %s: measuring generated hills instead\n", folder.c_str());
     terrain_reset(t);
     int n = 9;
     int64_t side = int64_t(1) << n, w = 2 * side + 1;
@@ -205,14 +219,36 @@ void BM_minmax_quadtree(benchmark::State& state) {
 }
 BENCHMARK(BM_minmax_quadtree)->Unit(benchmark::kMillisecond);
 
+// The CPU path's pictures of a track loaded for the GPU: every tile's and decal's picture from the image cache,
+// by the names its textures were loaded under. undo puts the record back as it was.
+struct cpu_pictures {
+  terrain_record* t;
+  explicit cpu_pictures(terrain_record* r) : t(r) {
+    for (int32_t i = 0; i < t->tile_count; ++i)
+      if (!t->tile_pixels[i] && t->tile_textures[i])
+        if (const char* name = texture_name(t->tile_textures[i]))
+          image_load(name, &t->tile_pixels[i], &t->tile_pixel_width[i], &t->tile_pixel_height[i]);
+    for (int32_t i = 0; t->decals.data && i < t->decals.count; ++i) {
+      decal& d = array_get<decal>(&t->decals, i);
+      if (!d.pixels && d.name) image_load(d.name, &d.pixels, &d.pixel_width, &d.pixel_height);
+    }
+  }
+  ~cpu_pictures() {
+    if (std::strcmp(terrain().label, "rabbithill") != 0) return;  // the generated hills keep their own pictures
+    for (int32_t i = 0; i < t->tile_count; ++i) t->tile_pixels[i] = nullptr;
+    for (int32_t i = 0; t->decals.data && i < t->decals.count; ++i) array_get<decal>(&t->decals, i).pixels = nullptr;
+  }
+};
+
 // One fine ground block (64 x 64 tile cells on 128 x 128 texels), composed on the CPU and uploaded, and drawn
 // by the GPU into a framebuffer object.
 void BM_ground_block_cpu(benchmark::State& state) {
   if (!ready(state)) return;
   terrain_record* t = terrain().t;
   int32_t path = t->ground_path;
+  cpu_pictures pictures(t);
   if (!t->tile_pixels[0]) {
-    state.SkipWithError("the stock track has no CPU tile pictures on this path");
+    state.SkipWithError("no CPU picture of the first tile");
     return;
   }
   t->ground_path = GROUND_PATH_CPU;
@@ -223,6 +259,7 @@ void BM_ground_block_cpu(benchmark::State& state) {
   }
   t->ground_path = path;
   glDeleteTextures(1, &block);
+  state.SetLabel(terrain().label);
 }
 BENCHMARK(BM_ground_block_cpu)->Unit(benchmark::kMicrosecond);
 
