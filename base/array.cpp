@@ -5,8 +5,10 @@
 #include <cstring>
 
 #include "base/xmalloc.h"
+#include "platform/quav_check.h"
 
 growable_array array_create(int32_t element_size) {
+  QUAV_CHECK(element_size > 0);
   growable_array a;
   a.data = xmalloc(16 * static_cast<size_t>(element_size));
   a.capacity = 16;
@@ -20,6 +22,7 @@ void array_pop(growable_array* a) {
 }
 
 int array_insert(growable_array* a, int32_t index, const void* element) {
+  QUAV_CHECK(index >= 0 && index <= a->count);
   if (!quav_array_append(a, nullptr)) return 0;
   size_t size = static_cast<size_t>(a->element_size);
   char* at = static_cast<char*>(array_at(a, index));
@@ -32,6 +35,7 @@ int array_insert(growable_array* a, int32_t index, const void* element) {
 }
 
 void array_remove(growable_array* a, int32_t index) {
+  QUAV_CHECK(index >= 0 && index < a->count);
   size_t size = static_cast<size_t>(a->element_size);
   char* at = static_cast<char*>(array_at(a, index));
   std::memmove(at, at + size, static_cast<size_t>(a->count - 1 - index) * size);

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/growable_array.h"
+#include "platform/quav_check.h"
 
 struct file_index_entry {
   char* path;        // heap: the file holding the bytes (the loose file itself, or the archive)
@@ -27,6 +28,7 @@ int file_index_build();
 int32_t file_index_find(const char* name);
 
 inline const file_index_entry* file_index_at(int32_t i) {
+  QUAV_CHECK(i >= 0 && i < file_index.count);
   return static_cast<const file_index_entry*>(file_index.data) + i;
 }
 

@@ -1,5 +1,6 @@
 // Heap sort of fixed-size records, exchanging them byte by byte in place.
 #include "base/heap_sort.h"
+#include "platform/quav_check.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ void sift_down(char* base, int32_t p, int32_t m, size_t size, int32_t (*compare)
 }  // namespace
 
 void heap_sort(void* records, int32_t count, size_t record_size, int32_t (*compare)(const void* a, const void* b)) {
+  QUAV_CHECK(count >= 0 && record_size > 0 && compare != nullptr && (count == 0 || records != nullptr));
   char* base = static_cast<char*>(records);
   int32_t n = count;
   for (int32_t p = n / 2 - 1; p >= 0; --p) sift_down(base, p, n, record_size, compare);

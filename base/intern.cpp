@@ -1,5 +1,6 @@
 // The intern table: one heap copy of each distinct name, kept for the whole run.
 #include "base/intern.h"
+#include "platform/quav_check.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@ growable_array table;  // const char* entries, each owning its copy
 }
 
 const char* intern_string(const char* text) {
+  QUAV_CHECK(text != nullptr);
   if (!table_made) {
     table = array_create(sizeof(char*));
     table_made = true;

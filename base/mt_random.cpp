@@ -1,5 +1,6 @@
 // MT19937 that renews one state word per draw, giving the same sequence as renewing all 624 at once.
 #include "base/mt_random.h"
+#include "platform/quav_check.h"
 
 mt_state_record mt_state;
 
@@ -13,6 +14,7 @@ void mt_seed(uint32_t seed) {
 }
 
 uint32_t mt_random() {
+  QUAV_CHECK(mt_state.index >= 0 && mt_state.index <= MT_STATE_WORDS);
   if (mt_state.index > MT_STATE_WORDS - 1) mt_state.index = 0;
   int32_t i = mt_state.index;
   // Words i+1 and i+397 are renewed exactly when the batch form would have renewed them.

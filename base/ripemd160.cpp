@@ -1,5 +1,6 @@
 // RIPEMD-160: the two-line compression function, the streaming context and the hexadecimal comparison.
 #include "base/ripemd160.h"
+#include "platform/quav_check.h"
 
 #include <cstring>
 
@@ -96,6 +97,7 @@ void ripemd160_init(ripemd160_context* context) {
 }
 
 void ripemd160_update(ripemd160_context* context, const void* bytes, size_t n) {
+  QUAV_CHECK(context->block_fill < 64 && (n == 0 || bytes != nullptr));
   const uint8_t* in = static_cast<const uint8_t*>(bytes);
   size_t left = n;
   while (left > 0) {

@@ -5,6 +5,7 @@
 #include "base/gzip_member.h"
 #include "base/scram_reader.h"
 #include "base/stream.h"
+#include "platform/quav_check.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ int stream_peekc(stream* s) {
 }
 
 char* stream_gets(stream* s, char* buffer, int n) {
+  QUAV_CHECK(buffer != nullptr || n <= 0);
   if (n <= 1) {
     if (n == 1) buffer[0] = 0;
     return buffer;
@@ -66,7 +68,9 @@ char* stream_gets(stream* s, char* buffer, int n) {
 }
 
 uint32_t stream_read(stream* s, void* buffer, uint32_t n) {
+  QUAV_CHECK(s != nullptr && s->pushed_back >= -1 && s->pushed_back <= 255);
   if (n == 0) return 0;
+  QUAV_CHECK(buffer != nullptr);
   uint8_t* out = static_cast<uint8_t*>(buffer);
   uint32_t first = 0;
   if (s->pushed_back != -1) {
@@ -96,6 +100,7 @@ int stream_puts(stream* s, const char* text) {
 }
 
 uint32_t stream_write(stream* s, const void* bytes, uint32_t n) {
+  QUAV_CHECK(s->file != nullptr && (n == 0 || bytes != nullptr));
   return static_cast<uint32_t>(std::fwrite(bytes, 1, n, s->file));
 }
 

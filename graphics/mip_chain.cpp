@@ -1,5 +1,6 @@
 // Mip chains: sizing and allocating the one buffer of all levels, and halving a level into the next.
 #include "graphics/mip_chain.h"
+#include "platform/quav_check.h"
 
 #include <cstddef>
 
@@ -21,6 +22,7 @@ int64_t mip_chain_pixels(int32_t width, int32_t height) {
 }
 
 uint8_t* mip_chain_alloc(int32_t width, int32_t height, int32_t bytes_per_pixel) {
+  QUAV_CHECK(width > 0 && height > 0 && bytes_per_pixel > 0 && bytes_per_pixel <= 4);
   size_t pixels = static_cast<size_t>(mip_chain_pixels(width, height)) + 1;
   return static_cast<uint8_t*>(xmalloc(pixels * static_cast<size_t>(bytes_per_pixel)));
 }

@@ -1,5 +1,6 @@
 // The texture upload: wrapping and filters, the border colour, every level of the chain, and the memory count.
 #include "graphics/texture_upload.h"
+#include "platform/quav_check.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -44,6 +45,7 @@ void texture_border_colour(const uint8_t* rgb, int32_t width, int32_t height, fl
 }
 
 uint32_t texture_upload(const uint8_t* pixels, int32_t width, int32_t height, int32_t depth, int32_t flags) {
+  QUAV_CHECK(pixels != nullptr && width > 0 && height > 0 && (depth == 3 || depth == 4));
   const bool compress = (flags & TEXTURE_COMPRESS) && gl_caps.version_major > 1;
   const GLenum format = depth == 4 ? GL_RGBA : GL_RGB;
   const GLint internal = compress ? (depth == 4 ? GL_COMPRESSED_RGBA_ARB : GL_COMPRESSED_RGB_ARB)

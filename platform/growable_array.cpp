@@ -1,5 +1,6 @@
 // The platform's append on growable_array: doubling growth, zeroed or copied element.
 #include "platform/growable_array.h"
+#include "platform/quav_check.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -7,6 +8,8 @@
 void* (*quav_array_realloc)(void* data, size_t bytes) = std::realloc;
 
 int quav_array_append(growable_array* array, const void* element) {
+  QUAV_CHECK(array != nullptr && array->count >= 0 && array->count <= array->capacity);
+  QUAV_CHECK(array->capacity == 0 || array->data != nullptr);
   if (array->element_size <= 0) return 0;
   if (array->count >= array->capacity) {
     // An all-zero record has no storage yet: it starts at the created size instead of doubling nothing.

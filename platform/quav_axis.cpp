@@ -1,5 +1,6 @@
 // Axis handles: name parsing, device reference counts, and reads through the device.
 #include "platform/quav_axis.h"
+#include "platform/quav_check.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +35,7 @@ quav_axis* quav_axis_open(quav_window* window, const char* name) {
 
 int32_t quav_axis_read(quav_axis* axis) {
   if (!axis) return 0;
+  QUAV_CHECK(axis->index >= 0 && axis->index < axis->device->axis_count);
   return axis->device->read_axis(axis->device, axis->index);
 }
 

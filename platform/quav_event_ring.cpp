@@ -1,11 +1,14 @@
 // The input event ring: pushes sorted into stamp order by exchange with their elders, pops from the head.
 #include "platform/quav_event_ring.h"
+#include "platform/quav_check.h"
 
 #include <utility>
 
 #include "platform/quav_time.h"
 
 void quav_event_push(quav_event_ring* ring, int32_t code, int pressed, int32_t seconds, int32_t microseconds) {
+  QUAV_CHECK(ring->head >= 0 && ring->head < QUAV_EVENT_RING_SIZE && ring->count >= 0 &&
+             ring->count <= QUAV_EVENT_RING_SIZE);
   if (ring->count >= QUAV_EVENT_RING_SIZE) return;
   int32_t at = (ring->head + ring->count) % QUAV_EVENT_RING_SIZE;
   uint32_t stored = static_cast<uint32_t>(code) & ~QUAV_RELEASED;

@@ -1,5 +1,6 @@
 // The software mixer: level lists, the volume table, voice operations and block mixing in integers only.
 #include "platform/quav_mixer.h"
+#include "platform/quav_check.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -202,6 +203,7 @@ int quav_mixer_sound_write(quav_sound* sound, int32_t bytes, const uint8_t* samp
 
 void quav_sample_buffer_write(quav_sample_buffer* buffer, int32_t bytes, const uint8_t* samples, int32_t position,
                               int64_t* at, int64_t* count) {
+  QUAV_CHECK(bytes >= 0 && (bytes == 0 || samples != nullptr) && buffer->length > 0);
   const int64_t length = buffer->length;
   int64_t n = bytes, start = position;
   if (n > length) {  // only the last length bytes survive
@@ -219,7 +221,9 @@ void quav_sample_buffer_write(quav_sample_buffer* buffer, int32_t bytes, const u
 }
 
 void quav_mix_voice(quav_mixer_node* node, int32_t* accumulator, int32_t frames, int audible) {
+  QUAV_CHECK(node != nullptr && accumulator != nullptr && frames >= 0 && node->level <= 31);
   quav_mixer_voice* voice = node->voice;
+  QUAV_CHECK(voice->output_rate > 0 && voice->playback_rate > 0 && voice->volume >= 0 && voice->volume <= 32767);
   const uint8_t* data = voice->buffer->samples;
   const uint32_t length = static_cast<uint32_t>(voice->buffer->length);
   const uint32_t out_rate = static_cast<uint32_t>(voice->output_rate);
@@ -320,6 +324,7 @@ void quav_mix_voice(quav_mixer_node* node, int32_t* accumulator, int32_t frames,
 }
 
 void quav_mix_block(quav_mixer* mixer) {
+  QUAV_CHECK(mixer->rate > 0 && mixer->block_frames > 0 && mixer->left != nullptr);
   const int32_t frames = mixer->block_frames;
   std::memset(mixer->left, 0, sizeof(int32_t) * static_cast<size_t>(frames));
   if (mixer->stereo) std::memset(mixer->right, 0, sizeof(int32_t) * static_cast<size_t>(frames));

@@ -71,3 +71,19 @@ TEST(GrowableArray, InsertAndRemoveKeepOrder) {
   EXPECT_EQ(a.count, 0);
   array_free(&a);
 }
+
+#if QUAV_CHECKS_ON
+// Only the checked (sanitizer) build has the checks to stop at.
+TEST(GrowableArray, IndicesOutsideTheCountStopTheCheckedBuild) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  growable_array a = array_create(sizeof(int32_t));
+  int32_t seven = 7;
+  array_append(&a, &seven);
+  EXPECT_EQ(array_get<int32_t>(&a, 0), 7);
+  EXPECT_DEATH(array_at(&a, 1), "check failed: .*i < a->count");
+  EXPECT_DEATH(array_at(&a, -1), "check failed");
+  EXPECT_DEATH(array_remove(&a, 1), "check failed: index >= 0 && index < a->count");
+  EXPECT_DEATH(array_insert(&a, 2, &seven), "check failed: index >= 0 && index <= a->count");
+  array_free(&a);
+}
+#endif

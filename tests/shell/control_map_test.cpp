@@ -27,6 +27,7 @@ class control_map_test : public ::testing::Test {
     std::memcpy(saved_bindings, control_bindings, sizeof saved_bindings);
     std::memcpy(saved_map, control_map, sizeof saved_map);
     device.read_axis = fake_read;
+    device.axis_count = 4;  // the axis handles below read indices 0..3
     for (int32_t i = 0; i < 4; ++i) axes[i] = quav_axis{&device, i};
     std::memset(fake_raw, 0, sizeof fake_raw);
     control_map_bind(nullptr);
