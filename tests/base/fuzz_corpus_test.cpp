@@ -3,6 +3,7 @@
 
 #include "fuzz/gzip_member_harness.h"
 #include "fuzz/saf_archive_harness.h"
+#include "fuzz/scram_file_harness.h"
 #include "fuzz/stream_scanf_harness.h"
 #include "support/fuzz_corpus.h"
 
@@ -17,6 +18,7 @@ const corpus_target targets[] = {
     {"gzip_member", fuzz_gzip_member},
     {"saf_archive", fuzz_saf_archive},
     {"stream_scanf", fuzz_stream_scanf},
+    {"scram_file", fuzz_scram_file},
 };
 
 TEST(fuzz_corpus, every_seed_runs_through_its_reader) {

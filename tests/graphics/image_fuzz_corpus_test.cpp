@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "fuzz/image_png_harness.h"
+#include "fuzz/info_file_harness.h"
 #include "fuzz/image_pnm_harness.h"
 #include "support/fuzz_corpus.h"
 
@@ -15,6 +16,7 @@ struct corpus_target {
 const corpus_target targets[] = {
     {"image_pnm", fuzz_image_pnm},
     {"image_png", fuzz_image_png},
+    {"info_file", fuzz_info_file},
 };
 
 TEST(image_fuzz_corpus, every_seed_runs_through_its_reader) {
