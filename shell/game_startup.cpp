@@ -2,6 +2,7 @@
 #include <GL/gl.h>
 #include <ode/ode.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -31,14 +32,15 @@
 #include "shell/settings.h"
 #include "shell/settings_bike_setup.h"
 #include "shell/ui.h"
-#include "shell/chase_view.h"
 #include "race/race_services.h"
+#include "scene/cameras.h"
 #include "scene/engine_sound.h"
 #include "scene/scene_doors.h"
 #include "scene/scene_settings.h"
 #include "shell/first_race.h"
 #include "shell/game_run.h"
 #include "shell/render_settings.h"
+#include "shell/frame_loop.h"
 #include "shell/run_options.h"
 #include "shell/shell_doors.h"
 #include "shell/shell_services.h"
@@ -119,8 +121,14 @@ int game_startup(int32_t argc, char** argv, int* exit_code) {
   bike_doors_install();
   engine_sound_install();
   ui_install();
-  scene_draw_first_person = chase_view_draw;  // stand-ins until the cameras arrive
-  third_person_draw = chase_view_draw_bike;
+  scene_draw_first_person = camera_first_person_draw;
+  third_person_draw = camera_third_person_draw;
+  scene_draw_trackside_view = camera_trackside_draw;
+  camera_take_controls = [](int32_t view, const float channels[9]) {
+    cameras_paused = frame_loop.paused;
+    camera_take_channels(view, channels);
+  };
+  trackside_camera_choose = trackside_camera_select;
   if (!startup_data_check()) {
     quav_message_box("Problem starting Tarvex", "Can't find game data\n");
     *exit_code = 1;
@@ -207,6 +215,8 @@ int game_startup(int32_t argc, char** argv, int* exit_code) {
 
   scene_settings.billboard_optimize_lookahead = config_values.billboard_optimize_lookahead;
   scene_settings.fugly = run_options.flat_shading;
+  std::copy(run_options.chase_center, run_options.chase_center + 3, chase_center);
+  camera_print_orientation = run_options.print_orientation;
   practice_mode = run_options.practice_mode;
   int32_t playing_demo = 0;
   if (run_options.demo_to_play && demo_play_open()) {

@@ -1,0 +1,148 @@
+// Pictures of each view of a race on the stock track "rabbithill", left among the test outputs: first person with
+// the low and the high eye, the chase and orbit cameras, a trackside camera following a rider with its overlay,
+// a keyframed flight and the free camera.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "base/math_constants.h"
+#include "bike/bike_identity.h"
+#include "graphics/font.h"
+#include "graphics/shader_programs.h"
+#include "race/race_start.h"
+#include "race/race_state.h"
+#include "race/race_step.h"
+#include "scene/cameras.h"
+#include "scene/scene_doors.h"
+#include "scene/scene_frame.h"
+#include "scene/scene_projection.h"
+#include "scene/scene_services.h"
+#include "scene_fixture.h"
+#include "shell/ui.h"
+#include "terrain/terrain.h"
+#include "track/track_list.h"
+#include "track/track_load.h"
+#include "track/trackside_cameras.h"
+
+void camera_test_first_person(double height, double angle);
+
+namespace {
+
+const char* FOLDERS[] = {"rabbithill"};
+const char* NAMES[] = {"Rabbit Hill"};
+
+// Six robots ridden two seconds past the gate drop; slot 1 is the rider the views follow.
+class CameraPictures : public scene_test {
+ public:
+  static void SetUpTestSuite() {
+    if (!scene_test_window()) return;
+    shaders_in_use = gl_caps.has_fragment_shader && gl_caps.has_vertex_shader && shaders_init();
+    scene_doors_install();
+    ui_install();
+  }
+  static void TearDownTestSuite() {
+    if (current_track_name) track_unload();
+    current_terrain = nullptr;
+  }
+  void SetUp() override {
+    scene_test::SetUp();
+    scene_fonts_load();  // from the stock data folder the fixture names
+    ASSERT_NE(font_main.texture, 0u);
+    current_terrain = &terrain_instance;
+    track_list = {FOLDERS, NAMES, 1, 0};
+    int32_t kinds[MAX_RIDERS] = {};
+    for (int32_t s = 0; s < 6; ++s) kinds[s] = SLOT_ROBOT;
+    race_start(kinds, 0, 0, 0, 3, 0);
+    ASSERT_NE(current_track_name, nullptr);
+    sim_tick = race_start_tick - 256;
+    for (int i = 0; i < 512; ++i) race_step();
+    viewed_slot = 1;
+    ASSERT_NE(rider_slots[1], nullptr);
+  }
+  void TearDown() override {
+    track_list = {};
+    for (int32_t s = 0; s < MAX_RIDERS; ++s)
+      if (rider_slots[s]) bike_free(rider_slots[s]), rider_slots[s] = nullptr;
+    trackside_camera_index = -1;
+    trackside_follow = 0;
+    keycam_on = 0;
+    scene_test::TearDown();
+  }
+  static void begin() {
+    glViewport(0, 0, SCENE_TEST_WIDTH, SCENE_TEST_HEIGHT);
+    glClearColor(1, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    scene_set_projection(SCENE_TEST_WIDTH, SCENE_TEST_HEIGHT, field_of_view);
+  }
+  // The share of magenta pixels (nothing drawn there).
+  static double unpainted(const std::vector<uint8_t>& p) {
+    size_t n = 0;
+    for (size_t i = 0; i < p.size(); i += 3) n += p[i] == 255 && p[i + 1] == 0 && p[i + 2] == 255;
+    return double(n) / double(p.size() / 3);
+  }
+};
+
+TEST_F(CameraPictures, FirstPersonLowAndHighEye) {
+  for (double h : {0.0, 1.0}) {
+    camera_test_first_person(h, h > 0 ? 20 : 0);
+    begin();
+    camera_first_person_draw(bike_rider_body(rider_slots[1]), 1);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_LT(unpainted(save_frame(h > 0 ? "camera_first_person_high" : "camera_first_person_low")), 0.01);
+  }
+  camera_test_first_person(0, 0);
+}
+
+TEST_F(CameraPictures, ChaseAndOrbitThirdPerson) {
+  rider_control[1] = CONTROL_LOCAL;  // the chase camera serves a bike ridden here
+  begin();
+  camera_third_person_draw(rider_slots[1]);
+  EXPECT_LT(unpainted(save_frame("camera_chase")), 0.01);
+  rider_control[1] = CONTROL_ROBOT;
+  orbit_camera = {PI_F / 2, 6, 14};  // from the bike's side
+  begin();
+  camera_third_person_draw(rider_slots[1]);
+  EXPECT_LT(unpainted(save_frame("camera_orbit")), 0.01);
+  orbit_camera = {0, 5, 10};
+}
+
+TEST_F(CameraPictures, TracksideFollowingWithTickerKeyframesAndFree) {
+  ASSERT_GT(trackside_camera_list.count, 0) << "the stock track has trackside cameras";
+  trackside_follow = 1;
+  trackside_camera_select(1);
+  float ch[9] = {};
+  game_clock = 3.0;  // half way through the ticker's second entry
+  for (int i = 0; i < 64; ++i) trackside_camera_control(ch);
+  begin();
+  camera_trackside_draw();
+  EXPECT_LT(unpainted(save_frame("camera_trackside")), 0.01);
+
+  trackside_follow = 0;
+  trackside_camera_select(0);
+  const float* at = free_camera_position;
+  EXPECT_GT(at[1], 0.0f);
+  free_camera.yaw = 0.5f, free_camera.pitch = -0.3f;
+  begin();
+  camera_trackside_draw();
+  EXPECT_LT(unpainted(save_frame("camera_free")), 0.01);
+
+  camera_keyframes = {nullptr, 0, 0, int32_t(sizeof(camera_keyframe))};
+  dBodyID frame = bike_frame_body(rider_slots[1]);
+  const dReal* p = dBodyGetPosition(frame);
+  const float from[3] = {float(p[0]) - 40, float(p[1]) + 30, float(p[2]) - 40};
+  const float to[3] = {float(p[0]) + 40, float(p[1]) + 15, float(p[2]) - 40};
+  camera_keyframe a = camera_keyframe_from_yaw_pitch(from, PI_F / 4, -0.5f, 70, sim_tick - 100);
+  camera_keyframe b = camera_keyframe_from_yaw_pitch(to, -PI_F / 4, -0.3f, 50, sim_tick + 100);
+  quav_array_append(&camera_keyframes, &a);
+  quav_array_append(&camera_keyframes, &b);
+  keycam_on = 1;
+  begin();
+  camera_trackside_draw();
+  EXPECT_LT(unpainted(save_frame("camera_keyframed")), 0.01);
+  std::free(camera_keyframes.data);
+  camera_keyframes = {nullptr, 0, 0, int32_t(sizeof(camera_keyframe))};
+}
+
+}  // namespace
