@@ -234,6 +234,7 @@ TEST(OrbitCamera, SteeringDistanceAndHeight) {
 }
 
 struct camera_list_fixture : ::testing::Test {
+  growable_array kept = trackside_camera_list;  // the track's list, back after the test
   void SetUp() override {
     trackside_camera_list = {nullptr, 0, 0, int32_t(sizeof(trackside_camera))};
     for (int i = 0; i < 3; ++i) {
@@ -243,7 +244,7 @@ struct camera_list_fixture : ::testing::Test {
   }
   void TearDown() override {
     std::free(trackside_camera_list.data);
-    trackside_camera_list = {};
+    trackside_camera_list = kept;
     trackside_camera_index = -1;
     gate_sequence = nullptr;
     first_lap_steps = normal_lap_steps = 0;
