@@ -1,6 +1,7 @@
-// A line store made by hand for the robot riders' tests: sections, slots with points, lines files in scratch folders.
+// Robot riders test helpers: the physics world, a line store made by hand, lines files in scratch folders.
 #pragma once
 #include <gtest/gtest.h>
+#include <ode/ode.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -8,8 +9,27 @@
 #include <vector>
 
 #include "autopilot/line_store.h"
+#include "physics/physics_world.h"
 #include "support/scratch_data.h"
 #include "terrain/terrain_files.h"
+
+// The physics world and contact group of the test program, made once with gravity (0, -32, 0).
+inline void robot_physics_once() {
+  struct world_owner {
+    world_owner() {
+      dInitODE2(0);
+      physics_world = dWorldCreate();
+      dWorldSetGravity(physics_world, 0, -32, 0);
+      contact_group = dJointGroupCreate(0);
+    }
+    ~world_owner() {
+      dJointGroupDestroy(contact_group);
+      dWorldDestroy(physics_world);
+      dCloseODE();
+    }
+  };
+  static world_owner owner;
+}
 
 // A store of first + normal sections, every slot cleared, serials from 0.
 inline void make_line_store(int32_t first, int32_t normal) {

@@ -14,6 +14,7 @@
 #include "autopilot/autopilot_doors.h"
 #include "autopilot/autopilot_step.h"
 #include "autopilot/line_store.h"
+#include "line_store_fixture.h"
 #include "base/array.h"
 #include "base/data_folders.h"
 #include "base/file_index.h"
@@ -39,23 +40,6 @@
 #include "track/track_load.h"
 
 namespace {
-
-void physics_once() {
-  struct world_owner {
-    world_owner() {
-      dInitODE2(0);
-      physics_world = dWorldCreate();
-      dWorldSetGravity(physics_world, 0, -32, 0);
-      contact_group = dJointGroupCreate(0);
-    }
-    ~world_owner() {
-      dJointGroupDestroy(contact_group);
-      dWorldDestroy(physics_world);
-      dCloseODE();
-    }
-  };
-  static world_owner owner;
-}
 
 // The GL window the bikes upload their number plates in, for the suite; destroyed before the program ends.
 quav_window*& robot_window() {
@@ -153,7 +137,7 @@ class RobotRace : public ::testing::Test {
   const char* names[1] = {"Rabbit Hill"};
   void SetUp() override {
     ASSERT_NE(robot_window(), nullptr) << "the robot race tests need a display (run them under xvfb-run)";
-    physics_once();
+    robot_physics_once();
     root = scratch_dir(std::string("RobotRace.") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     setenv("XDG_DATA_HOME", root.c_str(), 1);
     const char* home = std::getenv("ZV_HOME");
