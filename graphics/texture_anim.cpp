@@ -57,7 +57,9 @@ int read_image(stream* s, int32_t index, anim_image* image) {
     size_t length = std::strlen(name);
     while (length > 0 && std::isspace(static_cast<unsigned char>(name[length - 1]))) name[--length] = 0;
     char* info = nullptr;
-    if (!image_read_png(name, &image->pixels, &image->width, &image->height, &image->depth, &info)) {
+    // Frames are found only as "@" data names without "..": a sequence reaches no file outside the data folders.
+    if (name[0] != '@' || std::strstr(name, "..") ||
+        !image_read_png(name, &image->pixels, &image->width, &image->height, &image->depth, &info)) {
       show("Can't read %.900s", name);
       return 0;
     }

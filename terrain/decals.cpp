@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/array.h"
+#include "platform/quav_check.h"
 #include "terrain/ground_stale.h"
 #include "terrain/terrain.h"
 
@@ -70,6 +71,7 @@ void decal_list_free(terrain_record* t) {
 }
 
 void decal_grid_add(terrain_record* t, int32_t i) {
+  QUAV_CHECK(t->decals.data && i >= 0 && i < t->decals.count);
   decal_touch_ground(t, i);
   bucket_range r = decal_buckets(t, i);
   for (int32_t row = r.r0; row <= r.r1; ++row)
@@ -82,6 +84,7 @@ void decal_grid_add(terrain_record* t, int32_t i) {
 }
 
 void decal_grid_remove(terrain_record* t, int32_t i) {
+  QUAV_CHECK(t->decals.data && i >= 0 && i < t->decals.count);
   decal_touch_ground(t, i);
   bucket_range r = decal_buckets(t, i);
   for (int32_t row = r.r0; row <= r.r1; ++row)
@@ -125,6 +128,7 @@ const growable_array* decal_grid_query(terrain_record* t, float x0, float z0, fl
 }
 
 void decal_touch_ground(terrain_record* t, int32_t i) {
+  QUAV_CHECK(t->decals.data && i >= 0 && i < t->decals.count);
   const decal& d = array_get<decal>(&t->decals, i);
   float ex, ez;
   decal_half_extents(&d, &ex, &ez);

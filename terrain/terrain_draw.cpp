@@ -10,6 +10,7 @@
 #include "graphics/gl_ext.h"
 #include "graphics/gl_probe.h"
 #include "graphics/shader_programs.h"
+#include "platform/quav_check.h"
 #include "platform/quav_log.h"
 #include "terrain/ground_settings.h"
 #include "terrain/ground_stale.h"
@@ -192,6 +193,7 @@ int32_t terrain_texture_level(const terrain_record* t, int32_t level, int32_t j,
 }
 
 void terrain_bind_tile(terrain_record* t, int32_t level, int32_t j, int32_t k, int32_t texture_level) {
+  QUAV_CHECK(texture_level >= 0 && texture_level <= CLIP_LEVELS && level >= 0 && level <= t->size_exponent);
   int32_t n = t->size_exponent;
   int64_t cn = int64_t(j) << (n - level), rn = int64_t(k) << (n - level);
   texture_id colour, normal = 0, specular = 0;
@@ -222,6 +224,7 @@ void terrain_bind_tile(terrain_record* t, int32_t level, int32_t j, int32_t k, i
 }
 
 void terrain_draw_node(terrain_record* t, int32_t level, int32_t j, int32_t k) {
+  QUAV_CHECK(level >= 0 && level <= t->size_exponent && j >= 0 && k >= 0 && j < (1 << level) && k < (1 << level));
   int64_t f = int64_t(t->grid_side - 1) >> (level + 1);
   float cs = t->cell_size;
   const float* v = t->view_position;

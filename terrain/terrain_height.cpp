@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "platform/quav_check.h"
 #include "terrain/terrain.h"
 
 float terrain_vertex_height(const terrain_record* t, int64_t x, int64_t z) {
@@ -52,6 +53,7 @@ ground_triangle triangle_at(float fx, float fz) {
 }  // namespace
 
 float terrain_height_at(const terrain_record* t, float x, float z) {
+  QUAV_CHECK(t && t->heights && t->cell_size > 0.0f);
   float inverse = 1.0f / t->cell_size;
   ground_triangle tri = triangle_at(grid_coordinate(x, inverse), grid_coordinate(z, inverse));
   float h0 = terrain_vertex_height(t, tri.x[0], tri.z[0]);
@@ -61,6 +63,7 @@ float terrain_height_at(const terrain_record* t, float x, float z) {
 }
 
 void terrain_face_normal(const terrain_record* t, float x, float z, float out[3]) {
+  QUAV_CHECK(t && t->heights && out);
   float cs = t->cell_size;
   float inverse = 1.0f / cs;
   ground_triangle tri = triangle_at(grid_coordinate(x, inverse), grid_coordinate(z, inverse));

@@ -9,6 +9,7 @@
 #include "base/message_line.h"
 #include "base/stream.h"
 #include "graphics/texture_cache.h"
+#include "platform/quav_check.h"
 #include "terrain/finite_values.h"
 #include "terrain/terrain.h"
 #include "terrain/track_names.h"
@@ -354,6 +355,7 @@ int texturelist_load(terrain_record* t, stream* s) {
 }
 
 tile_code tile_name_code(const char* name, const char* const* names, int32_t count) {
+  QUAV_CHECK(name && count >= 0 && count <= MAX_TILES && (count == 0 || names));
   const char* dash = std::strchr(name, '-');
   if (!dash) return -1;
   int32_t a = ground_type(name, size_t(dash - name), names, count);

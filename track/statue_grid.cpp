@@ -5,6 +5,7 @@
 
 #include "base/array.h"
 #include "physics/collision_shape.h"
+#include "platform/quav_check.h"
 #include "terrain/terrain.h"
 #include "track/statues.h"
 
@@ -55,6 +56,7 @@ int32_t statue_grid_cell(float p) {
 }
 
 void statue_grid_insert(int32_t i) {
+  QUAV_CHECK(i >= 0 && i < statue_table.count);
   const statue& s = array_get<statue>(&statue_table, i);
   if (!s.shape) return;
   float r = shape_radius(s.shape);
