@@ -21,6 +21,7 @@
 #include "terrain/terrain_files.h"
 #include "track/track_load.h"
 #include "support/child_process.h"
+#include "support/fresh_process.h"
 
 namespace {
 
@@ -193,38 +194,54 @@ TEST_F(GameRun, StartUpFailuresAreReported) {
   EXPECT_EQ(r.err, "bad option '--frobnicate'\n");
 }
 
-// Start-up alone in a child on the stock data: which first race the command line gives.
+// Start-up alone on the stock data in a fresh process (a forked one would share this one's display connection):
+// which first race the command line gives. The arguments come in TARVEX_FIRST_RACE_ARGS, blank-separated, and the
+// expectation in TARVEX_FIRST_RACE_TRACK ("-" for no race) and TARVEX_FIRST_RACE_MENU.
+TEST(GameRunChild, DISABLED_FirstRace) {
+  std::vector<std::string> args{"tarvex", "--nosound"};
+  std::string text = std::getenv("TARVEX_FIRST_RACE_ARGS") ? std::getenv("TARVEX_FIRST_RACE_ARGS") : "";
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    if (end > at) args.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  int exit_code = 0;
+  ASSERT_TRUE(game_startup(int32_t(argv.size()), argv.data(), &exit_code));
+  ASSERT_TRUE(game_run.first_frame_ok);
+  std::string track = std::getenv("TARVEX_FIRST_RACE_TRACK");
+  if (track == "-") {
+    EXPECT_EQ(current_track_name, nullptr);
+  } else {
+    ASSERT_NE(current_track_name, nullptr);
+    EXPECT_EQ(std::string(current_track_dir), track);
+  }
+  EXPECT_EQ(current_menu_screen, std::atoi(std::getenv("TARVEX_FIRST_RACE_MENU")));
+}
+
 TEST_F(GameRun, TheCommandLineDecidesTheFirstRace) {
   struct race_case {
-    std::vector<std::string> args;
-    const char* track;  // the loaded track's folder; null: no race
-    int32_t menu;       // the menu screen the loop starts with
+    const char* args;
+    const char* track;  // the loaded track's folder; "-": no race
+    const char* menu;   // the menu screen the loop starts with
   };
   const race_case cases[] = {
-      {{"--track", "rabbithill"}, "rabbithill", 0},
-      {{"--track", "no-such-track"}, "rabbithill", 0},  // the "Track" choice's item: the first track
-      {{"--track="}, "rabbithill", 0},
-      {{"--track", "rabbithill", "--connect", "tarvex:race.example.net"}, nullptr, -1},
-      {{}, nullptr, 0},
+      {"--track rabbithill", "rabbithill", "0"},
+      {"--track no-such-track", "rabbithill", "0"},  // the "Track" choice's item: the first track
+      {"--track=", "rabbithill", "0"},
+      {"--track rabbithill --connect tarvex:race.example.net", "-", "-1"},
+      {"", "-", "0"},
   };
   for (const race_case& c : cases) {
     std::string user = user_folder("first-race");
-    int code = run_in_child([&] {
-      setenv("ZV_HOME", (std::string(TARVEX_BINARY_DIR) + "/data").c_str(), 1);
-      setenv("XDG_DATA_HOME", (user + "/xdg").c_str(), 1);
-      std::vector<std::string> args{"tarvex", "--nosound"};
-      args.insert(args.end(), c.args.begin(), c.args.end());
-      std::vector<char*> argv;
-      for (std::string& a : args) argv.push_back(a.data());
-      int exit_code = 0;
-      if (!game_startup(int32_t(argv.size()), argv.data(), &exit_code) || !game_run.first_frame_ok) return 90;
-      bool raced = current_track_name != nullptr;
-      if (raced != (c.track != nullptr)) return 91;
-      if (c.track && std::string(current_track_dir) != c.track) return 92;
-      if (current_menu_screen != c.menu) return 93;
-      return 0;
-    });
-    EXPECT_EQ(code, 0) << (c.args.empty() ? "(none)" : c.args.back());
+    int code = run_test_in_fresh_process(
+        "GameRunChild.DISABLED_FirstRace",
+        {"ZV_HOME=" + std::string(TARVEX_BINARY_DIR) + "/data", "XDG_DATA_HOME=" + user + "/xdg",
+         std::string("TARVEX_FIRST_RACE_ARGS=") + c.args, std::string("TARVEX_FIRST_RACE_TRACK=") + c.track,
+         std::string("TARVEX_FIRST_RACE_MENU=") + c.menu});
+    EXPECT_EQ(code, 0) << c.args;
   }
 }
 
