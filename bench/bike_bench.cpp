@@ -1,5 +1,6 @@
 // Bike benchmarks: one bike's ground contacts for a tick beside the physics library's own heightfield collider, and
-// a world step with 1, 20 and 160 bikes at rest on flat ground, by the library's exact and iterative solvers.
+// a tick (contacts and world step) with 1, 20 and 160 bikes at rest on flat ground, by the library's exact and
+// iterative solvers.
 #include <benchmark/benchmark.h>
 #include <ode/ode.h>
 #include <unistd.h>
@@ -23,7 +24,6 @@
 
 namespace {
 
-constexpr double TICK = 1.0 / TICKS_PER_SECOND;
 constexpr int MAP_EXPONENT = 7;  // a 256 x 256 ft terrain of 1 ft cells
 
 bool setup() {
@@ -114,7 +114,7 @@ void bike_ground_contacts(standing_bike& s, const terrain_record* t) {
 void settle(std::vector<standing_bike>& bikes, const terrain_record* t) {
   for (int tick = 0; tick < 2 * TICKS_PER_SECOND; ++tick) {
     for (standing_bike& s : bikes) bike_ground_contacts(s, t);
-    dWorldStep(physics_world, TICK);
+    dWorldStep(physics_world, TICK_SECONDS);
     dJointGroupEmpty(contact_group);
   }
 }
@@ -192,7 +192,8 @@ void BM_library_heightfield_contacts(benchmark::State& state) {
 }
 BENCHMARK(BM_library_heightfield_contacts);
 
-// One world step with n bikes at rest, their contacts made afresh outside the timing.
+// One tick of n bikes at rest: their ground contacts made afresh, the world step, the contact group emptied. The
+// timer runs through the whole tick (pausing it inside each iteration costs more than a small step takes).
 void world_step_bench(benchmark::State& state, bool iterative) {
   if (!setup()) return state.SkipWithError("no GL window");
   const terrain_record* t = flat_terrain();
@@ -200,16 +201,12 @@ void world_step_bench(benchmark::State& state, bool iterative) {
   for (int64_t i = 0; i < state.range(0); ++i) bikes.push_back(stand_bike(8 + float(i % 16) * 15, 8 + float(i / 16) * 20));
   settle(bikes, t);
   for (auto _ : state) {
-    state.PauseTiming();
     for (standing_bike& s : bikes) bike_ground_contacts(s, t);
-    state.ResumeTiming();
     if (iterative)
-      dWorldQuickStep(physics_world, TICK);
+      dWorldQuickStep(physics_world, TICK_SECONDS);
     else
-      dWorldStep(physics_world, TICK);
-    state.PauseTiming();
+      dWorldStep(physics_world, TICK_SECONDS);
     dJointGroupEmpty(contact_group);
-    state.ResumeTiming();
   }
   for (standing_bike& s : bikes) free_bike(s);
 }

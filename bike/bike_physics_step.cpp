@@ -13,6 +13,7 @@
 #include "bike/shape_contact.h"
 #include "bike/soft_joints.h"
 #include "bike/steering_assist.h"
+#include "platform/quav_check.h"
 #include "race/race_services.h"
 
 namespace {
@@ -217,6 +218,7 @@ void cancel_joint_reactions(bike_record* b) {
 }
 
 void bike_physics_step(bike_record* b, int32_t simulate) {
+  QUAV_CHECK(b != nullptr);
   // Start check: a bike that never left the ground has touched down two seconds after the start.
   if (b->touchdown_state == 0 && race_start_tick * double(TICK_SECONDS) + 2 < sim_tick * double(TICK_SECONDS)) {
     const dReal* v = dBodyGetLinearVel(b->frame_body);

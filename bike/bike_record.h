@@ -6,6 +6,7 @@
 
 #include "bike/stock_bike.h"
 #include "platform/growable_array.h"
+#include "platform/quav_check.h"
 
 static_assert(sizeof(dReal) == sizeof(double), "the physics library must be built in double precision");
 
@@ -107,21 +108,28 @@ struct bike_record {
   int32_t gates_passed;     // gate-sequence steps passed
   growable_array gate_ticks;  // int32 ticks, one per step, -1 for a missed step
 
-  // Robot rider and line learning (the robot riders own these; bike_reset clears them).
-  growable_array path_buffer[2];  // line_point samples of the race sections, by section parity
-  int32_t path_spoiled;           // bit (section parity): that section's path is not to be learned
-  growable_array own_line;        // line_point: the robot's line being followed
-  int32_t next_section;           // race section whose line slot is picked next
-  int32_t target_index;           // index in own_line of the point headed for
-  int32_t last_advance_tick;      // sim_tick of the last advance of target_index
-  int32_t recovery_state;         // 0 normal driving, above 0 recovering
-  int32_t personality;            // 0 not driven by the auto pilot, else the personality row
-  float start_timer;              // seconds; 0 = not yet drawn
-  float previous_throttle;        // the throttle the driving step gave on the last tick
-  int32_t speed_limited_tick;     // sim_tick the lean limit last capped the speed; -1000000 at reset
+  // Robot rider and line learning (the robot riders own these; bike_reset clears them, the race start then sets
+  // the personality).
+  growable_array path_buffer[2];  // line_point samples of the rider's path through race section c, in entry c mod 2:
+                                  // one every 32 ticks, for riders not driven by the auto pilot; room for 16 at
+                                  // creation, doubling; emptied when the section is learned or passed over
+  int32_t path_spoiled;           // bit c mod 2 set: race section c's path may not be learned (something other
+                                  // than the frame touched the ground in it); 0..3
+  growable_array own_line;        // line_point: the robot's line; after a pick at most 30 points lie behind the
+                                  // target; empty when there is nothing to follow
+  int32_t next_section;           // race section (not folded) whose line slot is picked next, >= 0
+  int32_t target_index;           // index in own_line of the point headed for, 0..own_line.count (count: no point)
+  int32_t last_advance_tick;      // sim_tick of the last advance of target_index (3840 after the race's first pick)
+  int32_t recovery_state;         // 0 normal driving; 1..3 recovering onto the line, one less at each advance
+  int32_t personality;            // 0 not driven by the auto pilot, else the personality row 1..4
+  float start_timer;              // seconds on the race clock driving the start-gate behaviour; 0 = not yet drawn,
+                                  // negative while a throttle burst runs before the gate is ready
+  float previous_throttle;        // the throttle the driving step gave on the last tick, 0..1
+  int32_t speed_limited_tick;     // sim_tick the lean limit last capped the speed; -1000000 at reset (long ago)
 
   // The setup block.
-  int32_t lines_in_use[4];        // serial of the line slot taken for race section k, at k mod 4; 0 none
+  int32_t lines_in_use[4];        // serial of the line slot a robot took for race section k, at k mod 4; 0 none;
+                                  // all cleared when two riders collide or a robot's section fails
   float total_mass;                // sum of the seven body masses, set at creation
   float roll_damping;
   float leveling;
@@ -205,12 +213,14 @@ inline dBodyID& bike_body(bike_record* b, int32_t i) {
       &bike_record::frame_body,      &bike_record::front_wheel_body, &bike_record::rear_wheel_body,
       &bike_record::fork_upper_body, &bike_record::fork_lower_body,  &bike_record::swingarm_body,
       &bike_record::rider_body};
+  QUAV_CHECK(b != nullptr && i >= 0 && i < BIKE_BODY_COUNT);
   return b->*members[i];
 }
 inline dJointID& bike_joint(bike_record* b, int32_t i) {
   static constexpr dJointID bike_record::*members[BIKE_JOINT_COUNT] = {
       &bike_record::front_axle,  &bike_record::rear_axle,      &bike_record::steering_hinge,
       &bike_record::fork_slider, &bike_record::swingarm_hinge, &bike_record::rider_joint};
+  QUAV_CHECK(b != nullptr && i >= 0 && i < BIKE_JOINT_COUNT);
   return b->*members[i];
 }
 

@@ -9,6 +9,7 @@
 #include "bike/ode_vec.h"
 #include "bike/ramp.h"
 #include "bike/wheel_contact.h"
+#include "platform/quav_check.h"
 #include "race/race_services.h"
 #include "scene/scene_services.h"
 #include "terrain/terrain.h"
@@ -64,6 +65,7 @@ void bike_roost(bike_record* b, int32_t current) {
 }
 
 void wheel_roost_emit(wheel_record* w, int32_t current, int32_t budget, float limit) {
+  QUAV_CHECK(w != nullptr && budget >= 0);
   const terrain_record* t = current_terrain;
   if (!t || !t->tile_map) return;
   contact_record& c = w->contact;

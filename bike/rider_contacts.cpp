@@ -10,6 +10,7 @@
 #include "bike/shape_contact.h"
 #include "bike/wheel_contact.h"
 #include "physics/collision_shape.h"
+#include "platform/quav_check.h"
 #include "race/race_services.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_height.h"
@@ -153,6 +154,7 @@ int32_t bike_part_collisions(bike_record* b, collision_shape* shape, dBodyID bod
 
 int32_t bike_object_collision(bike_record* b, collision_shape* shape, dxBody* body, const float position[3],
                               const float rotation[9]) {
+  QUAV_CHECK(b != nullptr && shape != nullptr && position != nullptr && rotation != nullptr);
   const int32_t bits = bike_part_collisions(b, shape, body, position, rotation, CONTACT_JOINT, 0);
   if ((bits & PART_RIDER) && b->fall_timer == 0) {
     const dReal* rv = dBodyGetLinearVel(b->rider_body);
@@ -168,6 +170,7 @@ int32_t bike_object_collision(bike_record* b, collision_shape* shape, dxBody* bo
 }
 
 int32_t bike_bike_collision(bike_record* b1, bike_record* b2, int32_t online) {
+  QUAV_CHECK(b1 != nullptr && b2 != nullptr && b1 != b2);
   const int32_t spare_steering = online;  // online, the remote rider's steering group only reports
   const int32_t mode = (b1->last_rider_contact_tick == sim_tick || b2->last_rider_contact_tick == sim_tick)
                            ? CONTACT_PENALTY

@@ -10,6 +10,7 @@
 #include "bike/bike_record.h"
 #include "bike/bike_services.h"
 #include "bike/ode_vec.h"
+#include "platform/quav_check.h"
 #include "race/race_services.h"
 #include "terrain/terrain.h"
 
@@ -137,6 +138,7 @@ rider_state_values rider_state_unpack(const uint8_t* f, int32_t version, const r
 }
 
 void rider_state_encode(const bike_record* cb, uint8_t out[RIDER_STATE_FRAME_BYTES]) {
+  QUAV_CHECK(cb != nullptr && out != nullptr);
   bike_record* b = const_cast<bike_record*>(cb);  // the physics library's getters take non-const handles
   rider_state_values v = {};
   const dReal* fp = dBodyGetPosition(b->frame_body);
@@ -162,6 +164,7 @@ void rider_state_encode(const bike_record* cb, uint8_t out[RIDER_STATE_FRAME_BYT
 }
 
 void rider_state_decode(bike_record* b, const uint8_t* frame, int32_t version, int32_t ticks) {
+  QUAV_CHECK(b != nullptr && frame != nullptr);
   const stock_bike& s = b->stock;
   const rider_state_values v = rider_state_unpack(frame, version, scales_of(b));
   const bool clock_running = sim_tick > 0;

@@ -6,6 +6,7 @@
 #include "bike/bike_record.h"
 #include "bike/ramp.h"
 #include "bike/wheel_contact.h"
+#include "platform/quav_check.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_deform.h"
 #include "terrain/terrain_height.h"
@@ -21,12 +22,16 @@ const float* erode_values(const terrain_record* t, float x, float z) { return t-
 }  // namespace
 
 int bike_erosion_pending(const bike_record* b) {
+  QUAV_CHECK(b->erosion_read >= 0 && b->erosion_read < EROSION_RING_POINTS);
+  QUAV_CHECK(b->erosion_write >= 0 && b->erosion_write < EROSION_RING_POINTS);
   return (b->erosion_write - b->erosion_read + EROSION_RING_POINTS) % EROSION_RING_POINTS;
 }
 
 void wheel_erosion_mark(bike_record* b, wheel_record* w) {
   const terrain_record* t = current_terrain;
   if (!t || !t->tile_map) return;
+  QUAV_CHECK(w == &b->front_wheel || w == &b->rear_wheel);
+  QUAV_CHECK(bike_erosion_pending(b) >= 0);
   const contact_record& c = w->contact;
   if (!(c.depth > 0) || next_index(b->erosion_write) == b->erosion_read) return;
   const float* e = erode_values(t, c.point[0], c.point[2]);
@@ -44,6 +49,7 @@ void wheel_erosion_mark(bike_record* b, wheel_record* w) {
 }
 
 void bike_erosion_step(bike_record* b) {
+  QUAV_CHECK(bike_erosion_pending(b) >= 0);  // both ring indices in range
   terrain_record* t = current_terrain;
   if (!t || !t->tile_map) return;
   wheel_erosion_mark(b, &b->front_wheel);

@@ -44,9 +44,9 @@ int32_t frame_histogram_bucket(double dt) {
   return 7;
 }
 
-double online_pace_factor(int32_t server_tick, int32_t sim_tick, int32_t race_start_tick) {
-  double lag = (double(server_tick) - sim_tick - 1) / 128.0;
-  if (lag >= 0 && sim_tick >= race_start_tick) return 1 + 0.125 * std::clamp(8 * lag, 0.0, 1.0);
+double online_pace_factor(int32_t server_tick, int32_t tick, int32_t start_tick) {
+  double lag = (double(server_tick) - tick - 1) * double(TICK_SECONDS);
+  if (lag >= 0 && tick >= start_tick) return 1 + 0.125 * std::clamp(8 * lag, 0.0, 1.0);
   if (lag >= 0) return 1 + 3 * std::clamp(lag, 0.0, 1.0);
   return 0.5 + 0.5 * std::clamp(1 + lag, 0.0, 1.0);
 }

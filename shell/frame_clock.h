@@ -40,7 +40,7 @@ int32_t frame_histogram_bucket(double dt);
 
 // The online scale of a frame's advance from how far the client is behind the server: up to 4 before the start,
 // up to 1.125 after it, down to 0.5 when ahead.
-double online_pace_factor(int32_t server_tick, int32_t sim_tick, int32_t race_start_tick);
+double online_pace_factor(int32_t server_tick, int32_t tick, int32_t start_tick);
 
 // Measures the frame, sleeps as the pacing asks, and advances game_clock and the target; returns the advance.
 double frame_advance(frame_clock* c, const frame_pacing& pacing);

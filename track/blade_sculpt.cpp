@@ -87,8 +87,8 @@ void terrain_push_material(terrain_record* t, int64_t x, int64_t z, float dx, fl
 
 int blade_sculpt(terrain_record* t, const tracked_rig* rig) {
   if (t->frozen || !t->heights) return 0;
-  const dReal* r = dBodyGetRotation(rig->chassis);
-  float fx = float(-r[2]), fz = float(-r[10]);
+  const dReal* rot = dBodyGetRotation(rig->chassis);
+  float fx = float(-rot[2]), fz = float(-rot[10]);
   float flat = std::sqrt(fx * fx + fz * fz);
   if (!(flat > 0.0f)) return 0;  // the chassis stands on its end: the blade has no heading
   fx /= flat;

@@ -56,8 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "Setting working set range to 1073741824 - 2113929216\nWorking set left to the system\n"},
         MemoryCase{64 * 1024 * MiB,
                    "Setting working set range to 1073741824 - 2113929216\nWorking set left to the system\n"}),
-    [](const ::testing::TestParamInfo<MemoryCase>& info) {
-      return "bytes_" + std::to_string(info.param.physical);
+    [](const ::testing::TestParamInfo<MemoryCase>& param_info) {
+      return "bytes_" + std::to_string(param_info.param.physical);
     });
 
 TEST(WorkingSetHost, PhysicalMemoryIsReported) {

@@ -163,7 +163,7 @@ TEST_P(crash_on_ground, the_rider_lies_down_is_put_back_and_the_bike_is_helped_u
 }
 
 INSTANTIATE_TEST_SUITE_P(ground, crash_on_ground, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "rabbithill" : "flat"; });
+                         [](const ::testing::TestParamInfo<bool>& param_info) { return param_info.param ? "rabbithill" : "flat"; });
 
 namespace {
 float aim[3];

@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         setter_case{"steer", bike_set_steer, &bike_record::steer, -3, -1},
         setter_case{"lean", bike_set_lean, &bike_record::lean, -0.5f, -0.5f},
         setter_case{"clutch", bike_set_clutch, &bike_record::clutch, -1, 0}),
-    [](const ::testing::TestParamInfo<setter_case>& info) { return std::string(info.param.label); });
+    [](const ::testing::TestParamInfo<setter_case>& param_info) { return std::string(param_info.param.label); });
 
 struct sprocket_case {
   const char* bike;

@@ -188,7 +188,7 @@ TEST_F(dirt_test, the_ring_holds_1023_points_and_slow_wheels_make_none) {
 
 TEST_F(dirt_test, riding_over_dirt_cuts_a_rut_behind_the_bike) {
   set_erosion(2, 5, 400, 1, 1.5f, 10, 2, 10);
-  const vec3 start = position_of(bike->frame_body);
+  const vec3 from = position_of(bike->frame_body);
   ride_input in;
   in.throttle = 0.6f;
   ride(96, in);  // without ruts switched on, nothing is recorded
@@ -196,11 +196,11 @@ TEST_F(dirt_test, riding_over_dirt_cuts_a_rut_behind_the_bike) {
   erode_amount = 200;
   ride(320, in);
   const vec3 end = position_of(bike->frame_body);
-  ASSERT_GT(vec3_length(end - start), 40.0f);
+  ASSERT_GT(vec3_length(end - from), 40.0f);
   // Along the path behind the bike the ground is lower, with piles beside; under the bike it is untouched.
   float lowest = 0, highest = 0;
   for (int k = 0; k <= 100; ++k) {
-    const vec3 p = start + (end - start) * (k / 100.0f);
+    const vec3 p = from + (end - from) * (k / 100.0f);
     // Rut points wait until the frame is 10 ft on; the dig reaches 1.5 ft, and a dug vertex shows in the heights
     // up to a cell (2 ft) nearer.
     if (vec3_length(p - end) < 6.0f) {

@@ -106,4 +106,4 @@ TEST_P(scripted_ride_test, same_inputs_give_the_same_frames_every_tick) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ground, scripted_ride_test, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "rabbithill" : "flat"; });
+                         [](const ::testing::TestParamInfo<bool>& param_info) { return param_info.param ? "rabbithill" : "flat"; });

@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                     1, 10.0f, 1.0f, 1.0f, 2, 0},
         layout_case{"qm2_no_bones", std::string("QM2 0 none\n10 1 1 1 1 3 1\n") + triangle_vertices + "0 1 2\n", 1,
                     10.0f, 1.0f, 1.0f, 0, 0}),
-    [](const ::testing::TestParamInfo<layout_case>& info) { return std::string(info.param.label); });
+    [](const ::testing::TestParamInfo<layout_case>& param_info) { return std::string(param_info.param.label); });
 
 TEST_F(model_files_test, weights_keep_the_four_largest_slots_in_arrival_order_and_normalise) {
   // Vertex 0: five influences (one warning for the part); vertex 1: no positive weight; vertex 2: a single bone.
@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A good first part does not save a model whose second part is damaged.
         damaged_case{"damaged_second_part", std::string("QM1\n1 1 1 1 1 3 1\n") + triangle_vertices +
                                                 "0 1 2\n1 1 1 1 1 3 1\n" + triangle_vertices + "0 1 9\n"}),
-    [](const ::testing::TestParamInfo<damaged_case>& info) { return std::string(info.param.label); });
+    [](const ::testing::TestParamInfo<damaged_case>& param_info) { return std::string(param_info.param.label); });
 
 TEST_F(model_files_test, unreadable_files_give_null_without_a_message) {
   put("qm3.qm", std::string("QM3\n1 1 1 1 1 3 1\n") + triangle_vertices + "0 1 2\n");

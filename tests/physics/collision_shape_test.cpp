@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                       refused_case{"radius_larger_than_any_track", "1 0 0 0 50000 1 1 1", true},
                       refused_case{"centre_far_away", "1 0 1e30 0 1 1 1 1", true},
                       refused_case{"spring_infinite", "1 0 0 0 1 1 1e999 1", true}),
-    [](const ::testing::TestParamInfo<refused_case>& info) { return std::string(info.param.label); });
+    [](const ::testing::TestParamInfo<refused_case>& param_info) { return std::string(param_info.param.label); });
 
 TEST_F(shape_test, every_fuzz_seed_runs_through_the_reader) {
   std::filesystem::path dir = std::filesystem::path(TARVEX_SOURCE_DIR) / "fuzz" / "corpus" / "shape_file";

@@ -147,8 +147,9 @@ TEST_F(RiderPose, ArmsMeetAtTheElbowsAndTheThrottleDropsTheRightOne) {
     vec3 elbow = v3(shut.positions[side]);
     ASSERT_TRUE(vec3_finite(elbow));
     EXPECT_NEAR(vec3_length(elbow - shoulder), b->stock.upper_arm_length, 1e-3f);
-    if (vec3_length(grip - shoulder) < 0.95f * (b->stock.upper_arm_length + b->stock.forearm_length))
+    if (vec3_length(grip - shoulder) < 0.95f * (b->stock.upper_arm_length + b->stock.forearm_length)) {
       EXPECT_NEAR(vec3_length(elbow - grip), b->stock.forearm_length, 1e-3f);
+    }
     for (int k = 0; k < 9; ++k) EXPECT_TRUE(std::isfinite(shut.frames[side][k]));
   }
   EXPECT_LT(open.positions[1][1], shut.positions[1][1]);  // right elbow lower at full throttle
