@@ -283,7 +283,7 @@ TEST_F(camera_list_fixture, SectionCamerasByGateStep) {
 
 TEST_F(camera_list_fixture, FreeCameraSpeedAndGround) {
   small_terrain s;
-  terrain_record* kept = current_terrain;
+  terrain_record* kept_terrain = current_terrain;
   current_terrain = &s.t;
   trackside_camera_index = -1;
   free_camera_position[0] = 4, free_camera_position[1] = 50, free_camera_position[2] = 4;
@@ -299,7 +299,7 @@ TEST_F(camera_list_fixture, FreeCameraSpeedAndGround) {
   ch[1] = 0;
   for (int i = 0; i < 220; ++i) trackside_camera_control(ch);
   EXPECT_EQ(free_camera_speed, 0.0f) << "released from full speed it stops within 1.7 s";
-  current_terrain = kept;
+  current_terrain = kept_terrain;
 }
 
 }  // namespace
