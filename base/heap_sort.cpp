@@ -1,5 +1,6 @@
 // Heap sort of fixed-size records, exchanging them byte by byte in place.
 #include "base/heap_sort.h"
+
 #include "platform/quav_check.h"
 
 namespace {

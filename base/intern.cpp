@@ -1,12 +1,12 @@
 // The intern table: one heap copy of each distinct name, kept for the whole run.
 #include "base/intern.h"
-#include "platform/quav_check.h"
 
 #include <cstdlib>
 #include <cstring>
 
 #include "base/array.h"
 #include "base/xmalloc.h"
+#include "platform/quav_check.h"
 
 namespace {
 bool table_made = false;

@@ -1,5 +1,6 @@
 // MT19937 that renews one state word per draw, giving the same sequence as renewing all 624 at once.
 #include "base/mt_random.h"
+
 #include "platform/quav_check.h"
 
 mt_state_record mt_state;

@@ -1,8 +1,9 @@
 // RIPEMD-160: the two-line compression function, the streaming context and the hexadecimal comparison.
 #include "base/ripemd160.h"
-#include "platform/quav_check.h"
 
 #include <cstring>
+
+#include "platform/quav_check.h"
 
 namespace {
 

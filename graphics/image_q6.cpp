@@ -4,6 +4,7 @@
 #include "base/stream.h"
 #include "base/xmalloc.h"
 #include "graphics/image.h"
+#include "platform/quav_check.h"
 
 namespace {
 
@@ -41,6 +42,8 @@ void decode_rows(const uint8_t* deltas, uint8_t* out, size_t width, int32_t y0, 
 
 void delta_decode_rows(const uint8_t* deltas, int32_t file_channels, uint8_t* out, int32_t bytes_per_pixel,
                        int32_t width, int32_t y0, int32_t rows) {
+  QUAV_CHECK((file_channels == 3 || file_channels == 4) && (bytes_per_pixel == 3 || bytes_per_pixel == 4));
+  QUAV_CHECK(width > 0 && y0 >= 0 && rows >= 0 && (rows == 0 || (deltas != nullptr && out != nullptr)));
   const size_t w = static_cast<size_t>(width);
   if (file_channels == 3 && bytes_per_pixel == 3) decode_rows<3, 3>(deltas, out, w, y0, rows);
   if (file_channels == 3 && bytes_per_pixel == 4) decode_rows<3, 4>(deltas, out, w, y0, rows);

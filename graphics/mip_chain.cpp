@@ -1,10 +1,10 @@
 // Mip chains: sizing and allocating the one buffer of all levels, and halving a level into the next.
 #include "graphics/mip_chain.h"
-#include "platform/quav_check.h"
 
 #include <cstddef>
 
 #include "base/xmalloc.h"
+#include "platform/quav_check.h"
 
 int image_size_ok(int64_t width, int64_t height, int64_t max_pixels) {
   return width >= 1 && height >= 1 && width <= IMAGE_MAX_SIDE && height <= IMAGE_MAX_SIDE &&
@@ -102,6 +102,7 @@ void mip_halve(uint8_t* buffer, int32_t width, int32_t height, int32_t bytes_per
 }
 
 void mip_chain_build(uint8_t* buffer, int32_t width, int32_t height, int32_t bytes_per_pixel, int32_t flags) {
+  QUAV_CHECK(buffer != nullptr && width > 0 && height > 0 && bytes_per_pixel > 0 && bytes_per_pixel <= 4);
   while (int64_t{width} * height > 1) {
     mip_halve(buffer, width, height, bytes_per_pixel, flags);
     buffer += static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(bytes_per_pixel);

@@ -12,6 +12,7 @@
 #include "graphics/model_lod.h"
 #include "graphics/model_skinning.h"
 #include "graphics/shader_programs.h"
+#include "platform/quav_check.h"
 #include "scene/scene_services.h"
 
 int32_t reflections_enabled = 1;
@@ -146,6 +147,8 @@ void mesh_draw_wire(const mesh_part* part) {
 
 void model_draw(model_record* model, const float* eye, const float* position, const float* rotation,
                 const float* centres, const float* translations, const float* rotations, int32_t bone_count) {
+  QUAV_CHECK(position != nullptr && bone_count >= 0 && bone_count <= MAX_BONE);
+  QUAV_CHECK(bone_count == 0 || (centres != nullptr && translations != nullptr && rotations != nullptr));
   (void)eye;
   (void)rotation;
   model_record* level = model_detail_level(model, position);

@@ -5,6 +5,7 @@
 #include "base/xmalloc.h"
 #include "graphics/mip_chain.h"
 #include "graphics/texture_upload.h"
+#include "platform/quav_check.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ uint8_t* image_resample_pow2(const uint8_t* pixels, int32_t width, int32_t heigh
 }
 
 uint8_t* image_prepare_levels(uint8_t* pixels, int32_t* width, int32_t* height, int32_t depth, int32_t reduction) {
+  QUAV_CHECK(pixels != nullptr && *width > 0 && *height > 0 && (depth == 3 || depth == 4));
   const uint8_t* level = pixels;
   int32_t w = *width, h = *height;
   int32_t skipped = skip_levels(&level, &w, &h, depth, reduction);

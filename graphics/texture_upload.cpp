@@ -1,6 +1,5 @@
 // The texture upload: wrapping and filters, the border colour, every level of the chain, and the memory count.
 #include "graphics/texture_upload.h"
-#include "platform/quav_check.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -9,6 +8,7 @@
 
 #include "graphics/gl_probe.h"
 #include "graphics/mip_chain.h"
+#include "platform/quav_check.h"
 
 int64_t texture_memory_bytes = 0;
 
@@ -17,6 +17,7 @@ int64_t texture_upload_bytes(int32_t width, int32_t height, int32_t depth) {
 }
 
 void texture_border_colour(const uint8_t* rgb, int32_t width, int32_t height, float colour[4]) {
+  QUAV_CHECK(rgb != nullptr && width > 0 && height > 0);
   int32_t bins[8][8][8] = {};  // [blue][green][red]
   auto count = [&](int32_t x, int32_t y) {
     const uint8_t* p = rgb + (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;

@@ -1,9 +1,10 @@
 // The platform's append on growable_array: doubling growth, zeroed or copied element.
 #include "platform/growable_array.h"
-#include "platform/quav_check.h"
 
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/quav_check.h"
 
 void* (*quav_array_realloc)(void* data, size_t bytes) = std::realloc;
 

@@ -1,10 +1,10 @@
 // Axis handles: name parsing, device reference counts, and reads through the device.
 #include "platform/quav_axis.h"
-#include "platform/quav_check.h"
 
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/quav_check.h"
 #include "platform/quav_control_alias.h"
 #include "platform/quav_input_device.h"
 

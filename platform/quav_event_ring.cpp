@@ -1,9 +1,9 @@
 // The input event ring: pushes sorted into stamp order by exchange with their elders, pops from the head.
 #include "platform/quav_event_ring.h"
-#include "platform/quav_check.h"
 
 #include <utility>
 
+#include "platform/quav_check.h"
 #include "platform/quav_time.h"
 
 void quav_event_push(quav_event_ring* ring, int32_t code, int pressed, int32_t seconds, int32_t microseconds) {

@@ -1,9 +1,10 @@
 // The software mixer: level lists, the volume table, voice operations and block mixing in integers only.
 #include "platform/quav_mixer.h"
-#include "platform/quav_check.h"
 
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/quav_check.h"
 
 namespace {
 
