@@ -337,6 +337,7 @@ void race_start(const int32_t* slot_kinds, int32_t play_demo, int32_t record_dem
     bike_record* bike = bike_create(bike_name, s, d.number, d.gear, d.helmet, d.skin, d.wheels);
     if (!bike) {
       rider_control[s] = CONTROL_REPLAYED;
+      if (from_demo) from_demo->slot = -1;  // its records are read and dropped
       continue;
     }
     rider_slots[s] = bike;

@@ -239,15 +239,15 @@ void race_play_demo_frame() {
   uint8_t record[RIDER_STATE_FRAME_BYTES];
   const uint32_t bytes = uint32_t(demo_playback.record_bytes);
   if (bytes == 0 || bytes > sizeof record) return;
-  int32_t r = demo_playback.rider_count;
-  for (int32_t s = 0; s < MAX_RIDERS && r > 0; ++s) {
-    if (!rider_slots[s] || rider_control[s] != CONTROL_REPLAYED) continue;
+  // Records come in demo order; each reaches the slot race start gave its rider (none when its bike could not
+  // be made), so a missing bike never shifts the records of the riders after it.
+  for (int32_t i = 0; i < demo_playback.rider_count && i < MAX_RIDERS; ++i) {
     const bool whole = stream_read(demo_playback.file, record, bytes) == bytes;
+    const int32_t s = demo_playback.riders[i].slot;
+    if (s < 0 || s >= MAX_RIDERS || !rider_slots[s] || rider_control[s] != CONTROL_REPLAYED) continue;
     if (whole) rider_state_decode(rider_slots[s], record, demo_playback.version, 1);
     engine_sound_set_level(s, whole ? 1.0f : 0.0f);
-    --r;
   }
-  for (; r > 0; --r) stream_read(demo_playback.file, record, bytes);
 }
 
 namespace {

@@ -6,6 +6,6 @@
 // sim_tick. Nothing moves while there is no physics world.
 void race_step();
 
-// Demo playback of one tick: each replayed rider in slot order takes one record of the demo being played (a
-// short record silences its engine sound); the records of demo riders without a slot are read and dropped.
+// Demo playback of one tick: the demo's records in demo order, each applied to its rider's slot when that slot
+// holds a replayed rider (a short record silences its engine sound); records of riders without a slot are dropped.
 void race_play_demo_frame();

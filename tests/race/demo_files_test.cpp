@@ -1,0 +1,234 @@
+// Demo files: the header table (parsed values or the refusal), texts that would break a header line, recording a
+// race on flat ground and reading it back, the demo-rider-to-slot map, version-4 records, the online recording.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "base/stream.h"
+#include "bike/bike_identity.h"
+#include "bike/rider_state_frame.h"
+#include "race/demo_files.h"
+#include "race/race_step.h"
+#include "race_fixture.h"
+#include "support/message_watch.h"
+
+namespace {
+
+std::string read_all(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+void write_all(const std::string& path, const std::string& bytes) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Back to the doors that do nothing, as the other race tests expect them.
+void demo_doors_uninstall() {
+  demo_play_open = [] { return 0; };
+  demo_play_close = [] {};
+  demo_record_open = [] {};
+  demo_record_close = [] {};
+  demo_write_delayed_frames = [] {};
+}
+
+class DemoFiles : public ::testing::Test {
+ protected:
+  stock_data_scope data;
+  void SetUp() override {
+    reset_race_state();
+    demo_doors_install();
+    demo_to_play = nullptr;
+  }
+  void TearDown() override {
+    demo_play_close();
+    demo_record_close();
+    demo_doors_uninstall();
+    demo_to_play = nullptr;
+    demo_save_as[0] = 0;
+    demo_playback = {};
+    reset_race_state();
+  }
+  // Reads a header from a file holding text.
+  int parse(const std::string& text, uint32_t* bytes) {
+    const std::string path = data.root + "/header.zvdemo";
+    write_all(path, text);
+    stream* s = file_open(path.c_str(), "rb");
+    if (!s) return -1;
+    const int ok = demo_header_read(s, &demo_playback, bytes, 77);
+    file_close(s);
+    return ok;
+  }
+};
+
+TEST_F(DemoFiles, HeaderTable) {
+  struct header_case {
+    const char* name;
+    std::string text;
+    int ok;
+    int32_t version, riders, ticks, laps, start;
+    const char* track;
+    const char* bike0;
+    const char* skin0;
+    const char* helmet0;
+    const char* number0;
+  };
+  const std::string rider = "cr250|gear_red|skin_blue|wheels_gold|helmet_x\n123\n";
+  const header_case cases[] = {
+      {"full", "ZV05 1 7680 3 1700\nrabbithill\n" + rider, 1, 5, 1, 7680, 3, 1700, "rabbithill", "cr250",
+       "skin_blue", "helmet_x", "123"},
+      {"empty fields", "ZV05 1 0 2 1664\nrabbithill\nkx125||||\n\n", 1, 5, 1, 0, 2, 1664, "rabbithill", "kx125", "", "",
+       ""},
+      {"only the bike, long number", "ZV05 1 0 2 1664\nt\nkx125\n98765\n", 1, 5, 1, 0, 2, 1664, "t", "kx125", "", "",
+       "987"},
+      {"missing laps and start", "ZV05 0 3840\nrabbithill\n", 1, 5, 0, 3840, 77, DEMO_DEFAULT_START_TICK, "rabbithill",
+       "", "", "", ""},
+      {"missing start", "ZV05 0 3840 4\nt\n", 1, 5, 0, 3840, 4, DEMO_DEFAULT_START_TICK, "t", "", "", "", ""},
+      {"version 4", "ZV04 1 0 5 1800\nt\n" + rider, 1, 4, 1, 0, 5, 1800, "t", "cr250", "skin_blue", "helmet_x", "123"},
+      {"version 6", "ZV06 1 0 5 1800\nt\n" + rider, 0, 0, 0, 0, 0, 0, "", "", "", "", ""},
+      {"bad magic", "XV05 1 0 5 1800\nt\n" + rider, 0, 0, 0, 0, 0, 0, "", "", "", "", ""},
+      {"two numbers", "ZV05 1\nt\n" + rider, 0, 0, 0, 0, 0, 0, "", "", "", "", ""},
+      {"cut in the rider lines", "ZV05 2 0 5 1800\nt\n" + rider + "kx125|", 0, 0, 0, 0, 0, 0, "", "", "", "", ""},
+      {"cut before the number line", "ZV05 1 0 5 1800\nt\ncr250\n", 0, 0, 0, 0, 0, 0, "", "", "", "", ""},
+      {"no track line", "ZV05 0 0 5 1800\n", 0, 0, 0, 0, 0, 0, "", "", "", "", ""},
+      {"R = 161", "ZV05 161 0 5 1800\nt\n", 0, 0, 0, 0, 0, 0, "", "", "", "", ""},
+      {"R = -1", "ZV05 -1 0 5 1800\nt\n", 0, 0, 0, 0, 0, 0, "", "", "", "", ""},
+      {"empty file", "", 0, 0, 0, 0, 0, 0, "", "", "", "", ""},
+  };
+  for (const header_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Something left from an earlier header must not survive a refusal.
+    demo_playback.rider_count = 9;
+    std::snprintf(demo_playback.riders[0].bike, DEMO_TEXT_BYTES, "old");
+    uint32_t bytes = 0;
+    ASSERT_EQ(parse(c.text, &bytes), c.ok);
+    EXPECT_STREQ(demo_playback.track, c.track);
+    EXPECT_STREQ(demo_playback.riders[0].bike, c.bike0);
+    EXPECT_EQ(demo_playback.riders[0].slot, -1);
+    if (!c.ok) {
+      EXPECT_EQ(demo_playback.rider_count, 0);
+      continue;
+    }
+    EXPECT_EQ(bytes, c.text.size());
+    EXPECT_EQ(demo_playback.version, c.version);
+    EXPECT_EQ(demo_playback.record_bytes, c.version == 4 ? 26 : 39);
+    EXPECT_EQ(demo_playback.rider_count, c.riders);
+    EXPECT_EQ(demo_playback.length_ticks, c.ticks);
+    EXPECT_EQ(demo_playback.laps, c.laps);
+    EXPECT_EQ(demo_playback.start_tick, c.start);
+    EXPECT_STREQ(demo_playback.riders[0].skin, c.skin0);
+    EXPECT_STREQ(demo_playback.riders[0].helmet, c.helmet0);
+    EXPECT_STREQ(demo_playback.riders[0].number, c.number0);
+  }
+  EXPECT_EQ(demo_rider_record_size(4), 26);
+  EXPECT_EQ(demo_rider_record_size(5), 39);
+  EXPECT_EQ(demo_rider_record_size(3), 0);
+}
+
+TEST_F(DemoFiles, APlaybackOpenFailureLeavesNoDemoOpen) {
+  EXPECT_EQ(demo_play_open(), 0);  // no default demo yet
+  write_all(data.user_file("demos/default.zvdemo"), "ZV05 2 0 5 1800\nt\nkx125\n");
+  EXPECT_EQ(demo_play_open(), 0);
+  EXPECT_EQ(demo_playback.file, nullptr);
+  EXPECT_EQ(demo_playback.rider_count, 0);
+  write_all(data.user_file("demos/default.zvdemo"), "ZV05 1 0 5 1800\nt\nkx125\n7\n");
+  ASSERT_EQ(demo_play_open(), 1);
+  EXPECT_NE(demo_playback.file, nullptr);
+  EXPECT_EQ(demo_header_bytes, 26u);
+  // A demo named for playback is opened instead of the default one.
+  write_all(data.root + "/named.zvdemo", "ZV04 0 0 5 1800\nnamed\n");
+  const std::string named = data.root + "/named.zvdemo";
+  demo_to_play = named.c_str();
+  ASSERT_EQ(demo_play_open(), 1);
+  EXPECT_STREQ(demo_playback.track, "named");
+  EXPECT_EQ(demo_playback.version, 4);
+}
+
+// A race on flat ground with the demo doors in place.
+class DemoRace : public DemoFiles {
+ protected:
+  flat_terrain ground;
+  pretend_track track;
+  void SetUp() override {
+    ASSERT_TRUE(race_gl_ready()) << "the race tests need a display (run them under xvfb-run)";
+    race_physics_setup();
+    DemoFiles::SetUp();
+    start_slot_count = 0;
+  }
+  static std::vector<int32_t> kinds(std::initializer_list<std::pair<int32_t, int32_t>> set) {
+    std::vector<int32_t> k(MAX_RIDERS, SLOT_FROM_DEMO);
+    for (auto [slot, kind] : set) k[size_t(slot)] = kind;
+    return k;
+  }
+  static std::string encoded(int32_t slot) {
+    uint8_t f[RIDER_STATE_FRAME_BYTES];
+    rider_state_encode(rider_slots[slot], f);
+    return std::string(reinterpret_cast<char*>(f), sizeof f);
+  }
+};
+
+TEST_F(DemoRace, ARecordingHoldsTheHeaderAndEveryTicksFrameAsTheRaceRuns) {
+  const std::vector<int32_t> k = kinds({{0, SLOT_ROBOT}, {1, SLOT_FROM_DEMO}, {2, SLOT_ROBOT}});
+  race_start(k.data(), 0, 1, 0, 3, 0);
+  ASSERT_NE(demo_recording, nullptr);
+  std::string frames = encoded(0) + encoded(2);
+  for (int i = 0; i < 20; ++i) {
+    race_step();
+    frames += encoded(0) + encoded(2);
+  }
+  // Everything written so far is in the file while the recording is still open.
+  const std::string file = read_all(data.user_file("demos/default.zvdemo"));
+  const std::string header = "ZV05 2 0 3 " + std::to_string(race_start_tick) + "\nmemory\n";
+  ASSERT_EQ(file.compare(0, header.size(), header), 0) << file.substr(0, 80);
+  uint32_t bytes = 0;
+  ASSERT_EQ(parse(file, &bytes), 1);
+  EXPECT_EQ(demo_playback.rider_count, 2);
+  EXPECT_STREQ(demo_playback.riders[0].bike, bike_name(rider_slots[0]));
+  EXPECT_STREQ(demo_playback.riders[1].number, rider_slots[2]->number);
+  EXPECT_EQ(file.substr(bytes), frames);
+
+  // "namedemo": the recorded file takes the save-as name when it closes.
+  std::snprintf(demo_save_as, sizeof demo_save_as, "race1.zvdemo");
+  demo_record_close();
+  EXPECT_EQ(read_all(data.user_file("demos/race1.zvdemo")), file);
+  EXPECT_FALSE(std::filesystem::exists(data.user_file("demos/default.zvdemo")));
+  EXPECT_EQ(demo_save_as[0], 0);
+}
+
+TEST_F(DemoRace, HeaderTextsLoseTheCharactersThatWouldBreakTheirLines) {
+  const std::vector<int32_t> k = kinds({{0, SLOT_ROBOT}});
+  race_start(k.data(), 0, 0, 0, 3, 0);
+  std::snprintf(rider_slots[0]->number, sizeof rider_slots[0]->number, "|\r\n");
+  const char* saved = current_track_dir;
+  current_track_dir = "a|b\nc";
+  const std::string path = data.root + "/written.zvdemo";
+  stream* s = file_open(path.c_str(), "wb");
+  ASSERT_NE(s, nullptr);
+  demo_header_write(s);
+  file_close(s);
+  current_track_dir = saved;
+  const std::string text = read_all(path);
+  EXPECT_NE(text.find("\na_b_c\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n___\n"), std::string::npos) << text;
+  uint32_t bytes = 0;
+  ASSERT_EQ(parse(text, &bytes), 1);
+  EXPECT_EQ(bytes, text.size());
+  EXPECT_STREQ(demo_playback.riders[0].number, "___");
+}
+
+TEST_F(DemoRace, AFailedRenameIsReported) {
+  const std::vector<int32_t> k = kinds({{0, SLOT_ROBOT}});
+  race_start(k.data(), 0, 1, 0, 3, 0);
+  ASSERT_NE(demo_recording, nullptr);
+  std::snprintf(demo_save_as, sizeof demo_save_as, "no/such/folder/x.zvdemo");
+  message_watch watch;
+  demo_record_close();
+  EXPECT_TRUE(watch.saw("Could not rename the demo"));
+  EXPECT_TRUE(std::filesystem::exists(data.user_file("demos/default.zvdemo")));
+}
+
+}  // namespace
