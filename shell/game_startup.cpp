@@ -32,6 +32,7 @@
 #include "shell/settings.h"
 #include "shell/settings_bike_setup.h"
 #include "shell/ui.h"
+#include "race/demo_files.h"
 #include "race/race_services.h"
 #include "scene/cameras.h"
 #include "scene/engine_sound.h"
@@ -120,6 +121,7 @@ int game_startup(int32_t argc, char** argv, int* exit_code) {
   scene_doors_install();
   bike_doors_install();
   engine_sound_install();
+  demo_doors_install();
   ui_install();
   scene_draw_first_person = camera_first_person_draw;
   third_person_draw = camera_third_person_draw;
@@ -219,6 +221,8 @@ int game_startup(int32_t argc, char** argv, int* exit_code) {
   camera_print_orientation = run_options.print_orientation;
   practice_mode = run_options.practice_mode;
   int32_t playing_demo = 0;
+  demo_to_play = run_options.demo_to_play;
+  demo_accurate_skip = run_options.accurate_skip;
   if (run_options.demo_to_play && demo_play_open()) {
     playing_demo = 1;
     current_track_dir = intern_string(demo_playback.track);
@@ -228,6 +232,7 @@ int game_startup(int32_t argc, char** argv, int* exit_code) {
   }
   first_race_start(playing_demo, skill_setting.index);
   run_options.demo_to_play = nullptr;
+  demo_to_play = nullptr;
   current_menu_screen = run_options.server_name ? -1 : 0;
   game_run.first_frame_ok = 1;
   return 1;
