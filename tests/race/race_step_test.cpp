@@ -84,6 +84,7 @@ TEST_F(RaceStep, ThirteenStepsInOrderWithTheirDoors) {
   demo_playback.version = 5;
   demo_playback.record_bytes = 39;
   demo_playback.rider_count = 1;
+  demo_playback.riders[0].slot = 2;  // race start maps the demo rider to its slot
   demo_recording = file_open("@recorded.zvdemo", "wb");
   ASSERT_NE(demo_recording, nullptr);
 
