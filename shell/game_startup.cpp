@@ -39,6 +39,7 @@
 #include "scene/scene_doors.h"
 #include "scene/scene_settings.h"
 #include "shell/first_race.h"
+#include "shell/menu.h"
 #include "shell/game_run.h"
 #include "shell/render_settings.h"
 #include "shell/frame_loop.h"
@@ -123,6 +124,7 @@ int game_startup(int32_t argc, char** argv, int* exit_code) {
   engine_sound_install();
   demo_doors_install();
   ui_install();
+  menu_install();
   scene_draw_first_person = camera_first_person_draw;
   third_person_draw = camera_third_person_draw;
   scene_draw_trackside_view = camera_trackside_draw;
