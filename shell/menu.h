@@ -82,6 +82,13 @@ void menu_chooser_pick(int32_t index);  // the target's index := index
 
 // The screens of each menu file.
 void menu_race_install();
+void menu_bike_setup_install();  // also points the texture-variant doors at shell/texture_variants.h
+
+// The "Bike" chooser's pick: a new bike gets its own bike graphics list, "Bike Graphics" back to "default".
+void menu_bike_chosen(int32_t index);
+// Set when the rider's description (bike, name, number, gear, helmet, graphics) changed in the menus; the
+// multiplayer client sends it and clears the flag.
+extern int32_t rider_info_changed;
 
 // Race start as the menus call it (race_start unless a test looks on).
 extern void (*menu_race_start)(const int32_t* slot_kinds, int32_t play_demo, int32_t record_demo,
