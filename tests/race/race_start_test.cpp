@@ -60,7 +60,7 @@ void pretend_demo(int32_t riders) {
     demo_playback.rider_count = count;
     for (int32_t i = 0; i < count; ++i) {
       std::snprintf(demo_playback.riders[i].bike, DEMO_TEXT_BYTES, "cr125");
-      std::snprintf(demo_playback.riders[i].number, 8, "%d", 80 + i);
+      std::snprintf(demo_playback.riders[i].number, 8, "%d", (80 + i) % 1000);  // at most three digits
       demo_playback.riders[i].slot = -1;
     }
     std::snprintf(demo_playback.track, DEMO_TEXT_BYTES, "memory");
