@@ -272,3 +272,79 @@ TEST_F(RobotRace, PracticeMakesEveryRobotATesterAndNumbersPastTheRosterWrap) {
 }
 
 }  // namespace
+
+namespace {
+
+// The stock lines of every skill read back whole on the stock track: the header names the track's sections, and
+// every section holds one line that starts where the one before ended, with speeds slower for the novices.
+TEST_F(RobotRace, StockLinesOfEverySkillReadBackWithASlotPerSection) {
+  ASSERT_TRUE(race_has_gates());
+  ASSERT_GT(line_store_sections(), 1);
+  float mean_speed[LINES_KINDS] = {};
+  for (int32_t kind = 0; kind < LINES_KINDS; ++kind) {
+    SCOPED_TRACE(lines_file_names[kind]);
+    line_store_save_and_empty_store(-1);
+    line_store_read_file(kind);
+    double sum = 0;
+    int32_t points = 0;
+    for (int32_t s = 0; s < line_store_sections(); ++s) {
+      const line_slot* slots = line_section_slots(s);
+      ASSERT_EQ(line_section_used(slots), 1) << "section " << s;
+      ASSERT_GE(slots[0].point_count, 2) << "section " << s;
+      EXPECT_GT(slots[0].section_ticks, 0) << "section " << s;
+      EXPECT_GT(slots[0].pair_ticks, slots[0].section_ticks) << "section " << s;
+      if (s > 0) {
+        const line_slot& before = line_section_slots(s - 1)[0];
+        const line_point &a = before.points[before.point_count - 1], &b = slots[0].points[0];
+        EXPECT_LT(std::hypot(a.x - b.x, a.z - b.z), 0.01) << "section " << s;
+      }
+      for (int32_t i = 0; i < slots[0].point_count; ++i) {
+        const line_point& p = slots[0].points[i];
+        EXPECT_NEAR(p.y, terrain_height_at(current_terrain, p.x, p.z) + 2, 0.5) << "section " << s << " point " << i;
+        ASSERT_GT(p.speed, 0) << "section " << s << " point " << i;
+        sum += p.speed;
+        ++points;
+      }
+    }
+    mean_speed[kind] = float(sum / points);
+  }
+  EXPECT_LT(mean_speed[0], mean_speed[1]);
+  EXPECT_LT(mean_speed[1], mean_speed[2]);
+  line_store_save_and_empty_store(-1);
+}
+
+// A robot of each skill races on the stock lines alone, from the archive: it leaves after the drop and passes the
+// first gates of the lap, never stuck on the way.
+TEST_F(RobotRace, RobotsOfEverySkillRaceOnTheStockLines) {
+  ASSERT_TRUE(race_has_gates());
+  for (int32_t kind = 0; kind < LINES_KINDS; ++kind) {
+    SCOPED_TRACE(lines_file_names[kind]);
+    std::vector<int32_t> kinds(MAX_RIDERS, SLOT_FROM_DEMO);
+    kinds[0] = SLOT_ROBOT_NUMBER + 40;
+    race_start(kinds.data(), 0, 0, 0, 1, kind);
+    ASSERT_EQ(line_section_used(line_section_slots(0)), 1);
+    bike_record* b = rider_slots[0];
+    ASSERT_NE(b, nullptr);
+    const int32_t wanted = std::min(first_lap_steps, 6);
+    const int32_t limit = race_start_tick + 90 * TICKS_PER_SECOND;
+    int32_t last_pass = race_start_tick, passed = 0, longest_wait = 0;
+    while (sim_tick < limit && b->gates_passed < wanted) {
+      race_step();
+      ASSERT_TRUE(finite_controls(b)) << "tick " << sim_tick;
+      if (b->gates_passed > passed) {
+        passed = b->gates_passed;
+        last_pass = sim_tick;
+      }
+      longest_wait = std::max(longest_wait, sim_tick - last_pass);
+    }
+    EXPECT_GE(b->gates_passed, wanted) << "by " << (sim_tick - race_start_tick) / TICKS_PER_SECOND << " s at "
+                                       << dBodyGetPosition(b->frame_body)[0] << " "
+                                       << dBodyGetPosition(b->frame_body)[2];
+    EXPECT_GT(rider_gate_time(b, 0), race_start_tick);
+    EXPECT_LT(longest_wait, 30 * TICKS_PER_SECOND);
+    bike_free(rider_slots[0]);
+    rider_slots[0] = nullptr;
+  }
+}
+
+}  // namespace

@@ -16,6 +16,7 @@
 #include "tools/stockdata/stock_assets.h"
 #include "tools/stockdata/stock_scene.h"
 #include "tools/stockdata/track_layout.h"
+#include "tools/stockdata/track_lines.h"
 
 namespace {
 
@@ -317,10 +318,14 @@ timing make_timing(const layout& l) {
 
 // Robot riders change lines at switch points: the finish line, the chute gate, the first gate after the merge and
 // every fourth gate. Every other entry is timed only (index + 100000).
+bool is_switch_point(int g, int after_merge, int chute_gate) {
+  return g == 0 || g == chute_gate || g == after_merge || g % 4 == 0;
+}
+
 std::string lap_list(const std::vector<int>& entries, int after_merge, int chute_gate) {
   std::string text;
   for (int g : entries) {
-    bool switch_point = g == 0 || g == chute_gate || g == after_merge || g % 4 == 0;
+    bool switch_point = is_switch_point(g, after_merge, chute_gate);
     text += std::to_string(switch_point ? g : g + 100000) + " ";
   }
   return text + "\n";
@@ -344,6 +349,21 @@ void write_timing(stock_output* out, const layout& l, const timing& t) {
   text += "firstlap:\n" + lap_list(t.first_lap, after_merge, t.lap_gates);
   text += "normallap:\n" + lap_list(t.normal_lap, after_merge, t.lap_gates);
   stock_write_text(out, DIR + "timing_gates", text);
+}
+
+// The robots' stock lines: the gates in race order (the first lap, the normal lap twice) with the switch points of
+// the timing file.
+void write_lines(stock_output* out, const layout& l, const timing& t) {
+  int after_merge = t.first_lap.size() > 1 ? t.first_lap[1] : 0;
+  auto is_switch = [&](int g) { return is_switch_point(g, after_merge, t.lap_gates); };
+  std::vector<line_gate> order;
+  int sections[2] = {0, 0};
+  for (int lap = 0; lap < 3; ++lap)
+    for (int g : lap == 0 ? t.first_lap : t.normal_lap) {
+      order.push_back({t.gates[static_cast<size_t>(g)].x, t.gates[static_cast<size_t>(g)].z, is_switch(g)});
+      if (lap < 2 && is_switch(g)) ++sections[lap];
+    }
+  write_track_lines(out, l, order, sections[0], sections[1]);
 }
 
 // --- Objects ---
@@ -653,6 +673,7 @@ int write_track(stock_output* out) {
   write_tiles(out, l);
   timing t = make_timing(l);
   write_timing(out, l, t);
+  write_lines(out, l, t);
   std::vector<placed> taken;
   write_statues(out, l, &taken);
   write_billboards(out, l, &taken);
