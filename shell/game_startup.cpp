@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "autopilot/autopilot_doors.h"
+#include "autopilot/line_store.h"
 #include "base/array.h"
 #include "base/cpu_mmx.h"
 #include "base/intern.h"
@@ -125,6 +127,7 @@ int game_startup(int32_t argc, char** argv, int* exit_code) {
   demo_doors_install();
   ui_install();
   menu_install();
+  autopilot_doors_install();
   scene_draw_first_person = camera_first_person_draw;
   third_person_draw = camera_third_person_draw;
   scene_draw_trackside_view = camera_trackside_draw;
@@ -162,6 +165,7 @@ int game_startup(int32_t argc, char** argv, int* exit_code) {
     return 0;
   }
   settings_push_bike_setup();
+  learning_enabled = run_options.learning_enabled;
   if (track_list_build() == 0) {
     std::fprintf(stderr, "No tracks found\n");
     *exit_code = 1;
