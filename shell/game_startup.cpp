@@ -125,6 +125,7 @@ int game_startup(int32_t argc, char** argv, int* exit_code) {
   bike_doors_install();
   engine_sound_install();
   demo_doors_install();
+  demo_seek = demo_seek_seconds;
   ui_install();
   menu_install();
   autopilot_doors_install();
