@@ -90,7 +90,7 @@ int demo_header_read(stream* s, demo_playback_record* out, uint32_t* header_byte
     copy_text(r.wheels, sizeof r.wheels, fields[3]);
     copy_text(r.helmet, sizeof r.helmet, fields[4]);
     ok = header_line(s, line);
-    if (ok) std::snprintf(r.number, 4, "%s", line);
+    if (ok) copy_text(r.number, 4, line);  // at most three characters
   }
   if (!ok) {
     clear_riders(out);
