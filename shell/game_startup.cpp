@@ -38,12 +38,14 @@
 #include "race/race_services.h"
 #include "scene/cameras.h"
 #include "scene/engine_sound.h"
+#include "scene/hud.h"
 #include "scene/scene_doors.h"
 #include "scene/scene_settings.h"
 #include "shell/first_race.h"
 #include "shell/menu.h"
 #include "shell/game_run.h"
 #include "shell/render_settings.h"
+#include "shell/frame_clock.h"
 #include "shell/frame_loop.h"
 #include "shell/run_options.h"
 #include "shell/shell_doors.h"
@@ -137,6 +139,18 @@ int game_startup(int32_t argc, char** argv, int* exit_code) {
     camera_take_channels(view, channels);
   };
   trackside_camera_choose = trackside_camera_select;
+  hud_draw_rider = hud_rider_draw;
+  hud_draw_results = [](int32_t slot) {
+    hud_settings.draw_fps = config_values.draw_fps;
+    hud_settings.draw_time = config_values.draw_time;
+    hud_settings.draw_ping = config_values.draw_ping;
+    hud_settings.draw_render_stats = config_values.draw_render_stats;
+    hud_settings.frame_time_min = frame_time_min;
+    hud_settings.frame_time_max = frame_time_max;
+    hud_results_draw(slot);
+    frame_time_min = hud_settings.frame_time_min;
+    frame_time_max = hud_settings.frame_time_max;
+  };
   if (!startup_data_check()) {
     quav_message_box("Problem starting Tarvex", "Can't find game data\n");
     *exit_code = 1;

@@ -9,12 +9,16 @@
 
 #include "base/math_constants.h"
 #include "bike/bike_identity.h"
+#include "base/message_line.h"
+#include "bike/bike_record.h"
 #include "graphics/font.h"
 #include "graphics/shader_programs.h"
 #include "race/race_start.h"
 #include "race/race_state.h"
 #include "race/race_step.h"
+#include "race/race_timing.h"
 #include "scene/cameras.h"
+#include "scene/hud.h"
 #include "scene/scene_doors.h"
 #include "scene/scene_frame.h"
 #include "scene/scene_projection.h"
@@ -143,6 +147,60 @@ TEST_F(CameraPictures, TracksideFollowingWithTickerKeyframesAndFree) {
   EXPECT_LT(unpainted(save_frame("camera_keyframed")), 0.01);
   std::free(camera_keyframes.data);
   camera_keyframes = {nullptr, 0, 0, int32_t(sizeof(camera_keyframe))};
+}
+
+// The rider HUD over the chase view at two engine speeds and gears, then with the frame leaned past the
+// indicator's limit, the results panel of a finished race and the status lines.
+TEST_F(CameraPictures, RiderHudAndResults) {
+  bike_record* b = rider_slots[1];
+  rider_control[1] = CONTROL_LOCAL;
+  sim_tick = 128;  // the title at full alpha
+  b->engine_speed = 3000 / (60 / (2 * PI));
+  b->gear = 0;
+  begin();
+  camera_third_person_draw(b);
+  hud_rider_draw(1);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  save_frame("hud_rider_3000rpm_first_gear");
+
+  sim_tick = race_start_tick + 60 * 128;
+  b->engine_speed = 12000 / (60 / (2 * PI));
+  b->gear = 3;
+  dBodyID frame = bike_frame_body(b);
+  dMatrix3 roll, turned;
+  dRFromAxisAndAngle(roll, 1, 0, 0, 0.5);
+  dMultiply0(turned, roll, dBodyGetRotation(frame), 3, 3, 3);
+  dBodySetRotation(frame, turned);
+  float lean = hud_lean_angle(b);
+  if (std::fabs(lean) < 0.7f) {  // rolled the other way: roll twice as far back
+    dRFromAxisAndAngle(roll, 1, 0, 0, -1.0);
+    dMultiply0(turned, roll, dBodyGetRotation(frame), 3, 3, 3);
+    dBodySetRotation(frame, turned);
+    lean = hud_lean_angle(b);
+  }
+  EXPECT_GT(std::fabs(lean), 0.7f) << "past the indicator's limit of pi/5";
+  // Every rider finished; slot 3 got a penalty of 2 s for cutting.
+  for (int32_t s = 0; s < 6; ++s) rider_slots[s]->finished = 1;
+  for (int32_t i = 0; i < 6; ++i) final_results[i] = {i, 4, race_start_tick + 60 * 128 + i * 300};
+  final_result_count = 6;
+  results_final = 1;
+  rider_set_gate_time(rider_slots[3], 3, race_start_tick + 60 * 128 + 3 * 300 - 256);
+  rider_slots[3]->gates_passed = 4;
+  hud_settings.draw_fps = hud_settings.draw_time = hud_settings.draw_render_stats = 1;
+  hud_settings.frame_time_max = 1.0 / 60;
+  show_message("a message line");
+  render_stats = {};
+  begin();
+  camera_third_person_draw(b);
+  hud_rider_draw(1);
+  hud_results_draw(1);
+  EXPECT_EQ(hud_settings.frame_time_max, 0.0) << "the extremes reset by the overlay";
+  EXPECT_EQ(hud_settings.frame_time_min, 1.0);
+  EXPECT_GT(render_stats_maxima.model_triangles, 0);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  save_frame("hud_results_final_lean_red_12000rpm");
+  results_final = 0;
+  final_result_count = 0;
 }
 
 }  // namespace
