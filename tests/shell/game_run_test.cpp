@@ -33,9 +33,11 @@ struct run_result {
 };
 
 // Starts the program with args, a user folder of its own and the data folder given (empty: the program's own),
-// sends SIGTERM after run_seconds (0: never) and waits at most limit_seconds in all.
+// sends SIGTERM after run_seconds (0: never) once its standard output holds at least min_out_bytes (a slow machine
+// or the sanitizer build may need longer to get there; at three quarters of the limit it is sent regardless), and
+// waits at most limit_seconds in all.
 run_result run_program(const std::string& folder, const std::vector<std::string>& args, double run_seconds,
-                       double limit_seconds, const std::string& data_folder = "") {
+                       double limit_seconds, const std::string& data_folder = "", uintmax_t min_out_bytes = 0) {
   std::string out_path = folder + "/stdout", err_path = folder + "/stderr";
   std::fflush(nullptr);
   pid_t pid = fork();
@@ -63,7 +65,10 @@ run_result run_program(const std::string& folder, const std::vector<std::string>
     pid_t done = waitpid(pid, &status, WNOHANG);
     if (done == pid) break;
     double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (run_seconds > 0 && !signalled && t >= run_seconds) {
+    std::error_code ec;
+    const uintmax_t written = min_out_bytes ? std::filesystem::file_size(out_path, ec) : 0;
+    const bool enough = ec ? false : written >= min_out_bytes;
+    if (run_seconds > 0 && !signalled && t >= run_seconds && (enough || t >= 0.75 * limit_seconds)) {
       kill(pid, SIGTERM);
       signalled = true;
     }
@@ -121,7 +126,7 @@ TEST_F(GameRun, ARecordedRaceEndsInOrderOnTerminate) {
     std::string run = user_folder("run" + std::to_string(k));
     run_result r = run_program(run, {"--track", "rabbithill", "--lock-fps", "32", "--record-video", "--record-audio",
                                      run + "/audio.raw"},
-                               6.0, 60.0);
+                               6.0, 120.0, "", 24 * (15 + 320 * 240 * 3));
     ASSERT_EQ(r.exit_code, 0) << r.err;
     std::string log = read_whole_file(run + "/xdg/Tarvex/lastlog.txt");
     for (const char* line : {"GL_VENDOR: ", "GL_RENDERER: ", "GL_VERSION: ", "GL_EXTENSIONS: ", "Deallocating bikes\n",
