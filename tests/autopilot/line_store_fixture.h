@@ -9,27 +9,13 @@
 #include <vector>
 
 #include "autopilot/line_store.h"
+#include "support/test_physics_world.h"
 #include "physics/physics_world.h"
 #include "support/scratch_data.h"
 #include "terrain/terrain_files.h"
 
 // The physics world and contact group of the test program, made once with gravity (0, -32, 0).
-inline void robot_physics_once() {
-  struct world_owner {
-    world_owner() {
-      dInitODE2(0);
-      physics_world = dWorldCreate();
-      dWorldSetGravity(physics_world, 0, -32, 0);
-      contact_group = dJointGroupCreate(0);
-    }
-    ~world_owner() {
-      dJointGroupDestroy(contact_group);
-      dWorldDestroy(physics_world);
-      dCloseODE();
-    }
-  };
-  static world_owner owner;
-}
+inline void robot_physics_once() { test_physics_world(); }
 
 // A store of first + normal sections, every slot cleared, serials from 0.
 inline void make_line_store(int32_t first, int32_t normal) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/data_folders.h"
+#include "support/test_physics_world.h"
 #include "base/file_index.h"
 #include "base/message_line.h"
 #include "bike/bike_record.h"
@@ -50,25 +51,14 @@ inline void ode_note(int num, const char* msg, va_list ap) {
 
 // The world and contact group of the program, made once with gravity (0, -32, 0).
 inline void physics_setup() {
-  struct world_owner {
-    world_owner() {
-      dSetErrorHandler(ode_fatal);
-      dSetDebugHandler(ode_fatal);
-      dSetMessageHandler(ode_note);
-      dInitODE2(0);
-      physics_world = dWorldCreate();
-      dWorldSetGravity(physics_world, 0, -32, 0);
-      contact_group = dJointGroupCreate(0);
-    }
-    ~world_owner() {
-      dJointGroupDestroy(contact_group);
-      dWorldDestroy(physics_world);
-      contact_group = nullptr;
-      physics_world = nullptr;
-      dCloseODE();
-    }
-  };
-  static world_owner owner;
+  static const bool handlers = [] {
+    dSetErrorHandler(ode_fatal);
+    dSetDebugHandler(ode_fatal);
+    dSetMessageHandler(ode_note);
+    return true;
+  }();
+  (void)handlers;
+  test_physics_world();
 }
 
 constexpr double TICK = 1.0 / TICKS_PER_SECOND;

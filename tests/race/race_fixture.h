@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "autopilot/autopilot_services.h"
+#include "support/test_physics_world.h"
 #include "base/array.h"
 #include "base/data_folders.h"
 #include "base/file_index.h"
@@ -99,25 +100,7 @@ inline void reset_race_state() {
 // The physics world and contact group of the race tests, made once with gravity (0, -32, 0) and put back into
 // physics_world and contact_group by every call (other tests of the program make and destroy their own).
 inline void race_physics_setup() {
-  struct world_owner {
-    dWorldID world;
-    dJointGroupID group;
-    world_owner() {
-      dInitODE2(0);
-      world = dWorldCreate();
-      dWorldSetGravity(world, 0, -32, 0);
-      group = dJointGroupCreate(0);
-    }
-    ~world_owner() {
-      dJointGroupDestroy(group);
-      dWorldDestroy(world);
-      if (physics_world == world) physics_world = nullptr, contact_group = nullptr;
-      dCloseODE();
-    }
-  };
-  static world_owner owner;
-  physics_world = owner.world;
-  contact_group = owner.group;
+  test_physics_world();
 }
 
 // The GL window (bikes upload their number plates), made and probed on first use, a frame open from then on.

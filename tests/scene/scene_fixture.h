@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/data_folders.h"
+#include "support/test_physics_world.h"
 #include "base/file_index.h"
 #include "base/message_line.h"
 #include "bike/bike_record.h"
@@ -58,24 +59,7 @@ inline void scene_fonts_load() {
 }
 
 // The world and contact group, made once with gravity (0, -32, 0).
-inline void scene_physics_setup() {
-  struct world_owner {
-    world_owner() {
-      dInitODE2(0);
-      physics_world = dWorldCreate();
-      dWorldSetGravity(physics_world, 0, -32, 0);
-      contact_group = dJointGroupCreate(0);
-    }
-    ~world_owner() {
-      dJointGroupDestroy(contact_group);
-      dWorldDestroy(physics_world);
-      contact_group = nullptr;
-      physics_world = nullptr;
-      dCloseODE();
-    }
-  };
-  static world_owner owner;
-}
+inline void scene_physics_setup() { test_physics_world(); }
 
 struct scene_bike_deleter {
   void operator()(bike_record* b) const { bike_free(b); }
