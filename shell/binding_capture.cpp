@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/array.h"
+#include "base/intern.h"
 #include "platform/quav_axis.h"
 #include "platform/quav_control.h"
 #include "platform/quav_log.h"
@@ -52,7 +53,9 @@ void binding_capture_check_axes() {
   control_binding* b = binding_capture;
   b->key_name = nullptr;
   b->key_code = 0;
-  b->axis_name = best < capture_axis_names.count ? array_get<const char*>(&capture_axis_names, best) : nullptr;
+  // The name outlives the window's device list: the configuration is written after the window is gone.
+  b->axis_name =
+      best < capture_axis_names.count ? intern_string(array_get<const char*>(&capture_axis_names, best)) : nullptr;
   quav_axis_close(b->axis);
   b->axis = array_get<quav_axis*>(&capture_axes, best);
   array_get<quav_axis*>(&capture_axes, best) = nullptr;  // kept open for the binding

@@ -1,6 +1,7 @@
 // The menu screens drawn over the game: screen ids, the shared page layout and row movement, the list chooser,
 // and the doors of shell/shell_doors.h pointed at them.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "shell/ui.h"
@@ -83,6 +84,8 @@ void menu_chooser_pick(int32_t index);  // the target's index := index
 // The screens of each menu file.
 void menu_race_install();
 void menu_bike_setup_install();  // also points the texture-variant doors at shell/texture_variants.h
+void menu_controls_install();
+void menu_graphics_install();
 
 // The "Bike" chooser's pick: a new bike gets its own bike graphics list, "Bike Graphics" back to "default".
 void menu_bike_chosen(int32_t index);
@@ -97,3 +100,22 @@ extern void (*menu_race_start)(const int32_t* slot_kinds, int32_t play_demo, int
 // The console screen's input line, and the console's key handler when it has one (null: the line is edited here).
 extern text_setting console_input;
 extern void (*console_key)(int32_t code, int32_t held);
+
+// The controls screen's binding rows. The value text: "<<PRESS A KEY>>" while the binding is being captured, else
+// the key name, else the axis name with "(Negative)" or "(Positive)" by the sign of its maximum, else "None".
+void menu_binding_value_text(const control_binding* binding, char* text, size_t room);
+// One binding row: its rectangle stored, the label in a heading box over label_share of the width, the value beside.
+void menu_draw_binding_row(control_binding* binding, int highlighted, ui_page* page, float width, float align,
+                           float label_share);
+// Starts a capture on the binding: every absolute axis of the window opened, those not resting near their centre
+// left out ("Watching pots" and a line per axis at verbose level 1).
+void menu_watch_axes(control_binding* binding);
+
+// The display-mode switch the graphics menu calls (quav_window_set_mode unless a test looks on).
+extern int (*menu_set_video_mode)(quav_window* window, int32_t width, int32_t height, int32_t flags);
+
+// The graphics screens: the preset heading ("Current Settings: " and the last preset all twelve settings match, or
+// "Custom"), and whether a terrain method can run (the shader methods need shader programs, the direct ones
+// framebuffer objects).
+const char* menu_graphics_preset_heading();
+bool menu_render_method_available(int32_t method, int32_t glsl, int32_t fbo);

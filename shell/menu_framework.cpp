@@ -94,6 +94,8 @@ void menu_install() {
   menu_screens[MENU_CHOOSER] = {chooser_draw, chooser_key, chooser_rects};
   menu_race_install();
   menu_bike_setup_install();
+  menu_controls_install();
+  menu_graphics_install();
   menu_draw = menu_draw_open_screen;
   menu_key = menu_key_open_screen;
   menu_hit_test = menu_row_at;

@@ -6,6 +6,7 @@
 #include "graphics/shader_programs.h"
 #include "shell/config_file.h"
 #include "shell/game_run.h"
+#include "shell/graphics_presets.h"
 #include "shell/settings.h"
 #include "shell/shell_services.h"
 #include "shell/startup_lists.h"
@@ -22,18 +23,7 @@
 void settings_startup_presets() {
   config_apply_stability(int32_t(stability_setting.value));
   // The "Compatibility" column of the graphics presets: the effective defaults of a run without "@config".
-  ground_detail_setting.value = 70;
-  ui_choice_set_by_name(&ground_texture_dim_setting, "64x64");
-  ui_choice_set_by_name(&ground_mipmaps_setting, "Yes");
-  ui_choice_set_by_name(&texture_compress_setting, "No");
-  ground_texture_detail_setting.value = 9;
-  ui_choice_set_by_name(&render_texture_setting, "Software");
-  model_detail_setting.value = 50;
-  ui_choice_set_by_name(&use_shader_setting, "Yes");
-  ui_choice_set_by_name(&lens_flare_setting, "Yes");
-  model_texture_detail_setting.value = 9;
-  ui_choice_set_by_name(&reflections_setting, "Yes");
-  roost_density_setting.value = 1000;
+  graphics_preset_apply(PRESET_COMPATIBILITY);
   video_mode_setting.items = video_mode_items;
   video_mode_setting.count = video_mode_count;
   video_mode_setting.index = std::clamp(video_mode_setting.index, 0, std::max(video_mode_count - 1, 0));
