@@ -29,6 +29,7 @@
 #include "platform/quav_time.h"
 #include "shell/config_file.h"
 #include "shell/config_values.h"
+#include "shell/console.h"
 #include "shell/control_map.h"
 #include "shell/ui.h"
 #include "shell/settings.h"
@@ -130,6 +131,7 @@ int game_startup(int32_t argc, char** argv, int* exit_code) {
   demo_seek = demo_seek_seconds;
   ui_install();
   menu_install();
+  console_install();
   autopilot_doors_install();
   scene_draw_first_person = camera_first_person_draw;
   third_person_draw = camera_third_person_draw;

@@ -9,6 +9,7 @@
 
 #include "base/message_line.h"
 #include "graphics/font.h"
+#include "shell/console.h"
 #include "shell/first_race.h"
 #include "shell/menu.h"
 #include "shell/run_options.h"
@@ -284,7 +285,7 @@ void console_draw() {
   ui_fill_rect(0, 0, 0, 0.75f, -10.0f, 1.0f, 10.0f, -1.0f);
   ui_end();
   ui_page page = ui_begin_page(53.0f, 0.67f, 0);
-  const int32_t head = console_ring.next_line;
+  const int32_t head = console_ring.next_line - console_scroll;  // scrolled back by page up
   for (int32_t i = 0; i < 50; ++i) {
     const int32_t entry = ((head + i - 50) % CONSOLE_RING_LINES + CONSOLE_RING_LINES) % CONSOLE_RING_LINES;
     text_draw_color(0.75f, 0.75f, 0.75f, 1.0f, console_ring.lines[entry]);
