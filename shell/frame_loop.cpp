@@ -59,7 +59,7 @@ bike_record* viewed_rider() { return viewed_slot >= 0 && viewed_slot < MAX_RIDER
 bool locally_ridden() { return viewed_slot >= 0 && viewed_slot < MAX_RIDERS && rider_control[viewed_slot] == 0; }
 bool menu_open() { return current_menu_screen != -1; }
 bool online() { return net_client.socket != -1; }
-bool connection_wanted() { return run_options.server_name != nullptr; }
+bool connection_wanted() { return net_client.server_name != nullptr; }
 bool track_loaded() { return current_track_dir != nullptr; }
 
 void apply_view_rules() {

@@ -59,6 +59,7 @@
 #include "bike/bike_crash.h"
 #include "track/track_list.h"
 #include "bike/bike_doors.h"
+#include "net/net_client.h"
 
 int32_t window_video_mode = 0;
 int32_t glsl_capable = 0;
@@ -133,6 +134,7 @@ int game_startup(int32_t argc, char** argv, int* exit_code) {
   menu_install();
   console_install();
   autopilot_doors_install();
+  net_client_install();
   scene_draw_first_person = camera_first_person_draw;
   third_person_draw = camera_third_person_draw;
   scene_draw_trackside_view = camera_trackside_draw;
@@ -182,6 +184,10 @@ int game_startup(int32_t argc, char** argv, int* exit_code) {
     return 0;
   }
   settings_push_bike_setup();
+  net_client.server_name = run_options.server_name;
+  net_session.password = run_options.password;
+  net_session.fake_lag = run_options.fake_lag;
+  net_session.fake_loss = run_options.fake_loss;
   learning_enabled = run_options.learning_enabled;
   if (track_list_build() == 0) {
     std::fprintf(stderr, "No tracks found\n");

@@ -35,6 +35,8 @@ struct net_client_record {
   const char* track;          // the track folder the server races on (checked against the track list), or null
   int32_t slot_kinds[160];    // the server's slot kinds; race start with this array is an online race
   rider_description riders[160];  // per slot, the riders the server described
+  const char* server_name;    // the server to connect to ("host" or "host:port"); null while no connection is
+                              // wanted. Set while the socket is -1, the client's next tick connects.
 };
 extern net_client_record net_client;
 extern int32_t newest_state_tick[];  // per rider slot 0..159: the tick of its newest state from the server

@@ -7,6 +7,6 @@ double game_clock = 0.0;
 int32_t frame_width = 0;
 int32_t frame_height = 0;
 rider_description local_rider = {nullptr, nullptr, nullptr, nullptr, nullptr, "1"};
-net_client_record net_client = {-1, 0, 160, 0, nullptr, {}, {}};
+net_client_record net_client = {-1, 0, 160, 0, nullptr, {}, {}, nullptr};
 int32_t newest_state_tick[160] = {};
 int32_t practice_mode = 0;

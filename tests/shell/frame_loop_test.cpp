@@ -120,11 +120,11 @@ TEST_F(FrameLoop, PauseStopsTheRaceAndTheStepKeyStepsOnce) {
   push(step, 0, 1.1 / 128);
   pass_after(4.0 / 128);
   EXPECT_EQ(steps, 1);
-  run_options.server_name = "race.example.net";  // a wanted connection unpauses, and Pause does nothing
+  net_client.server_name = "race.example.net";  // a wanted connection unpauses, and Pause does nothing
   push(pause, 1, 0.5 / 128);
   pass_after(4.0 / 128);
   EXPECT_FALSE(frame_loop.paused);
-  run_options.server_name = nullptr;
+  net_client.server_name = nullptr;
 }
 
 TEST_F(FrameLoop, EscOpensTheMenuAndTheCloseButtonQuits) {
