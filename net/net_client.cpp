@@ -22,6 +22,7 @@
 #include "race/race_services.h"
 #include "race/race_state.h"
 #include "race/state_history.h"
+#include "shell/console_services.h"
 #include "shell/menu.h"
 #include "shell/settings.h"
 #include "shell/shell_doors.h"
@@ -40,8 +41,6 @@ namespace {
 
 int32_t runtime_random() { return std::rand() & 0x7fff; }
 
-constexpr int32_t REL_GATE_EVENTS = 21;
-constexpr int32_t REL_RIDER_INFO = 3;
 constexpr int32_t DRAIN_LIMIT = 4096;  // datagrams taken in one tick at most: a flood cannot hold the tick
 
 // One datagram held back by the simulated lag.
@@ -493,7 +492,7 @@ void net_client_tick_now() {
       if (rider_info_changed && current_menu_screen != MENU_BIKE_SETUP && current_menu_screen != MENU_CHOOSER) {
         char info[NET_RIDER_INFO_MAX + 1];
         net_format_rider_info(info, 466);
-        net_queue_reliable(REL_RIDER_INFO, reinterpret_cast<const uint8_t*>(info), int32_t(std::strlen(info)));
+        net_queue_reliable(REL_RIDER_INFO, info, int32_t(std::strlen(info)));
         rider_info_changed = 0;
       }
       break;

@@ -4,10 +4,8 @@
 namespace {
 void no_datagram(const uint8_t*, int32_t) {}
 void nothing() {}
-void no_queue(int32_t, const uint8_t*, int32_t) {}
 }  // namespace
 
 void (*net_reliable_receive)(const uint8_t* datagram, int32_t length) = no_datagram;
 void (*net_reliable_tick)() = nothing;
 void (*net_reliable_reset)() = nothing;
-void (*net_queue_reliable)(int32_t kind, const uint8_t* payload, int32_t length) = no_queue;

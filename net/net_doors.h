@@ -9,5 +9,4 @@ extern void (*net_reliable_receive)(const uint8_t* datagram, int32_t length);
 extern void (*net_reliable_tick)();
 // From net_client_reset: both message lists freed and both sequence counters 0.
 extern void (*net_reliable_reset)();
-// Queues one reliable message of kind with length payload bytes (REL_GATE_EVENTS 21, REL_RIDER_INFO 3, ...).
-extern void (*net_queue_reliable)(int32_t kind, const uint8_t* payload, int32_t length);
+// Queuing a reliable message is the console's door net_queue_reliable (shell/console_services.h).
