@@ -194,8 +194,8 @@ grid_box brush_apply(terrain_record* t, const float* working, const brush_stroke
         float g = (n - h0) * f;
         value = g >= 0.0f ? std::fmin(n, ht + g) : std::fmax(n, ht + g);
       }
-      if (s.sub_mode == SUB_MODE_RAISE_ONLY && value < h0) value = h0;
-      if (s.sub_mode == SUB_MODE_LOWER_ONLY && value > h0) value = h0;
+      if (s.sub_mode == SUBMODE_RAISE_ONLY && value < h0) value = h0;
+      if (s.sub_mode == SUBMODE_LOWER_ONLY && value > h0) value = h0;
       terrain_write_height(t, x, z, value);
     }
   count_edit(t, box);

@@ -3,32 +3,9 @@
 #pragma once
 #include <cstdint>
 
-struct gradient;
+#include "editor/editor_state.h"
+
 struct terrain_record;
-
-// The tools by number, as their buttons stand in the editor's panel.
-enum editor_tool : int32_t {
-  TOOL_RAISE = 0,
-  TOOL_LOWER = 1,
-  TOOL_SMOOTH = 2,
-  TOOL_SMUDGE = 3,
-  TOOL_SNAP = 4,
-  TOOL_GRADIENT_LINEAR_PAINT = 5,
-  TOOL_GRADIENT_LINEAR_ADD = 6,
-  TOOL_GRADIENT_RADIAL_PAINT = 7,
-  TOOL_GRADIENT_RADIAL_ADD = 8,
-  TOOL_GRADIENT_PLACEMENT = 9,
-  TOOL_GRADIENT_EDIT = 10,
-  TOOL_TIMING_GATE = 11,
-  TOOL_BILLBOARDS = 12,
-  TOOL_STATUES = 13,
-  TOOL_TILEMAP_EDIT = 14,
-  TOOL_DECALS = 15,
-  TOOL_COUNT = 16
-};
-
-// "SubMode": what the brush may do to a vertex besides reaching its target.
-enum brush_sub_mode : int32_t { SUB_MODE_ASSIGN = 0, SUB_MODE_RAISE_ONLY = 1, SUB_MODE_LOWER_ONLY = 2 };
 
 // An inclusive box of grid vertices.
 struct grid_box {
@@ -41,7 +18,7 @@ struct brush_stroke {
   float amount;            // 2^Strength, 1/32..32
   float outer_radius;      // R in map units; vertices at R or farther are left alone
   float inner_radius;      // Ri <= R: full effect inside it
-  int32_t sub_mode;        // brush_sub_mode
+  int32_t sub_mode;        // editor_submode
   float p0x, p0z;          // start of the segment (the line anchor, else q)
   float qx, qz;            // the cursor
   float smudge_x, smudge_z;  // Smudge: unit vector from the cursor back along the drag

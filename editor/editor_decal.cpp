@@ -84,7 +84,7 @@ int32_t decal_insert_index(const decal_tools& k, int32_t b) {
   }
 }
 
-void decal_transform_selection(const decal_tools& k, const decal& before, const decal& after, float f) {
+void decal_move_group(const decal_tools& k, const decal& before, const decal& after, float f) {
   float da = after.angle - before.angle;
   float p = f * std::cos(da), q = f * std::sin(da);
   for (int32_t j = 0; j < k.selection->count; ++j) {
@@ -105,7 +105,7 @@ void decal_transform_selection(const decal_tools& k, const decal& before, const 
   }
 }
 
-int decal_stamp(const decal_tools& k, int spaced, float cx, float cz) {
+int decal_stamp_copy(const decal_tools& k, int spaced, float cx, float cz) {
   if (!valid(k, *k.current)) return 0;
   const decal before = decal_at(k, *k.current);
   decal copy = before;
@@ -158,11 +158,11 @@ int decal_stamp(const decal_tools& k, int spaced, float cx, float cz) {
     entry(k, j) = m2;
   }
   const decal after = decal_at(k, *k.current);
-  decal_transform_selection(k, before, after, 1.0f);
+  decal_move_group(k, before, after, 1.0f);
   return 1;
 }
 
-int32_t decal_pick(const decal_tools& k, float cx, float cz) {
+int32_t decal_pick_at(const decal_tools& k, float cx, float cz) {
   if (!k.terrain->decals.data) return DECAL_DRAG_STAMP;
   const decal* p = valid(k, *k.current) ? &decal_at(k, *k.current) : nullptr;
   float reach = 0.5f * k.unit;
@@ -176,7 +176,7 @@ int32_t decal_pick(const decal_tools& k, float cx, float cz) {
       *k.current = i;
       return pass ? DECAL_DRAG_ROTATE : DECAL_DRAG_MOVE;
     }
-  decal_stamp(k, 0, cx, cz);
+  decal_stamp_copy(k, 0, cx, cz);
   return DECAL_DRAG_STAMP;
 }
 
@@ -191,7 +191,7 @@ void decal_drag(const decal_tools& k, int32_t part, float cx, float cz) {
     d.x = cx, d.z = cz;
     const decal after = d;
     decal_grid_add(k.terrain, i);
-    decal_transform_selection(k, before, after, 1.0f);
+    decal_move_group(k, before, after, 1.0f);
   } else if (part == DECAL_DRAG_ROTATE) {
     if (d.x == cx && d.z == cz) return;  // no direction to turn to: the decal keeps its angle
     float a = std::atan2(d.x - cx, d.z - cz);
@@ -201,15 +201,15 @@ void decal_drag(const decal_tools& k, int32_t part, float cx, float cz) {
     set_angle(d, a);
     const decal after = d;
     decal_grid_add(k.terrain, i);
-    decal_transform_selection(k, before, after, 1.0f);
+    decal_move_group(k, before, after, 1.0f);
   } else if (part == DECAL_DRAG_STAMP) {
     float reach = distance(cx, cz, d.x, d.z);
     if (k.orientation == DECAL_FLOW2) reach = std::fmin(reach, distance(cx, cz, back_x(k, d), back_z(k, d)));
-    if (reach > k.spacing * d.size) decal_stamp(k, 0, cx, cz);
+    if (reach > k.spacing * d.size) decal_stamp_copy(k, 0, cx, cz);
   }
 }
 
-void decal_select_area(const decal_tools& k, float r, int toggle, float cx, float cz) {
+void decal_select_near(const decal_tools& k, float r, int toggle, float cx, float cz) {
   if (!k.terrain->decals.data) return;
   float reach = std::fmax(r, 0.5f * k.unit);
   const decal* p = valid(k, *k.current) ? &decal_at(k, *k.current) : nullptr;
@@ -225,7 +225,7 @@ void decal_select_area(const decal_tools& k, float r, int toggle, float cx, floa
   }
 }
 
-void decal_erase(const decal_tools& k, float r, float cx, float cz) {
+void decal_erase_at(const decal_tools& k, float r, float cx, float cz) {
   if (!k.terrain->decals.data) return;
   if (r == 0.0f) r = 0.5f * k.unit;
   int has_p = valid(k, *k.current);
@@ -262,5 +262,5 @@ void decal_erase(const decal_tools& k, float r, float cx, float cz) {
 void decal_scale_selection(const decal_tools& k, float f) {
   if (!valid(k, *k.current)) return;
   const decal c = decal_at(k, *k.current);
-  decal_transform_selection(k, c, c, f);
+  decal_move_group(k, c, c, f);
 }

@@ -37,19 +37,19 @@ int decal_same_kind(const decal& a, const decal& b);
 // Where a copy of decal b goes in the list by the tool's level.
 int32_t decal_insert_index(const decal_tools& k, int32_t b);
 // Moves the selected group with the rigid motion that took `before` to `after`, its distances scaled by f.
-void decal_transform_selection(const decal_tools& k, const decal& before, const decal& after, float f);
+void decal_move_group(const decal_tools& k, const decal& before, const decal& after, float f);
 // Adds a copy of the current decal (and of the whole group) at the cursor, or one spacing step from the current
 // decal towards it when spaced; the copies become the current decal and the group. 1 when a copy was made.
-int decal_stamp(const decal_tools& k, int spaced, float cx, float cz);
+int decal_stamp_copy(const decal_tools& k, int spaced, float cx, float cz);
 // The press: picks a decal (drag part 1) or its handle (2), else stamps at the cursor (0). Returns the part.
-int32_t decal_pick(const decal_tools& k, float cx, float cz);
+int32_t decal_pick_at(const decal_tools& k, float cx, float cz);
 // Every tick while held: move, turn, or lay the stamp trail.
 void decal_drag(const decal_tools& k, int32_t part, float cx, float cz);
 // Adds the decals within r of the cursor (centre or handle; at least the pick reach) to the group, or with toggle
 // flips those already in it.
-void decal_select_area(const decal_tools& k, float r, int toggle, float cx, float cz);
+void decal_select_near(const decal_tools& k, float r, int toggle, float cx, float cz);
 // Deletes the decals within r of the cursor (0: the pick reach). When the current decal went, the highest decal of
 // its kind becomes current and the group empties.
-void decal_erase(const decal_tools& k, float r, float cx, float cz);
+void decal_erase_at(const decal_tools& k, float r, float cx, float cz);
 // '{' and '}': the group drawn towards or spread from the current decal by f.
 void decal_scale_selection(const decal_tools& k, float f);

@@ -5,6 +5,7 @@
 #include "editor/editor_files.h"
 #include "editor/editor_keys.h"
 #include "editor/editor_services.h"
+#include "editor/editor_tool_work.h"
 #include "shell/shell_doors.h"
 
 void editor_doors_install() {
@@ -13,4 +14,5 @@ void editor_doors_install() {
   editor_draw = editor_view_draw;
   editor_key = editor_key_event;
   editor_update = editor_tick;
+  editor_tool_work_install();
 }

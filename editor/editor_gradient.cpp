@@ -1,16 +1,11 @@
 // Gradient profiles (chord slopes, Hermite curves), linear and radial ramp heights, the gradient operations and
-// drags, and the "edinfo" reader and writer.
+// drags.
 #include "editor/editor_gradient.h"
 
-#include <cctype>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 
 #include "base/array.h"
-#include "base/stream.h"
 #include "editor/editor_brush.h"
-#include "terrain/finite_values.h"
 #include "terrain/terrain.h"
 
 namespace {
@@ -78,7 +73,7 @@ gradient* gradient_at(const growable_array* list, int32_t i) {
   return &array_get<gradient>(list, i);
 }
 
-float gradient_point_slope(const gradient* g, int32_t i) {
+float profile_slope(const gradient* g, int32_t i) {
   int32_t n = point_count(g);
   if (n < 2) return 0.0f;
   if (i < 1) return chord(g, 0, 1);
@@ -88,14 +83,14 @@ float gradient_point_slope(const gradient* g, int32_t i) {
   return 0.5f * (chord(g, i - 1, i) + chord(g, i, i + 1));
 }
 
-float gradient_segment_eval(const gradient* g, int32_t i, float t) {
+float profile_segment_height(const gradient* g, int32_t i, float t) {
   int32_t n = point_count(g);
   if (n == 0 || i < 0) return 0.0f;
   if (i >= n - 1) return point(g, n - 1).height;
   float h0 = point(g, i).height, h1 = point(g, i + 1).height;
   float w = point(g, i + 1).distance - point(g, i).distance;
-  float m0 = float(gradient_point_slope(g, i) * w);
-  float m1 = float(gradient_point_slope(g, i + 1) * w);
+  float m0 = float(profile_slope(g, i) * w);
+  float m1 = float(profile_slope(g, i + 1) * w);
   return h0 + m0 * t + (3.0f * (h1 - h0) - 2.0f * m0 - m1) * t * t + (m0 + m1 + 2.0f * (h0 - h1)) * t * t * t;
 }
 
@@ -106,7 +101,7 @@ float gradient_profile_eval(const gradient* g, float x) {
   for (int32_t i = 0; i + 1 < n; ++i) {
     const profile_point &a = point(g, i), &b = point(g, i + 1);
     if (!(a.distance <= x && x < b.distance)) continue;
-    if (type_of(g, i) == SEGMENT_CURVE) return gradient_segment_eval(g, i, (x - a.distance) / (b.distance - a.distance));
+    if (type_of(g, i) == SEGMENT_CURVE) return profile_segment_height(g, i, (x - a.distance) / (b.distance - a.distance));
     return a.height + (x - a.distance) * (b.height - a.height) / (b.distance - a.distance);
   }
   return point(g, n - 1).height;
@@ -138,7 +133,7 @@ float gradient_radial_height(const gradient* g, float x, float z) {
   return gradient_profile_eval(g, r);
 }
 
-void gradient_flatten(gradient* g) {
+void gradient_flatten_profile(gradient* g) {
   if (!g) return;
   g->points.count = 0;
   g->types.count = 0;
@@ -154,23 +149,23 @@ int gradient_is_flat(const gradient* g) {
   return 1;
 }
 
-int32_t gradient_new(growable_array* list, float qx, float qz) {
+int32_t gradient_append(growable_array* list, float qx, float qz) {
   gradient g = gradient_create(qx, qz, qx + 50.0f, qz);
   int32_t index = list->count;
   if (!array_append(list, &g)) {
     gradient_free(&g);
     return -1;
   }
-  gradient_flatten(&array_get<gradient>(list, index));
+  gradient_flatten_profile(&array_get<gradient>(list, index));
   return index;
 }
 
-int32_t gradient_copy(growable_array* list, int32_t i) {
+int32_t gradient_append_copy(growable_array* list, int32_t i) {
   const gradient* found = gradient_at(list, i);
   if (!found) return -1;
   // The source by value: its record moves when the list grows, its arrays do not.
   gradient source = *found;
-  int32_t index = gradient_new(list, source.x0, source.z0);
+  int32_t index = gradient_append(list, source.x0, source.z0);
   if (index < 0) return -1;
   gradient& g = array_get<gradient>(list, index);
   float ux, uz, length;
@@ -186,7 +181,7 @@ int32_t gradient_copy(growable_array* list, int32_t i) {
   return index;
 }
 
-void gradient_set_from_terrain(gradient* g, const terrain_record* t, const float* heights) {
+void gradient_profile_from_ground(gradient* g, const terrain_record* t, const float* heights) {
   if (!g) return;
   g->points.count = 0;
   g->types.count = 0;
@@ -214,7 +209,7 @@ void gradient_set_from_terrain(gradient* g, const terrain_record* t, const float
       remove_point(g, i);
 }
 
-int32_t gradient_pick(const growable_array* list, float qx, float qz, float reach) {
+int32_t gradient_end_pick(const growable_array* list, float qx, float qz, float reach) {
   int32_t picked = -1;
   float r2 = reach * reach;
   for (int32_t i = 0; list && list->data && i < list->count; ++i) {
@@ -226,7 +221,7 @@ int32_t gradient_pick(const growable_array* list, float qx, float qz, float reac
   return picked;
 }
 
-int32_t gradient_point_pick(gradient* g, float cx, float cz, float reach, uint8_t* type) {
+int32_t profile_point_pick(gradient* g, float cx, float cz, float reach, uint8_t* type) {
   if (!g) return -1;
   int32_t n = g->points.count;
   float r2 = reach * reach;
@@ -301,57 +296,4 @@ int32_t gradient_edit_drag(gradient* g, int32_t p, float cx, float cz, float gra
   }
   remove_point(g, p);
   return -1;
-}
-
-namespace {
-
-// The arguments after a command word that ends in white space or the end of the line; null otherwise.
-const char* command_arguments(const char* line, const char* word) {
-  size_t n = std::strlen(word);
-  if (std::strncmp(line, word, n) != 0) return nullptr;
-  unsigned char next = static_cast<unsigned char>(line[n]);
-  if (next != 0 && !std::isspace(next)) return nullptr;
-  const char* rest = line + n;
-  while (*rest && std::isspace(static_cast<unsigned char>(*rest))) ++rest;
-  return rest;
-}
-
-}  // namespace
-
-void edinfo_read(stream* s, growable_array* list, int32_t* selected) {
-  char line[1000];
-  while (stream_gets(s, line, sizeof line)) {
-    const char* p = line;
-    while (*p && std::isspace(static_cast<unsigned char>(*p))) ++p;
-    if (const char* a = command_arguments(p, "add_gradient")) {
-      float x0, z0, x1, z1;
-      if (std::sscanf(a, "%f %f %f %f", &x0, &z0, &x1, &z1) != 4 || !all_finite({x0, z0, x1, z1})) continue;
-      int32_t index = gradient_new(list, x0, z0);
-      if (index < 0) continue;
-      gradient& g = array_get<gradient>(list, index);
-      g.points.count = 0;
-      g.types.count = 0;
-      g.x0 = x0, g.z0 = z0, g.x1 = x1, g.z1 = z1;
-      *selected = index;
-    } else if (const char* b = command_arguments(p, "add_point")) {
-      int type;
-      float distance, height;
-      if (std::sscanf(b, "%d %f %f", &type, &distance, &height) != 3 || !all_finite({distance, height})) continue;
-      if (gradient* g = gradient_at(list, *selected))
-        append_point(g, distance, height, type == 1 ? SEGMENT_CURVE : SEGMENT_LINE);
-    }
-  }
-}
-
-int edinfo_write(stream* s, const growable_array* list) {
-  int written = 1;
-  for (int32_t i = 0; list && list->data && i < list->count; ++i) {
-    const gradient& g = array_get<gradient>(list, i);
-    written &= stream_printf(s, "add_gradient %f %f %f %f\n", double(g.x0), double(g.z0), double(g.x1),
-                             double(g.z1)) > 0;
-    for (int32_t k = 0; k < g.points.count; ++k)
-      written &= stream_printf(s, "add_point %d %f %f\n", int(type_of(&g, k)), double(point(&g, k).distance),
-                               double(point(&g, k).height)) > 0;
-  }
-  return written;
 }

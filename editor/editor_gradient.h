@@ -1,27 +1,14 @@
 // Gradients: ramps between two map points with a height profile of Line and Curve segments, their evaluation,
-// the operations that make and reshape them, the two drags, and the "edinfo" lines that keep them.
+// the operations that make and reshape them, and the two drags.
 #pragma once
 #include <cstdint>
 
-#include "platform/growable_array.h"
+#include "editor/editor_state.h"
 
-struct stream;
 struct terrain_record;
-
-struct profile_point {
-  float distance;  // along the ramp from the first end; the points of a profile ascend by distance
-  float height;
-};
 
 constexpr uint8_t SEGMENT_LINE = 0;
 constexpr uint8_t SEGMENT_CURVE = 1;
-
-struct gradient {
-  float x0, z0;            // first end (map x, z)
-  float x1, z1;            // second end
-  growable_array points;   // of profile_point
-  growable_array types;    // of uint8_t, one per point (same count): the segment from that point to the next
-};
 
 // A gradient from (x0, z0) to (x1, z1) with an empty profile (both arrays capacity 16).
 gradient gradient_create(float x0, float z0, float x1, float z1);
@@ -34,8 +21,8 @@ gradient* gradient_at(const growable_array* list, int32_t i);
 
 // Profile evaluation. A profile with no points gives 0, one with a single point its height; a segment of no width
 // has slope 0.
-float gradient_point_slope(const gradient* g, int32_t i);
-float gradient_segment_eval(const gradient* g, int32_t i, float t);
+float profile_slope(const gradient* g, int32_t i);
+float profile_segment_height(const gradient* g, int32_t i, float t);
 float gradient_profile_eval(const gradient* g, float distance);
 // Heights of the ramp at a map point (0 for null or a profile without points). A gradient whose ends coincide
 // measures along +x, the direction a new gradient lies in.
@@ -43,25 +30,25 @@ float gradient_linear_height(const gradient* g, float x, float z);
 float gradient_radial_height(const gradient* g, float x, float z);
 
 // The profile becomes (0, 0) Line, (length, 0) Line.
-void gradient_flatten(gradient* g);
+void gradient_flatten_profile(gradient* g);
 // 1 when the profile has at most two points and every height is 0.
 int gradient_is_flat(const gradient* g);
 // Appends a gradient from q 50 units along +x with the flat profile; returns its index (-1 when the list could
 // not grow).
-int32_t gradient_new(growable_array* list, float qx, float qz);
+int32_t gradient_append(growable_array* list, float qx, float qz);
 // Appends a copy of gradient i shifted 10 units to its right, with the same profile; its index, or -1 when i is no
 // gradient. The source is copied out before the list grows.
-int32_t gradient_copy(growable_array* list, int32_t i);
+int32_t gradient_append_copy(growable_array* list, int32_t i);
 // The profile read from the heights along the axis (one sample a cell, then the second end), reduced: straight
 // stretches become one Line, gentle bends are thinned out.
-void gradient_set_from_terrain(gradient* g, const terrain_record* t, const float* heights);
+void gradient_profile_from_ground(gradient* g, const terrain_record* t, const float* heights);
 // The last gradient of the list with an end within reach of (qx, qz), or -1.
-int32_t gradient_pick(const growable_array* list, float qx, float qz, float reach);
+int32_t gradient_end_pick(const growable_array* list, float qx, float qz, float reach);
 
 // Picking a profile point in the graph (distance along +x from the first end, height towards -z): the first point
 // within reach, or a new point between the two points whose distances bracket the cursor. Returns the point's index
 // (with *type its segment type) or -1 when neither.
-int32_t gradient_point_pick(gradient* g, float cx, float cz, float reach, uint8_t* type);
+int32_t profile_point_pick(gradient* g, float cx, float cz, float reach, uint8_t* type);
 
 // The drags, every tick while the button is held. Placement: part 1 the first end (a shaped gradient moves whole),
 // part 2 the second end (a shaped gradient turns about the first end, keeping its length; a cursor on the first
@@ -70,9 +57,3 @@ int32_t gradient_point_pick(gradient* g, float cx, float cz, float reach, uint8_
 // -1 (else the point's index).
 void gradient_placement_drag(gradient* g, int32_t part, float cx, float cz);
 int32_t gradient_edit_drag(gradient* g, int32_t point, float cx, float cz, float granularity);
-
-// "edinfo": "add_gradient x0 z0 x1 z1" lines each followed by its "add_point type distance height" lines.
-// Reading appends to the list and selects each new gradient; malformed lines and numbers that are not finite are
-// skipped. Writing returns 1 when every line was written.
-void edinfo_read(stream* s, growable_array* list, int32_t* selected);
-int edinfo_write(stream* s, const growable_array* list);

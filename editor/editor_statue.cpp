@@ -21,7 +21,7 @@ float distance2(float ax, float az, float bx, float bz) { return (ax - bx) * (ax
 
 }  // namespace
 
-int32_t statue_pick(float cx, float cz, float unit, int32_t* part) {
+int32_t statue_pick_at(float cx, float cz, float unit, int32_t* part) {
   float r2 = 0.25f * unit * unit;
   *part = STATUE_DRAG_NONE;
   if (!statue_table.data) return -1;
@@ -65,7 +65,7 @@ void statue_drag(terrain_record* t, int32_t i, int32_t part, float cx, float cz)
   }
 }
 
-int statue_delete(terrain_record* t, float cx, float cz, float reach) {
+int statue_delete_at(terrain_record* t, float cx, float cz, float reach) {
   if (t->frozen || !statue_table.data) return 0;
   int32_t first = first_editable_statue < 0 ? 0 : first_editable_statue;
   for (int32_t i = first; i < statue_table.count; ++i) {
@@ -81,7 +81,7 @@ int statue_delete(terrain_record* t, float cx, float cz, float reach) {
   return 0;
 }
 
-int32_t statue_duplicate(terrain_record* t, int32_t i, float cx, float cz) {
+int32_t statue_duplicate_at(terrain_record* t, int32_t i, float cx, float cz) {
   const statue* found = editable_statue(i);
   if (t->frozen || !found) return -1;
   statue source = *found;  // by value: adding a statue may move the table
@@ -92,7 +92,7 @@ int32_t statue_duplicate(terrain_record* t, int32_t i, float cx, float cz) {
   return index;
 }
 
-int statue_interpolate(terrain_record* t, int32_t p) {
+int statue_interpolate_from(terrain_record* t, int32_t p) {
   int32_t m = statue_table.data ? statue_table.count : 0;
   if (t->frozen || !editable_statue(p) || p > m - 3) return 0;
   const statue& a = array_get<statue>(&statue_table, p);

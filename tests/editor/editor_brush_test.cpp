@@ -36,7 +36,7 @@ brush_stroke stroke_at(int32_t tool, float amount, float r, float focus, float x
   s.amount = amount;
   s.outer_radius = r;
   s.inner_radius = r * focus;
-  s.sub_mode = SUB_MODE_ASSIGN;
+  s.sub_mode = SUBMODE_ASSIGN;
   s.p0x = s.qx = x;
   s.p0z = s.qz = z;
   return s;
@@ -101,10 +101,10 @@ TEST(EditorBrush, SubModesKeepTheirSideOfTheWorkingHeights) {
     int32_t tool, sub_mode;
     float expected;  // at the centre, from working height 1
   } cases[] = {
-      {TOOL_RAISE, SUB_MODE_LOWER_ONLY, 1.0f},
-      {TOOL_LOWER, SUB_MODE_RAISE_ONLY, 1.0f},
-      {TOOL_RAISE, SUB_MODE_RAISE_ONLY, 3.0f},
-      {TOOL_LOWER, SUB_MODE_LOWER_ONLY, -1.0f},
+      {TOOL_RAISE, SUBMODE_LOWER_ONLY, 1.0f},
+      {TOOL_LOWER, SUBMODE_RAISE_ONLY, 1.0f},
+      {TOOL_RAISE, SUBMODE_RAISE_ONLY, 3.0f},
+      {TOOL_LOWER, SUBMODE_LOWER_ONLY, -1.0f},
   };
   for (const sub_case& c : cases) {
     brush_ground g(3, 1.0f, [](int, int) { return 1.0f; });
@@ -163,7 +163,7 @@ TEST(EditorBrush, SmudgeTrailsAUnitBehindAndPullsTheGroundForward) {
 
 TEST(EditorBrush, GradientPaintReachesTheRampAndAddBuildsOnTheGround) {
   gradient ramp = gradient_create(2.0f, 8.0f, 14.0f, 8.0f);
-  gradient_flatten(&ramp);
+  gradient_flatten_profile(&ramp);
   array_get<profile_point>(&ramp.points, 1) = {8.0f, 4.0f};  // (0, 0) Line (8, 4)
 
   struct paint_case {

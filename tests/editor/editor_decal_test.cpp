@@ -71,7 +71,7 @@ class EditorDecal : public ::testing::Test {
 TEST_F(EditorDecal, PressOnEmptyGroundStampsAndTheDragLaysASpacedTrail) {
   add(100.0f, 100.0f, 1);
   k.orientation = DECAL_FLOW;
-  EXPECT_EQ(decal_pick(k, 120.0f, 100.0f), DECAL_DRAG_STAMP);
+  EXPECT_EQ(decal_pick_at(k, 120.0f, 100.0f), DECAL_DRAG_STAMP);
   ASSERT_EQ(count(), 2);
   EXPECT_EQ(current, 1);
   EXPECT_EQ(at(1).x, 120.0f);
@@ -87,16 +87,16 @@ TEST_F(EditorDecal, PressOnEmptyGroundStampsAndTheDragLaysASpacedTrail) {
   expect_grid_in_step();
 
   // A press on a decal picks it for moving; on its handle (4 units behind) for turning.
-  EXPECT_EQ(decal_pick(k, 125.2f, 100.0f), DECAL_DRAG_MOVE);
+  EXPECT_EQ(decal_pick_at(k, 125.2f, 100.0f), DECAL_DRAG_MOVE);
   EXPECT_EQ(current, 2);
-  EXPECT_EQ(decal_pick(k, 125.0f + 8.0f, 100.0f), DECAL_DRAG_ROTATE);  // decal 2's handle, angle -pi/2
+  EXPECT_EQ(decal_pick_at(k, 125.0f + 8.0f, 100.0f), DECAL_DRAG_ROTATE);  // decal 2's handle, angle -pi/2
   EXPECT_EQ(current, 2);
 }
 
 TEST_F(EditorDecal, Flow2ChainsCopiesEndToEnd) {
   add(50.0f, 50.0f, 1);
   k.orientation = DECAL_FLOW2;
-  for (int i = 0; i < 5; ++i) ASSERT_EQ(decal_stamp(k, 1, 50.0f, 120.0f), 1);
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(decal_stamp_copy(k, 1, 50.0f, 120.0f), 1);
   ASSERT_EQ(count(), 6);
   for (int32_t i = 1; i < 6; ++i) {
     const decal &prev = at(i - 1), &d = at(i);
@@ -120,7 +120,7 @@ TEST_F(EditorDecal, LevelRulesPlaceTheCopyAndShiftEveryIndex) {
     k.level = c.level;
     select({});
     EXPECT_EQ(decal_insert_index(k, 4), c.expected_index) << c.level;
-    ASSERT_EQ(decal_stamp(k, 0, 200.0f, 200.0f), 1);
+    ASSERT_EQ(decal_stamp_copy(k, 0, 200.0f, 200.0f), 1);
     EXPECT_EQ(current, c.expected_index) << c.level;
     EXPECT_EQ(at(current).x, 200.0f);
     bool below = c.level == DECAL_UNDER_CURRENT || c.level == DECAL_BOTTOM;
@@ -131,7 +131,7 @@ TEST_F(EditorDecal, LevelRulesPlaceTheCopyAndShiftEveryIndex) {
     EXPECT_EQ(at(first).x, 10.0f);
     select({first});
     int32_t primary = current;
-    ASSERT_EQ(decal_stamp(k, 0, 300.0f, 200.0f), 1);
+    ASSERT_EQ(decal_stamp_copy(k, 0, 300.0f, 200.0f), 1);
     ASSERT_EQ(selection.count, 1);
     int32_t copy = selected()[0];
     EXPECT_EQ(at(copy).texture, 1);
@@ -148,20 +148,20 @@ TEST_F(EditorDecal, EraseKeepsTheIndicesAndPassesCurrentToItsKind) {
   add(10, 10, 1), add(40, 10, 2), add(70, 10, 1), add(100, 10, 1), add(130, 10, 2);
   current = 2;
   select({0, 3, 4});
-  decal_erase(k, 0.0f, 40.0f, 10.0f);  // decal 1: the later ones move down
+  decal_erase_at(k, 0.0f, 40.0f, 10.0f);  // decal 1: the later ones move down
   ASSERT_EQ(count(), 4);
   EXPECT_EQ(current, 1);
   EXPECT_EQ(selected(), (std::vector<int32_t>{0, 2, 3}));
   expect_grid_in_step();
 
-  decal_erase(k, 0.0f, 70.0f, 10.0f);  // 'x' over the current decal
+  decal_erase_at(k, 0.0f, 70.0f, 10.0f);  // 'x' over the current decal
   EXPECT_EQ(current, 1);               // the highest remaining decal of its kind (at x = 100, now index 1)
   EXPECT_EQ(at(1).x, 100.0f);
   EXPECT_EQ(selection.count, 0);
 
   // "Hide different": 'X' over all of them takes only the current decal's kind.
   k.hide_different = 1;
-  decal_erase(k, 500.0f, 70.0f, 10.0f);
+  decal_erase_at(k, 500.0f, 70.0f, 10.0f);
   ASSERT_EQ(count(), 1);
   EXPECT_EQ(at(0).texture, 2);
   EXPECT_EQ(current, -1);
@@ -171,11 +171,11 @@ TEST_F(EditorDecal, EraseKeepsTheIndicesAndPassesCurrentToItsKind) {
 TEST_F(EditorDecal, AreaSelectionAndTheGroupScaleKeys) {
   add(100, 100, 1), add(110, 100, 1), add(100, 130, 1), add(200, 200, 2);
   current = 0;
-  decal_select_area(k, 40.0f, 0, 100.0f, 100.0f);  // 'M': gathers, never the current decal
+  decal_select_near(k, 40.0f, 0, 100.0f, 100.0f);  // 'M': gathers, never the current decal
   EXPECT_EQ(selected(), (std::vector<int32_t>{1, 2}));
-  decal_select_area(k, 0.0f, 1, 110.0f, 100.0f);   // 'm': flips the one under the cursor
+  decal_select_near(k, 0.0f, 1, 110.0f, 100.0f);   // 'm': flips the one under the cursor
   EXPECT_EQ(selected(), (std::vector<int32_t>{2}));
-  decal_select_area(k, 0.0f, 1, 110.0f, 100.0f);
+  decal_select_near(k, 0.0f, 1, 110.0f, 100.0f);
   EXPECT_EQ(selected(), (std::vector<int32_t>{2, 1}));
 
   for (int i = 0; i < 11; ++i) decal_scale_selection(k, 0.9375f);
@@ -216,22 +216,22 @@ TEST_F(EditorDecal, RandomAnglesAndAMissingList) {
   add(100, 100, 1);
   k.orientation = DECAL_RANDOM;
   std::srand(7);
-  for (int i = 0; i < 50; ++i) ASSERT_EQ(decal_stamp(k, 0, 100.0f, 100.0f), 1);
+  for (int i = 0; i < 50; ++i) ASSERT_EQ(decal_stamp_copy(k, 0, 100.0f, 100.0f), 1);
   for (int32_t i = 0; i < count(); ++i) {
     EXPECT_GE(at(i).angle, -PI_F);
     EXPECT_LE(at(i).angle, PI_F);
   }
   // A spaced stamp with the cursor on the decal steps the way the last one went, never NaN.
   k.orientation = DECAL_FLOW;
-  ASSERT_EQ(decal_stamp(k, 1, at(current).x, at(current).z), 1);
+  ASSERT_EQ(decal_stamp_copy(k, 1, at(current).x, at(current).z), 1);
   EXPECT_FALSE(std::isnan(at(current).x));
   EXPECT_FALSE(std::isnan(at(current).angle));
 
   decal_list_free(ground.get());
   current = 0;
-  EXPECT_EQ(decal_pick(k, 1.0f, 1.0f), DECAL_DRAG_STAMP);
-  EXPECT_EQ(decal_stamp(k, 0, 1.0f, 1.0f), 0);
-  decal_erase(k, 10.0f, 1.0f, 1.0f);
-  decal_select_area(k, 10.0f, 0, 1.0f, 1.0f);
+  EXPECT_EQ(decal_pick_at(k, 1.0f, 1.0f), DECAL_DRAG_STAMP);
+  EXPECT_EQ(decal_stamp_copy(k, 0, 1.0f, 1.0f), 0);
+  decal_erase_at(k, 10.0f, 1.0f, 1.0f);
+  decal_select_near(k, 10.0f, 0, 1.0f, 1.0f);
   EXPECT_EQ(selection.count, 0);
 }

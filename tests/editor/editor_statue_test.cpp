@@ -40,13 +40,13 @@ class EditorStatue : public ::testing::Test {
 TEST_F(EditorStatue, PickTakesTheCentreFirstThenTheHandle) {
   lay({10.0f, 10.2f, 30.0f});
   int32_t part = -1;
-  EXPECT_EQ(statue_pick(10.1f, 20.0f, 1.0f, &part), 1);  // two in reach: the lower index
+  EXPECT_EQ(statue_pick_at(10.1f, 20.0f, 1.0f, &part), 1);  // two in reach: the lower index
   EXPECT_EQ(part, STATUE_DRAG_MOVE);
   // Statue 3's handle stands 4 units behind it along its heading.
   float hx = 30.0f - 4.0f * std::sin(0.5f), hz = 20.0f - 4.0f * std::cos(0.5f);
-  EXPECT_EQ(statue_pick(hx, hz, 1.0f, &part), 3);
+  EXPECT_EQ(statue_pick_at(hx, hz, 1.0f, &part), 3);
   EXPECT_EQ(part, STATUE_DRAG_ROTATE);
-  EXPECT_EQ(statue_pick(2.0f, 2.0f, 1.0f, &part), -1);  // the start-gate statue is its gate's
+  EXPECT_EQ(statue_pick_at(2.0f, 2.0f, 1.0f, &part), -1);  // the start-gate statue is its gate's
   EXPECT_EQ(part, STATUE_DRAG_NONE);
 }
 
@@ -82,29 +82,29 @@ TEST_F(EditorStatue, DragMovesOntoTheGroundAndTurnsByHeadingClass) {
 
 TEST_F(EditorStatue, DeleteAndDuplicate) {
   lay({10.0f, 30.0f});
-  EXPECT_EQ(statue_delete(ground.get(), 2.0f, 2.0f, 0.5f), 0);  // 'x' over a start-gate statue
-  EXPECT_EQ(statue_delete(ground.get(), 10.0f, 20.0f, 0.5f), 1);
+  EXPECT_EQ(statue_delete_at(ground.get(), 2.0f, 2.0f, 0.5f), 0);  // 'x' over a start-gate statue
+  EXPECT_EQ(statue_delete_at(ground.get(), 10.0f, 20.0f, 0.5f), 1);
   ASSERT_EQ(statue_table.count, 2);
   EXPECT_EQ(at(1).x, 30.0f);
 
   // Copies of statue 1 while the table grows past its first storage: each a faithful copy at the cursor.
   at(1).height_offset = 2.5f;
   at(1).heading = -1.25f;
-  for (int k = 0; k < 20; ++k) ASSERT_EQ(statue_duplicate(ground.get(), 1, float(k), 40.0f), 2 + k);
+  for (int k = 0; k < 20; ++k) ASSERT_EQ(statue_duplicate_at(ground.get(), 1, float(k), 40.0f), 2 + k);
   EXPECT_EQ(at(21).x, 19.0f);
   EXPECT_EQ(at(21).height_offset, 2.5f);
   EXPECT_EQ(at(21).heading, -1.25f);
-  EXPECT_EQ(statue_duplicate(ground.get(), 0, 5.0f, 5.0f), -1);  // start-gate statues are not copied
+  EXPECT_EQ(statue_duplicate_at(ground.get(), 0, 5.0f, 5.0f), -1);  // start-gate statues are not copied
   ground->frozen = 1;
-  EXPECT_EQ(statue_duplicate(ground.get(), 1, 5.0f, 5.0f), -1);
-  EXPECT_EQ(statue_delete(ground.get(), 30.0f, 20.0f, 0.5f), 0);
+  EXPECT_EQ(statue_duplicate_at(ground.get(), 1, 5.0f, 5.0f), -1);
+  EXPECT_EQ(statue_delete_at(ground.get(), 30.0f, 20.0f, 0.5f), 0);
 }
 
 TEST_F(EditorStatue, InterpolateSpacesTheRunEvenly) {
   lay({0.0f, 7.0f, 50.0f, 40.0f});
   at(4).z = 40.0f;
-  EXPECT_EQ(statue_interpolate(ground.get(), 3), 0);  // second to last: nothing between
-  EXPECT_EQ(statue_interpolate(ground.get(), 1), 1);
+  EXPECT_EQ(statue_interpolate_from(ground.get(), 3), 0);  // second to last: nothing between
+  EXPECT_EQ(statue_interpolate_from(ground.get(), 1), 1);
   EXPECT_EQ(at(1).x, 0.0f);
   EXPECT_FLOAT_EQ(at(2).x, 40.0f / 3.0f);
   EXPECT_FLOAT_EQ(at(3).x, 80.0f / 3.0f);
@@ -113,10 +113,10 @@ TEST_F(EditorStatue, InterpolateSpacesTheRunEvenly) {
   EXPECT_EQ(at(2).heading, 0.5f);
 
   // Exactly one between: the midpoint. A statue of another picture in the run: nothing moves.
-  EXPECT_EQ(statue_interpolate(ground.get(), 2), 1);
+  EXPECT_EQ(statue_interpolate_from(ground.get(), 2), 1);
   EXPECT_FLOAT_EQ(at(3).x, (40.0f / 3.0f + 40.0f) / 2.0f);
   at(3).texture = 7;
   float before = at(2).x;
-  EXPECT_EQ(statue_interpolate(ground.get(), 1), -1);
+  EXPECT_EQ(statue_interpolate_from(ground.get(), 1), -1);
   EXPECT_EQ(at(2).x, before);
 }
