@@ -6,6 +6,7 @@
 
 #include "graphics/font.h"
 #include "shell/menu.h"
+#include "shell/menu_multiplayer.h"
 #include "shell/shell_doors.h"
 #include "shell/shell_services.h"
 
@@ -94,6 +95,7 @@ void menu_install() {
   menu_screens[MENU_CHOOSER] = {chooser_draw, chooser_key, chooser_rects};
   menu_race_install();
   menu_bike_setup_install();
+  menu_multiplayer_install();
   menu_controls_install();
   menu_graphics_install();
   menu_draw = menu_draw_open_screen;
