@@ -158,11 +158,11 @@ void time_trial_draw() {
   menu_next_row(&page);
   menu_go_button(&time_trial_start, menu_row == 1, page, UI_LABEL_WIDTH);
   menu_next_row(&page);
-  ui_choice(&track_setting, menu_row == 2, page, 2 * UI_LABEL_WIDTH, 0, 0.33f);
+  ui_choice(&track_setting, menu_row == 2, page, MENU_LIST_WIDTH, 0, 0.33f);
   menu_next_row(&page);
-  ui_slider(&ghost_fade_distance_setting, menu_row == 3, page, 2 * UI_LABEL_WIDTH, 0, 0.5f);
+  ui_slider(&ghost_fade_distance_setting, menu_row == 3, page, MENU_LIST_WIDTH, 0, 0.5f);
   menu_next_row(&page);
-  ui_choice(&time_trial_abort_setting, menu_row == 4, page, 2 * UI_LABEL_WIDTH, 0, 0.5f);
+  ui_choice(&time_trial_abort_setting, menu_row == 4, page, MENU_LIST_WIDTH, 0, 0.5f);
   ui_end();
 }
 
