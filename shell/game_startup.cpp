@@ -60,6 +60,7 @@
 #include "track/track_list.h"
 #include "bike/bike_doors.h"
 #include "net/net_client.h"
+#include "net/reliable.h"
 
 int32_t window_video_mode = 0;
 int32_t glsl_capable = 0;
@@ -135,6 +136,7 @@ int game_startup(int32_t argc, char** argv, int* exit_code) {
   console_install();
   autopilot_doors_install();
   net_client_install();
+  net_reliable_install();
   scene_draw_first_person = camera_first_person_draw;
   third_person_draw = camera_third_person_draw;
   scene_draw_trackside_view = camera_trackside_draw;
