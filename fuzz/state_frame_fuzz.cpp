@@ -6,23 +6,15 @@
 #include <cstdlib>
 
 #include "fuzz/state_frame_harness.h"
-#include "graphics/gl_probe.h"
 #include "physics/physics_world.h"
-#include "platform/quav_gl_window.h"
+#include "tests/support/test_gl_window.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("QUAV_OPTIONS", "[messagebox:no]", 0);
-  quav_window* window = quav_gl_window_create("Tarvex state frame fuzz", 64, 64, 24, 0, 16, 0, 0);
-  if (!window || !quav_frame_begin(window)) {
+  if (!test_gl_window("Tarvex state frame fuzz", 64, 64, 16)) {
     std::fprintf(stderr, "fuzz_state_frame needs an X display with OpenGL\n");
     std::exit(1);
   }
-  gl_probe();
-  static quav_window* kept = window;
-  std::atexit([] {
-    quav_frame_end(kept);
-    quav_gl_window_destroy(kept);
-  });
   dInitODE2(0);
   physics_world = dWorldCreate();
   dWorldSetGravity(physics_world, 0, -32, 0);

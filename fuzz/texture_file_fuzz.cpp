@@ -4,22 +4,14 @@
 #include <cstdlib>
 
 #include "fuzz/texture_file_harness.h"
-#include "graphics/gl_probe.h"
-#include "platform/quav_gl_window.h"
+#include "tests/support/test_gl_window.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("QUAV_OPTIONS", "[messagebox:no]", 0);
-  quav_window* window = quav_gl_window_create("Tarvex texture fuzz", 64, 64, 24, 0, 16, 0, 0);
-  if (!window || !quav_frame_begin(window)) {
+  if (!test_gl_window("Tarvex texture fuzz", 64, 64, 16)) {
     std::fprintf(stderr, "fuzz_texture_file needs an X display with OpenGL\n");
     std::exit(1);
   }
-  gl_probe();
-  static quav_window* kept = window;
-  std::atexit([] {
-    quav_frame_end(kept);
-    quav_gl_window_destroy(kept);
-  });
   return 0;
 }
 

@@ -26,6 +26,7 @@
 #include "platform/quav_window.h"
 #include "race/race_services.h"
 #include "support/child_process.h"
+#include "support/test_gl_window.h"
 #include "support/message_watch.h"
 #include "support/scratch_data.h"
 #include "terrain/terrain.h"
@@ -70,15 +71,7 @@ inline void world_step() {
 }
 
 // The test program's GL window, made and probed on first use, with a frame open from then on.
-inline bool bike_gl_ready() {
-  static quav_window* window = nullptr;
-  if (!window) {
-    window = quav_gl_window_create("Tarvex bike test", 64, 64, 24, 0, 16, 0, 0);
-    if (!window || !quav_frame_begin(window)) return false;
-    gl_probe();
-  }
-  return true;
-}
+inline bool bike_gl_ready() { return test_gl_window("Tarvex bike test", 64, 64, 16) != nullptr; }
 
 struct terrain_deleter {
   void operator()(terrain_record* t) const {

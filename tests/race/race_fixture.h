@@ -26,6 +26,7 @@
 #include "scene/scene_services.h"
 #include "shell/shell_services.h"
 #include "support/child_process.h"
+#include "support/test_gl_window.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_files.h"
 #include "track/timing_gates.h"
@@ -104,17 +105,7 @@ inline void race_physics_setup() {
 }
 
 // The GL window (bikes upload their number plates), made and probed on first use, a frame open from then on.
-inline bool race_gl_ready() {
-  static quav_window* window = nullptr;
-  static bool tried = false;
-  if (!tried) {
-    tried = true;
-    window = quav_gl_window_create("Tarvex race test", 64, 64, 24, 0, 16, 0, 0);
-    if (!window || !quav_frame_begin(window)) return false;
-    gl_probe();
-  }
-  return window != nullptr;
-}
+inline bool race_gl_ready() { return test_gl_window("Tarvex race test", 64, 64, 16) != nullptr; }
 
 // The build's stock data as the data folder, and a scratch user folder named after the running test.
 struct stock_data_scope {

@@ -26,26 +26,14 @@
 #include "race/race_services.h"
 #include "shell/shell_services.h"
 #include "support/child_process.h"
+#include "support/test_gl_window.h"
 
 constexpr int SCENE_TEST_WIDTH = 800;
 constexpr int SCENE_TEST_HEIGHT = 450;
 
 // The program's window, made and probed on first use, with a frame open from then on.
 inline quav_window* scene_test_window() {
-  static quav_window* window = nullptr;
-  static bool tried = false;
-  if (!tried) {
-    tried = true;
-    window = quav_gl_window_create("Tarvex scene test", SCENE_TEST_WIDTH, SCENE_TEST_HEIGHT, 24, 0, 24, 0, 0);
-    if (!window || !quav_frame_begin(window)) return window = nullptr;
-    gl_probe();
-    // The window and its context go before the program ends: a context still alive at exit makes the leak
-    // checker of the sanitizer build trip over the driver's thread storage.
-    static quav_window* const* const owner = &window;
-    std::atexit([] {
-      if (*owner) quav_gl_window_destroy(*owner);
-    });
-  }
+  quav_window* window = test_gl_window("Tarvex scene test", SCENE_TEST_WIDTH, SCENE_TEST_HEIGHT, 24);
   frame_width = SCENE_TEST_WIDTH;
   frame_height = SCENE_TEST_HEIGHT;
   return window;

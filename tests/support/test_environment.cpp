@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <string>
 
+#include "support/gl_library_keep.h"
+
 namespace {
 
 struct test_environment {
@@ -13,6 +15,7 @@ struct test_environment {
     std::error_code ec;
     std::filesystem::create_directories(tmp, ec);
     setenv("TARVEX_TEST_TMP", tmp.c_str(), 0);
+    gl_library_keep();
   }
 };
 

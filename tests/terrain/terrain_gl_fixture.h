@@ -17,22 +17,19 @@
 #include "platform/quav_gl_window.h"
 #include "platform/quav_window.h"
 #include "shell/shell_services.h"
+#include "support/test_gl_window.h"
 
 constexpr int TERRAIN_GL_WIDTH = 640;  // large enough for copied ground blocks of 256
 constexpr int TERRAIN_GL_HEIGHT = 480;
 
 // The test program's window, created with its context and probed on first use, with a frame open from then on.
 inline quav_window* terrain_gl_window() {
-  static quav_window* window = nullptr;
-  static bool tried = false;
-  if (!tried) {
-    tried = true;
-    window = quav_gl_window_create("Tarvex terrain test", TERRAIN_GL_WIDTH, TERRAIN_GL_HEIGHT, 24, 0, 24, 0, 0);
-    if (!window || !quav_frame_begin(window)) return window = nullptr;
-    gl_probe();
+  static quav_window* const window = [] {  // the frame size set once, as drawn from then on
+    quav_window* made = test_gl_window("Tarvex terrain test", TERRAIN_GL_WIDTH, TERRAIN_GL_HEIGHT, 24);
     frame_width = TERRAIN_GL_WIDTH;
     frame_height = TERRAIN_GL_HEIGHT;
-  }
+    return made;
+  }();
   return window;
 }
 

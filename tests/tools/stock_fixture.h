@@ -16,6 +16,7 @@
 #include "platform/quav_gl_window.h"
 #include "shell/shell_services.h"
 #include "support/child_process.h"
+#include "support/test_gl_window.h"
 #include "support/message_watch.h"
 
 constexpr int STOCK_TEST_WIDTH = 512;
@@ -23,16 +24,12 @@ constexpr int STOCK_TEST_HEIGHT = 384;
 
 // The test program's window, created and probed on first use, with a frame open from then on.
 inline quav_window* stock_test_window() {
-  static quav_window* window = nullptr;
-  static bool tried = false;
-  if (!tried) {
-    tried = true;
-    window = quav_gl_window_create("Tarvex stock data test", STOCK_TEST_WIDTH, STOCK_TEST_HEIGHT, 24, 0, 24, 0, 0);
-    if (!window || !quav_frame_begin(window)) return window = nullptr;
-    gl_probe();
+  static quav_window* const window = [] {  // the frame size set once, as drawn from then on
+    quav_window* made = test_gl_window("Tarvex stock data test", STOCK_TEST_WIDTH, STOCK_TEST_HEIGHT, 24);
     frame_width = STOCK_TEST_WIDTH;
     frame_height = STOCK_TEST_HEIGHT;
-  }
+    return made;
+  }();
   return window;
 }
 

@@ -23,6 +23,7 @@
 #include "platform/quav_gl_window.h"
 #include "shell/shell_services.h"
 #include "support/child_process.h"
+#include "support/test_gl_window.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_files.h"
 #include "track/billboards.h"
@@ -36,16 +37,12 @@ constexpr int TRACK_TEST_HEIGHT = 480;
 
 // The test program's window, created and probed on first use, with a frame open from then on.
 inline quav_window* track_test_window() {
-  static quav_window* window = nullptr;
-  static bool tried = false;
-  if (!tried) {
-    tried = true;
-    window = quav_gl_window_create("Tarvex track test", TRACK_TEST_WIDTH, TRACK_TEST_HEIGHT, 24, 0, 24, 0, 0);
-    if (!window || !quav_frame_begin(window)) return window = nullptr;
-    gl_probe();
+  static quav_window* const window = [] {  // the frame size set once, as drawn from then on
+    quav_window* made = test_gl_window("Tarvex track test", TRACK_TEST_WIDTH, TRACK_TEST_HEIGHT, 24);
     frame_width = TRACK_TEST_WIDTH;
     frame_height = TRACK_TEST_HEIGHT;
-  }
+    return made;
+  }();
   return window;
 }
 
