@@ -20,7 +20,7 @@ void unhex(const char* text, uint8_t* out) {
   for (size_t i = 0; text[2 * i]; ++i) out[i] = static_cast<uint8_t>(std::stoi(std::string(text + 2 * i, 2), nullptr, 16));
 }
 
-TEST(aes256, published_example_enciphers_and_deciphers) {
+TEST(Aes256, PublishedExampleEnciphersAndDeciphers) {
   uint8_t key[32];
   for (int i = 0; i < 32; ++i) key[i] = static_cast<uint8_t>(i);
   uint8_t block[16];
@@ -34,7 +34,7 @@ TEST(aes256, published_example_enciphers_and_deciphers) {
   EXPECT_EQ(hex(context.encryption_key, 32), hex(key, 32));
 }
 
-TEST(aes256, key_setup_ends_at_the_last_round_key) {
+TEST(Aes256, KeySetupEndsAtTheLastRoundKey) {
   // The published key expansion example: words 56..59 are the last round key.
   uint8_t key[32];
   unhex("603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4", key);
@@ -47,7 +47,7 @@ TEST(aes256, key_setup_ends_at_the_last_round_key) {
   EXPECT_EQ(hex(block, 16), "f3eed1bdb5d2a03c064b5a7e3db181f8");
 }
 
-TEST(aes256, random_keys_and_blocks_round_trip_and_the_context_is_reusable) {
+TEST(Aes256, RandomKeysAndBlocksRoundTripAndTheContextIsReusable) {
   std::mt19937 random(7);
   for (int trial = 0; trial < 200; ++trial) {
     uint8_t key[32], plain[16], block[16];
@@ -67,7 +67,7 @@ TEST(aes256, random_keys_and_blocks_round_trip_and_the_context_is_reusable) {
   }
 }
 
-TEST(aes256, wipe_leaves_only_zero_bytes) {
+TEST(Aes256, WipeLeavesOnlyZeroBytes) {
   uint8_t key[32];
   for (int i = 0; i < 32; ++i) key[i] = static_cast<uint8_t>(0xa5 ^ i);
   aes256_context context;

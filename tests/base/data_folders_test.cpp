@@ -20,7 +20,7 @@ std::string joined(const char* a, const char* b) {
   return s;
 }
 
-TEST(path_join, turns_backslashes_into_slashes_and_reduces_runs) {
+TEST(PathJoin, TurnsBackslashesIntoSlashesAndReducesRuns) {
   struct {
     const char *a, *b, *want;
   } cases[] = {
@@ -35,7 +35,7 @@ TEST(path_join, turns_backslashes_into_slashes_and_reduces_runs) {
   EXPECT_EQ(path_join("x", nullptr), nullptr);
 }
 
-TEST(data_name_is_safe, refuses_names_that_leave_their_folder) {
+TEST(DataNameIsSafe, RefusesNamesThatLeaveTheirFolder) {
   struct {
     const char* name;
     int safe;
@@ -47,13 +47,13 @@ TEST(data_name_is_safe, refuses_names_that_leave_their_folder) {
   for (auto& c : cases) EXPECT_EQ(data_name_is_safe(c.name), c.safe) << c.name;
 }
 
-class search_dirs_test : public data_tree_test {};
+class SearchDirsTest : public data_tree_test {};
 
 std::string program_folder() {
   return std::filesystem::read_symlink("/proc/self/exe").parent_path().string() + "/";
 }
 
-TEST_F(search_dirs_test, user_folder_then_zv_home) {
+TEST_F(SearchDirsTest, UserFolderThenZvHome) {
   EXPECT_EQ(search_dir_count(), 2);
   EXPECT_EQ(std::string(search_dir(0)), user);
   EXPECT_EQ(std::string(search_dir(1)), data);
@@ -61,21 +61,21 @@ TEST_F(search_dirs_test, user_folder_then_zv_home) {
   EXPECT_EQ(search_dir(-1), nullptr);
 }
 
-TEST_F(search_dirs_test, zv_home_written_with_backslashes_gets_slashes_and_one_trailing_slash) {
+TEST_F(SearchDirsTest, ZvHomeWrittenWithBackslashesGetsSlashesAndOneTrailingSlash) {
   std::string written = root + "\\data\\";
   setenv("ZV_HOME", written.c_str(), 1);
   forget();
   EXPECT_EQ(std::string(search_dir(1)), root + "/data/");
 }
 
-TEST_F(search_dirs_test, zv_home_replaces_the_program_folder_even_without_data) {
+TEST_F(SearchDirsTest, ZvHomeReplacesTheProgramFolderEvenWithoutData) {
   setenv("ZV_HOME", (root + "/nothing-here").c_str(), 1);
   forget();
   ASSERT_EQ(search_dir_count(), 2);
   EXPECT_EQ(std::string(search_dir(1)), root + "/nothing-here/");
 }
 
-TEST_F(search_dirs_test, unset_or_empty_zv_home_means_the_program_folder) {
+TEST_F(SearchDirsTest, UnsetOrEmptyZvHomeMeansTheProgramFolder) {
   for (bool empty : {false, true}) {
     if (empty) setenv("ZV_HOME", "", 1);
     else unsetenv("ZV_HOME");
@@ -85,7 +85,7 @@ TEST_F(search_dirs_test, unset_or_empty_zv_home_means_the_program_folder) {
   }
 }
 
-TEST_F(search_dirs_test, user_folder_falls_back_to_home_then_is_missing) {
+TEST_F(SearchDirsTest, UserFolderFallsBackToHomeThenIsMissing) {
   std::string home = root + "/home";
   setenv("HOME", home.c_str(), 1);
   for (const char* xdg : {"", "relative/path"}) {
@@ -101,14 +101,14 @@ TEST_F(search_dirs_test, user_folder_falls_back_to_home_then_is_missing) {
   EXPECT_EQ(std::string(search_dir(0)), data);
 }
 
-TEST_F(search_dirs_test, make_path_directories_creates_each_folder_before_a_slash) {
+TEST_F(SearchDirsTest, MakePathDirectoriesCreatesEachFolderBeforeASlash) {
   std::string path = root + "/made//a/b/file";
   make_path_directories(path.c_str());
   EXPECT_TRUE(std::filesystem::is_directory(root + "/made/a/b"));
   EXPECT_FALSE(std::filesystem::exists(root + "/made/a/b/file"));
 }
 
-TEST_F(search_dirs_test, open_user_folder_creates_it_and_passes_it_as_one_argument) {
+TEST_F(SearchDirsTest, OpenUserFolderCreatesItAndPassesItAsOneArgument) {
   // A user folder whose name a shell would expand; the fake xdg-open records how many arguments it got and the first.
   std::string odd = root + "/my data $(touch " + root + "/expanded) `x` ;";
   setenv("XDG_DATA_HOME", odd.c_str(), 1);
@@ -127,7 +127,7 @@ TEST_F(search_dirs_test, open_user_folder_creates_it_and_passes_it_as_one_argume
   EXPECT_FALSE(std::filesystem::exists(root + "/expanded"));
 }
 
-class startup_check_test : public data_tree_test {
+class StartupCheckTest : public data_tree_test {
  protected:
   const char* saved_digest = marker_archive_digest;
   std::string expected;
@@ -149,7 +149,7 @@ class startup_check_test : public data_tree_test {
   }
 };
 
-TEST_F(startup_check_test, judges_a_large_marker_by_its_first_mib_only) {
+TEST_F(StartupCheckTest, JudgesALargeMarkerByItsFirstMibOnly) {
   std::string marker = varied_text(1048576 + 5000);
   expect_marker(marker);
   write_file(data + "zzzz.saf", marker);
@@ -162,7 +162,7 @@ TEST_F(startup_check_test, judges_a_large_marker_by_its_first_mib_only) {
   EXPECT_EQ(startup_data_check(), 0);
 }
 
-TEST_F(startup_check_test, accepts_the_marker_in_the_user_folder_and_refuses_other_contents) {
+TEST_F(StartupCheckTest, AcceptsTheMarkerInTheUserFolderAndRefusesOtherContents) {
   std::string marker = "small marker archive";
   expect_marker(marker);
   EXPECT_EQ(startup_data_check(), 0);  // none anywhere
@@ -176,7 +176,7 @@ TEST_F(startup_check_test, accepts_the_marker_in_the_user_folder_and_refuses_oth
   EXPECT_EQ(startup_data_check(), 0);
 }
 
-TEST_F(startup_check_test, names_the_log_in_the_user_folder_it_creates) {
+TEST_F(StartupCheckTest, NamesTheLogInTheUserFolderItCreates) {
   std::string log_path = user + "lastlog.txt";
   int status = run_in_child([&] {
     unsetenv("QUAV_LOGFILE");

@@ -15,7 +15,7 @@
 
 namespace {
 
-class file_index_test : public data_tree_test {
+class FileIndexTest : public data_tree_test {
  protected:
   const file_index_entry* find(const char* name) {
     EXPECT_EQ(file_index_build(), 1);
@@ -38,7 +38,7 @@ class file_index_test : public data_tree_test {
   }
 };
 
-TEST_F(file_index_test, loose_user_file_wins_over_an_archive_member) {
+TEST_F(FileIndexTest, LooseUserFileWinsOverAnArchiveMember) {
   write_file(user + "config", "mine");
   write_file(data + "base.saf", saf_bytes({{"config", "stock"}, {"other", "o"}}));
   const file_index_entry* e = find("config");
@@ -58,7 +58,7 @@ TEST_F(file_index_test, loose_user_file_wins_over_an_archive_member) {
   EXPECT_EQ(find("other")->offset, member->offset + 5);
 }
 
-TEST_F(file_index_test, archive_that_sorts_first_wins_and_a_refused_one_still_takes_a_number) {
+TEST_F(FileIndexTest, ArchiveThatSortsFirstWinsAndARefusedOneStillTakesANumber) {
   write_file(data + "a.saf", saf_bytes({{"x", "from a"}}));
   write_file(data + "b.saf", "1 y\n");  // no "-" line: refused
   write_file(data + "c.saf", saf_bytes({{"x", "from c"}, {"z", "zz"}}));
@@ -72,7 +72,7 @@ TEST_F(file_index_test, archive_that_sorts_first_wins_and_a_refused_one_still_ta
   EXPECT_EQ(std::string(find("b.saf")->path), data + "b.saf");
 }
 
-TEST_F(file_index_test, headers_that_refuse_the_archive_or_skip_a_member) {
+TEST_F(FileIndexTest, HeadersThatRefuseTheArchiveOrSkipAMember) {
   std::string body = "0123456789";
   struct {
     const char* label;
@@ -107,7 +107,7 @@ TEST_F(file_index_test, headers_that_refuse_the_archive_or_skip_a_member) {
   EXPECT_EQ(find("ok")->offset, static_cast<int64_t>(std::strlen("2 ../up\n2 /abs\n2 t/../x\n4 ok\n-\n")) + 6);
 }
 
-TEST_F(file_index_test, every_refused_archive_says_why_in_the_log) {
+TEST_F(FileIndexTest, EveryRefusedArchiveSaysWhyInTheLog) {
   std::string body = "0123456789";
   struct {
     const char* label;
@@ -145,7 +145,7 @@ TEST_F(file_index_test, every_refused_archive_says_why_in_the_log) {
   }
 }
 
-TEST_F(file_index_test, case_is_ignored_and_an_exact_spelling_comes_first) {
+TEST_F(FileIndexTest, CaseIsIgnoredAndAnExactSpellingComesFirst) {
   write_file(data + "Tracks/Mud/Desc", "1");
   write_file(data + "readme", "lower");
   write_file(data + "Readme", "capital");
@@ -162,7 +162,7 @@ TEST_F(file_index_test, case_is_ignored_and_an_exact_spelling_comes_first) {
   EXPECT_EQ(list, (std::vector<std::string>{"Readme", "Tracks/Mud/Desc"}));
 }
 
-TEST_F(file_index_test, lookups_at_the_edges_of_the_table) {
+TEST_F(FileIndexTest, LookupsAtTheEdgesOfTheTable) {
   EXPECT_EQ(find("anything"), nullptr);  // empty index
   EXPECT_EQ(names().size(), 0u);
   forget();
@@ -175,7 +175,7 @@ TEST_F(file_index_test, lookups_at_the_edges_of_the_table) {
   EXPECT_STREQ(find("d")->name, "d");
 }
 
-TEST_F(file_index_test, only_regular_files_and_link_loops_end) {
+TEST_F(FileIndexTest, OnlyRegularFilesAndLinkLoopsEnd) {
   write_file(data + "sub/file", "f");
   std::filesystem::create_directory_symlink(data, data + "sub/up");      // back to the top
   std::filesystem::create_directory_symlink(data + "sub", data + "sub/self");

@@ -21,7 +21,7 @@ const corpus_target targets[] = {
     {"scram_file", fuzz_scram_file},
 };
 
-TEST(fuzz_corpus, every_seed_runs_through_its_reader) {
+TEST(FuzzCorpus, EverySeedRunsThroughItsReader) {
   for (const corpus_target& t : targets) replay_fuzz_corpus(t.corpus, t.run);
 }
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-class gzip_member_test : public data_tree_test {
+class GzipMemberTest : public data_tree_test {
  protected:
   stream* open_bytes(const std::string& bytes) {
     write_file(root + "/f.gz", bytes);
@@ -31,7 +31,7 @@ class gzip_member_test : public data_tree_test {
   }
 };
 
-TEST_F(gzip_member_test, reads_in_any_piece_size_across_window_refills) {
+TEST_F(GzipMemberTest, ReadsInAnyPieceSizeAcrossWindowRefills) {
   std::string text = varied_text(200000);
   std::string packed = gzip_bytes(text);
   ASSERT_GT(packed.size(), 16384u * 2);  // several input refills too
@@ -59,7 +59,7 @@ TEST_F(gzip_member_test, reads_in_any_piece_size_across_window_refills) {
   file_close(s);
 }
 
-TEST_F(gzip_member_test, header_forms_that_open) {
+TEST_F(GzipMemberTest, HeaderFormsThatOpen) {
   gzip_options with_name, with_comment, with_both, with_extra, with_crc, with_all;
   with_name.name = "track.hf";
   with_comment.comment = "made by the editor";
@@ -85,7 +85,7 @@ TEST_F(gzip_member_test, header_forms_that_open) {
   file_close(s);
 }
 
-TEST_F(gzip_member_test, headers_that_refuse_the_open) {
+TEST_F(GzipMemberTest, HeadersThatRefuseTheOpen) {
   std::string good = gzip_bytes("data");
   auto with = [&](size_t at, char byte) {
     std::string b = good;
@@ -113,7 +113,7 @@ TEST_F(gzip_member_test, headers_that_refuse_the_open) {
   for (auto& c : cases) EXPECT_EQ(open_bytes(c.bytes), nullptr) << c.label;
 }
 
-TEST_F(gzip_member_test, first_member_only_and_empty_members) {
+TEST_F(GzipMemberTest, FirstMemberOnlyAndEmptyMembers) {
   stream* s = open_bytes(gzip_bytes("first member\n") + gzip_bytes("second member\n"));
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(drain(s, 100), "first member\n");
@@ -126,7 +126,7 @@ TEST_F(gzip_member_test, first_member_only_and_empty_members) {
   file_close(s);
 }
 
-TEST_F(gzip_member_test, archive_member_takes_no_bytes_beyond_its_size) {
+TEST_F(GzipMemberTest, ArchiveMemberTakesNoBytesBeyondItsSize) {
   std::string text = varied_text(60000);
   std::string packed = gzip_bytes(text);
   write_file(data + "a.saf", saf_bytes({{"big.gz", packed}, {"after", "the next member"}}));
@@ -149,7 +149,7 @@ TEST_F(gzip_member_test, archive_member_takes_no_bytes_beyond_its_size) {
   file_close(s);
 }
 
-TEST_F(gzip_member_test, damaged_or_cut_data_ends_with_an_error) {
+TEST_F(GzipMemberTest, DamagedOrCutDataEndsWithAnError) {
   std::string text = varied_text(30000);
   std::string good = gzip_bytes(text);
   size_t n = good.size();

@@ -22,9 +22,9 @@ std::string read_all(const char* name) {
   return out;
 }
 
-class saf_pack_test : public data_tree_test {};
+class SafPackTest : public data_tree_test {};
 
-TEST_F(saf_pack_test, packed_folder_reads_back_member_by_member) {
+TEST_F(SafPackTest, PackedFolderReadsBackMemberByMember) {
   std::string source = root + "/source/";
   write_file(source + "tracks/mud/desc", "Mud track\n");
   write_file(source + "tracks/mud/terrain.hf.gz", gzip_bytes(varied_text(20000)));
@@ -41,7 +41,7 @@ TEST_F(saf_pack_test, packed_folder_reads_back_member_by_member) {
                                               "tracks/mud/terrain.hf.gz"}));
 }
 
-TEST_F(saf_pack_test, named_members_keep_their_order_and_bad_names_write_nothing) {
+TEST_F(SafPackTest, NamedMembersKeepTheirOrderAndBadNamesWriteNothing) {
   std::string source = root + "/source/";
   write_file(source + "b", "bee");
   write_file(source + "a", "ay");

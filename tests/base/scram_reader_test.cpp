@@ -52,7 +52,7 @@ std::string decipher(std::string bytes, uint32_t piece = 4096) {
   return out;
 }
 
-TEST(scram_reader, packed_data_reads_back_at_every_length_and_piece_size) {
+TEST(ScramReader, PackedDataReadsBackAtEveryLengthAndPieceSize) {
   for (size_t length : {0, 1, 15, 16, 17, 31, 32, 33, 1000, 70000}) {
     std::string data = varied_text(length);
     std::string packed = scram_bytes(data);
@@ -66,14 +66,14 @@ TEST(scram_reader, packed_data_reads_back_at_every_length_and_piece_size) {
   }
 }
 
-TEST(scram_reader, packing_is_deterministic_and_depends_on_key_and_content) {
+TEST(ScramReader, PackingIsDeterministicAndDependsOnKeyAndContent) {
   std::string a = scram_bytes("same words");
   EXPECT_EQ(scram_bytes("same words"), a);
   EXPECT_NE(scram_bytes("same word!").substr(16), a.substr(16));
   EXPECT_NE(scram_bytes("same words", other_key).substr(16), a.substr(16));
 }
 
-TEST(scram_reader, bad_headers_and_short_files_are_refused) {
+TEST(ScramReader, BadHeadersAndShortFilesAreRefused) {
   std::string data = varied_text(100);  // 7 blocks, the last one filled up with 12 zero bytes
   std::string good = scram_bytes(data);
   auto changed = [&](size_t at, char value) {
@@ -106,7 +106,7 @@ TEST(scram_reader, bad_headers_and_short_files_are_refused) {
   EXPECT_EQ(decipher(good + "trailing bytes of the next member"), data);
 }
 
-TEST(scram_reader, damaged_last_block_ends_the_data_before_it) {
+TEST(ScramReader, DamagedLastBlockEndsTheDataBeforeIt) {
   std::string data = varied_text(100);
   std::string packed = scram_bytes(data);
   packed[packed.size() - 3] ^= 0x10;  // deciphers to garbage, so its zero filling no longer checks out
@@ -114,7 +114,7 @@ TEST(scram_reader, damaged_last_block_ends_the_data_before_it) {
   EXPECT_EQ(decipher(packed), data.substr(0, 96));
 }
 
-TEST(scram_reader, key_setting_chooses_the_key_for_readers_opened_later) {
+TEST(ScramReader, KeySettingChoosesTheKeyForReadersOpenedLater) {
   uint8_t built_in[32], other[32];
   scram_get_key(built_in);
   uint8_t parsed[32];
@@ -131,7 +131,7 @@ TEST(scram_reader, key_setting_chooses_the_key_for_readers_opened_later) {
   EXPECT_EQ(decipher(packed), "<refused>");
 }
 
-class scram_stream_test : public data_tree_test {};
+class ScramStreamTest : public data_tree_test {};
 
 // Everything a stream delivers, byte by byte, or "<null>" when the open fails.
 std::string read_all(const char* name) {
@@ -143,7 +143,7 @@ std::string read_all(const char* name) {
   return out;
 }
 
-TEST_F(scram_stream_test, enciphered_files_and_members_open_through_their_fallbacks) {
+TEST_F(ScramStreamTest, EncipheredFilesAndMembersOpenThroughTheirFallbacks) {
   std::string text = varied_text(30000);
   std::string scram = scram_bytes(text);
   std::string gz_scram = scram_bytes(gzip_bytes(text));

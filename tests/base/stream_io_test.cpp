@@ -8,7 +8,7 @@
 
 namespace {
 
-class stream_io_test : public data_tree_test {
+class StreamIoTest : public data_tree_test {
  protected:
   std::string member_a = std::string(100, 'a');
   // Opens member "a" (100 bytes) of an archive in which "b" follows it.
@@ -22,7 +22,7 @@ class stream_io_test : public data_tree_test {
   }
 };
 
-TEST_F(stream_io_test, getc_stays_at_the_end) {
+TEST_F(StreamIoTest, GetcStaysAtTheEnd) {
   stream* s = open_text("ab");
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(stream_getc(s), 'a');
@@ -32,7 +32,7 @@ TEST_F(stream_io_test, getc_stays_at_the_end) {
   file_close(s);
 }
 
-TEST_F(stream_io_test, gets_returns_lines_pieces_and_then_null) {
+TEST_F(StreamIoTest, GetsReturnsLinesPiecesAndThenNull) {
   stream* s = open_text("first\n\nabcdefghij\xff" "last");
   ASSERT_NE(s, nullptr);
   char line[8] = "unset";
@@ -48,7 +48,7 @@ TEST_F(stream_io_test, gets_returns_lines_pieces_and_then_null) {
   file_close(s);
 }
 
-TEST_F(stream_io_test, read_after_peek_delivers_the_looked_at_byte) {
+TEST_F(StreamIoTest, ReadAfterPeekDeliversTheLookedAtByte) {
   stream* s = open_text("xyz");
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(stream_peekc(s), 'x');
@@ -63,7 +63,7 @@ TEST_F(stream_io_test, read_after_peek_delivers_the_looked_at_byte) {
   file_close(s);
 }
 
-TEST_F(stream_io_test, archive_member_ends_at_its_size) {
+TEST_F(StreamIoTest, ArchiveMemberEndsAtItsSize) {
   stream* s = open_member();
   ASSERT_NE(s, nullptr);
   char buffer[150];
@@ -78,7 +78,7 @@ TEST_F(stream_io_test, archive_member_ends_at_its_size) {
   file_close(s);
 }
 
-TEST_F(stream_io_test, seek_within_a_member) {
+TEST_F(StreamIoTest, SeekWithinAMember) {
   stream* s = open_member();
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(stream_seek(s, 100), 0);
@@ -94,7 +94,7 @@ TEST_F(stream_io_test, seek_within_a_member) {
   file_close(s);
 }
 
-TEST_F(stream_io_test, seek_refuses_compressed_streams) {
+TEST_F(StreamIoTest, SeekRefusesCompressedStreams) {
   write_file(data + "z.gz", gzip_bytes("compressed text"));
   stream* s = file_open("@z", "rb");
   ASSERT_NE(s, nullptr);
@@ -104,7 +104,7 @@ TEST_F(stream_io_test, seek_refuses_compressed_streams) {
   file_close(s);
 }
 
-TEST_F(stream_io_test, writes_reach_the_file) {
+TEST_F(StreamIoTest, WritesReachTheFile) {
   std::string path = root + "/w";
   stream* s = file_open(path.c_str(), "wb");
   ASSERT_NE(s, nullptr);

@@ -41,9 +41,9 @@ int open_descriptors() {
   return n;
 }
 
-class stream_open_test : public data_tree_test {};
+class StreamOpenTest : public data_tree_test {};
 
-TEST_F(stream_open_test, plain_path_fallbacks) {
+TEST_F(StreamOpenTest, PlainPathFallbacks) {
   struct {
     const char* label;
     bool plain, gz;
@@ -69,7 +69,7 @@ TEST_F(stream_open_test, plain_path_fallbacks) {
   }
 }
 
-TEST_F(stream_open_test, data_name_fallbacks_and_archive_priority) {
+TEST_F(StreamOpenTest, DataNameFallbacksAndArchivePriority) {
   struct file {
     std::string path, bytes;
   };
@@ -105,7 +105,7 @@ TEST_F(stream_open_test, data_name_fallbacks_and_archive_priority) {
   EXPECT_EQ(read_all("@tracks/x"), "caps");
 }
 
-TEST_F(stream_open_test, plain_paths_are_never_looked_up_in_the_index) {
+TEST_F(StreamOpenTest, PlainPathsAreNeverLookedUpInTheIndex) {
   write_file(data + "a.saf", saf_bytes({{"x", "member"}}));
   ASSERT_EQ(chdir(data.c_str()), 0);
   EXPECT_EQ(read_all("x"), "<null>");
@@ -113,7 +113,7 @@ TEST_F(stream_open_test, plain_paths_are_never_looked_up_in_the_index) {
   ASSERT_EQ(chdir(root.c_str()), 0);
 }
 
-TEST_F(stream_open_test, names_leaving_the_folders_are_refused) {
+TEST_F(StreamOpenTest, NamesLeavingTheFoldersAreRefused) {
   write_file(root + "/secret", "s");
   write_file(data + "tracks/a", "a");
   for (const char* name : {"@../secret", "@tracks/../../secret", "@..\\secret", "@/etc/hostname", "@\\etc\\hostname"}) {
@@ -125,7 +125,7 @@ TEST_F(stream_open_test, names_leaving_the_folders_are_refused) {
   EXPECT_FALSE(std::filesystem::exists(root + "/stolen"));
 }
 
-TEST_F(stream_open_test, writing_a_data_name_creates_the_user_folder) {
+TEST_F(StreamOpenTest, WritingADataNameCreatesTheUserFolder) {
   ASSERT_FALSE(std::filesystem::exists(user));
   stream* s = file_open("@setups/mx/first", "wb");
   ASSERT_NE(s, nullptr);
@@ -135,7 +135,7 @@ TEST_F(stream_open_test, writing_a_data_name_creates_the_user_folder) {
   EXPECT_EQ(read_all("@setups/mx/first"), "gear 3\n");
 }
 
-TEST_F(stream_open_test, odd_files_and_uncreatable_folders_are_refused_without_blocking) {
+TEST_F(StreamOpenTest, OddFilesAndUncreatableFoldersAreRefusedWithoutBlocking) {
   write_file(root + "/plain", "p");
   ASSERT_EQ(mkfifo((root + "/pipe").c_str(), 0600), 0);
   std::filesystem::create_directories(root + "/folder");
@@ -152,7 +152,7 @@ TEST_F(stream_open_test, odd_files_and_uncreatable_folders_are_refused_without_b
   EXPECT_EQ(open_descriptors(), before);
 }
 
-TEST_F(stream_open_test, replacing_write_takes_effect_at_close) {
+TEST_F(StreamOpenTest, ReplacingWriteTakesEffectAtClose) {
   std::string path = root + "/results.txt";
   write_file(path, "old results");
   stream* s = file_open(path.c_str(), "wb");
@@ -165,7 +165,7 @@ TEST_F(stream_open_test, replacing_write_takes_effect_at_close) {
   EXPECT_EQ(listing(root), (std::vector<std::string>{"data", "results.txt"}));  // no temporary left behind
 }
 
-TEST_F(stream_open_test, failed_write_keeps_the_old_file) {
+TEST_F(StreamOpenTest, FailedWriteKeepsTheOldFile) {
   std::string path = root + "/config";
   write_file(path, "the good config");
   int status = run_in_child([&] {
@@ -183,7 +183,7 @@ TEST_F(stream_open_test, failed_write_keeps_the_old_file) {
   EXPECT_EQ(listing(root), (std::vector<std::string>{"config", "data"}));
 }
 
-TEST_F(stream_open_test, numbered_backup_takes_the_first_free_number) {
+TEST_F(StreamOpenTest, NumberedBackupTakesTheFirstFreeNumber) {
   std::string path = root + "/demo";
   write_file(path, "current");
   write_file(path + ".~1~", "one");
@@ -202,7 +202,7 @@ TEST_F(stream_open_test, numbered_backup_takes_the_first_free_number) {
   EXPECT_FALSE(std::filesystem::exists(root + "/fresh.~1~"));
 }
 
-TEST_F(stream_open_test, appending_and_updating_write_in_place) {
+TEST_F(StreamOpenTest, AppendingAndUpdatingWriteInPlace) {
   std::string path = root + "/log";
   write_file(path, "one\n");
   stream* s = file_open(path.c_str(), "ab");
@@ -212,7 +212,7 @@ TEST_F(stream_open_test, appending_and_updating_write_in_place) {
   EXPECT_EQ(read_whole_file(path), "one\ntwo\n");
 }
 
-TEST_F(stream_open_test, recording_writes_in_place_and_keeps_its_flushes_when_the_game_dies) {
+TEST_F(StreamOpenTest, RecordingWritesInPlaceAndKeepsItsFlushesWhenTheGameDies) {
   std::string path = root + "/ride.demo";
   write_file(path, "an older recording, longer than the new one");
   int status = run_in_child([&] {
@@ -240,7 +240,7 @@ TEST_F(stream_open_test, recording_writes_in_place_and_keeps_its_flushes_when_th
   EXPECT_EQ(file_open_recording(root.c_str()), nullptr);
 }
 
-TEST_F(stream_open_test, rename_of_data_names_works_in_the_user_folder) {
+TEST_F(StreamOpenTest, RenameOfDataNamesWorksInTheUserFolder) {
   write_file(user + "demos/a.zvdemo", "demo");
   EXPECT_EQ(file_rename("@demos/a.zvdemo", "@demos/b.zvdemo"), 1);
   EXPECT_EQ(read_whole_file(user + "demos/b.zvdemo"), "demo");

@@ -40,7 +40,7 @@ struct memory_stream {
 
 constexpr int32_t UNSET = -777;
 
-TEST(stream_scanf, integer_conversions) {
+TEST(StreamScanf, IntegerConversions) {
   struct {
     const char* format;
     const char* input;
@@ -106,7 +106,7 @@ TEST(stream_scanf, integer_conversions) {
   }
 }
 
-TEST(stream_scanf, size_letters_store_32_bits_for_integers_and_16_for_h) {
+TEST(StreamScanf, SizeLettersStore32BitsForIntegersAnd16ForH) {
   for (const char* format : {"%ld", "%lld", "%Ld", "%qd", "%lli", "%llx", "%lln"}) {
     memory_stream m(std::strcmp(format, "%lln") == 0 ? "" : "-1");
     uint64_t slot = 0x1111111111111111ull;
@@ -121,7 +121,7 @@ TEST(stream_scanf, size_letters_store_32_bits_for_integers_and_16_for_h) {
   EXPECT_EQ(b, 0x2222fffeu);
 }
 
-TEST(stream_scanf, float_conversions) {
+TEST(StreamScanf, FloatConversions) {
   const float inf = std::numeric_limits<float>::infinity();
   const float unset = -777.0f;
   struct {
@@ -168,7 +168,7 @@ TEST(stream_scanf, float_conversions) {
   }
 }
 
-TEST(stream_scanf, ordinary_numbers_match_the_c_library_and_l_and_L_widen) {
+TEST(StreamScanf, OrdinaryNumbersMatchTheCLibraryAndLAndLWiden) {
   for (const char* text : {"0.1", "3.14159", "-123.456", "7.25e-3", "6.02214076e23", "0.000001", "1048576.5",
                            "9.81", "340282346638528859811704183484516925440", "1.17549435e-38"}) {
     memory_stream m(text);
@@ -190,7 +190,7 @@ TEST(stream_scanf, ordinary_numbers_match_the_c_library_and_l_and_L_widen) {
   EXPECT_EQ(two, 2.0L);
 }
 
-TEST(stream_scanf, byte_conversions) {
+TEST(StreamScanf, ByteConversions) {
   struct {
     const char* format;
     const char* input;
@@ -235,7 +235,7 @@ TEST(stream_scanf, byte_conversions) {
   }
 }
 
-TEST(stream_scanf, n_counts_bytes_since_the_call_including_a_byte_pushed_back_before) {
+TEST(StreamScanf, NCountsBytesSinceTheCallIncludingABytePushedBackBefore) {
   memory_stream m("  # a comment\nnext");
   int32_t n = UNSET;
   EXPECT_EQ(stream_scanf(m.s, " #%*[^\n]%n", &n), 0);
@@ -250,7 +250,7 @@ TEST(stream_scanf, n_counts_bytes_since_the_call_including_a_byte_pushed_back_be
   EXPECT_EQ(half, 2);
 }
 
-TEST(stream_scanf, scan_int_and_comment_skipping) {
+TEST(StreamScanf, ScanIntAndCommentSkipping) {
   memory_stream m("\n  # first\n#\n\t# second\n 42 # tail\n-7 x");
   stream_skip_comments(m.s);
   EXPECT_EQ(stream_scan_int(m.s), 42);
@@ -271,7 +271,7 @@ TEST(stream_scanf, scan_int_and_comment_skipping) {
   EXPECT_EQ(stream_scan_int(empty.s), INT32_MIN);
 }
 
-TEST(stream_scanf, reads_a_gzip_stream_across_its_window_refills) {
+TEST(StreamScanf, ReadsAGzipStreamAcrossItsWindowRefills) {
   std::string text;
   int64_t expected = 0;
   for (int i = 0; i < 20000; ++i) {

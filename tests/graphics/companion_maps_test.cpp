@@ -10,21 +10,21 @@ namespace {
 
 const std::string tiny_ppm = std::string("P6\n1 1\n255\n") + std::string("\x80\x80\xff", 3);
 
-class companion_maps_test : public model_files_test {
+class CompanionMapsTest : public ModelFilesTest {
  protected:
   static void SetUpTestSuite() { gl_test_window_open(); }
   static void TearDownTestSuite() { gl_test_window_close(); }
   void SetUp() override {
-    model_files_test::SetUp();
+    ModelFilesTest::SetUp();
     ASSERT_NE(gl_test_window(), nullptr);
   }
   void TearDown() override {
     shaders_in_use = 0;
-    model_files_test::TearDown();
+    ModelFilesTest::TearDown();
   }
 };
 
-TEST_F(companion_maps_test, the_first_name_wins_then_the_fallback_and_none_without_programs) {
+TEST_F(CompanionMapsTest, TheFirstNameWinsThenTheFallbackAndNoneWithoutPrograms) {
   put("skins/red_norm.ppm", tiny_ppm);
   put("bikes/frame_norm.ppm", tiny_ppm);
   put("bikes/frame_spec.ppm", tiny_ppm);

@@ -12,7 +12,7 @@
 
 namespace {
 
-class font_test : public data_folder_test {
+class FontTest : public data_folder_test {
  protected:
   static void SetUpTestSuite() { gl_test_window_open(); }
   static void TearDownTestSuite() { gl_test_window_close(); }
@@ -45,7 +45,7 @@ void expect_rect(const font_record& f, char c, rect want) {
   EXPECT_FLOAT_EQ(got[3], want.b) << c;
 }
 
-TEST_F(font_test, CellsFromKeyPixels) {
+TEST_F(FontTest, CellsFromKeyPixels) {
   font_record f;
   build(&f, two_row_font(), "AB-DEF");
   const float W = 13, H = 9;
@@ -78,7 +78,7 @@ TEST_F(font_test, CellsFromKeyPixels) {
   std::free(f.pixels);
 }
 
-TEST_F(font_test, TopLineWithoutKeysStartsInTheSecondRow) {
+TEST_F(FontTest, TopLineWithoutKeysStartsInTheSecondRow) {
   font_picture p(4, 4);
   p.ink(0, 0, 4, 4);
   p.set(0, 0, FONT_KEY);
@@ -109,7 +109,7 @@ TEST_F(font_test, TopLineWithoutKeysStartsInTheSecondRow) {
   EXPECT_FLOAT_EQ(advance(f, 'A'), 2.0f / 3.0f);
 }
 
-TEST_F(font_test, TextWidth) {
+TEST_F(FontTest, TextWidth) {
   build(&font_main, two_row_font(), "AB-DE");  // advances A 0.8, B 0.6, - and space 1.0
   struct Case {
     const char* text;
@@ -132,7 +132,7 @@ TEST_F(font_test, TextWidth) {
   for (const Case& c : cases) EXPECT_FLOAT_EQ(text_width(c.text), c.width) << c.text;
 }
 
-TEST_F(font_test, FontsLoadFromTheDataFolder) {
+TEST_F(FontTest, FontsLoadFromTheDataFolder) {
   ASSERT_NE(gl_test_window(), nullptr);
   put("font.png", two_row_font().png());
   const uint8_t black[4] = {0, 0, 0, 255};
@@ -160,7 +160,7 @@ byte_vector at(const byte_vector& b, int w, int x, int y) {
   return byte_vector(b.begin() + (y * w + x) * 4, b.begin() + (y * w + x) * 4 + 4);
 }
 
-TEST_F(font_test, SoftwareDigits) {
+TEST_F(FontTest, SoftwareDigits) {
   const uint8_t black[4] = {0, 0, 0, 255};
   build(&font_numbers, digit_font(3, black), "0123456789");
 
@@ -200,7 +200,7 @@ TEST_F(font_test, SoftwareDigits) {
   EXPECT_EQ(at(b, 8, 3, 2), (byte_vector{255, 255, 255, 0}));  // key pixel of "2" at x = 3
 }
 
-TEST_F(font_test, NumberPlateTexture) {
+TEST_F(FontTest, NumberPlateTexture) {
   ASSERT_NE(gl_test_window(), nullptr);
   const uint8_t black[4] = {0, 0, 0, 255};
   build(&font_numbers, digit_font(3, black), "0123456789");

@@ -19,7 +19,7 @@ const corpus_target targets[] = {
     {"info_file", fuzz_info_file},
 };
 
-TEST(image_fuzz_corpus, every_seed_runs_through_its_reader) {
+TEST(ImageFuzzCorpus, EverySeedRunsThroughItsReader) {
   for (const corpus_target& t : targets) replay_fuzz_corpus(t.corpus, t.run);
 }
 

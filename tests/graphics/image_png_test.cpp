@@ -53,9 +53,9 @@ std::string newest_message() {
   return console_ring.lines[(console_ring.next_line + CONSOLE_RING_LINES - 1) % CONSOLE_RING_LINES];
 }
 
-class png_test : public data_folder_test {};
+class PngTest : public data_folder_test {};
 
-TEST_F(png_test, ColourTypesAndTransparency) {
+TEST_F(PngTest, ColourTypesAndTransparency) {
   png_spec palette;
   palette.width = 3;
   palette.colour_type = PNG_COLOR_TYPE_PALETTE;
@@ -119,7 +119,7 @@ TEST_F(png_test, ColourTypesAndTransparency) {
   }
 }
 
-TEST_F(png_test, Grey16ReadingAndWriting) {
+TEST_F(PngTest, Grey16ReadingAndWriting) {
   png_spec grey8;
   grey8.width = 3;
   grey8.colour_type = PNG_COLOR_TYPE_GRAY;
@@ -171,7 +171,7 @@ TEST_F(png_test, Grey16ReadingAndWriting) {
   EXPECT_EQ(png_write_grey16(path("plain_file/heights.png").c_str(), samples.data(), 5, 3), 0);
 }
 
-TEST_F(png_test, RgbWritingTakesTheBottomRowFirst) {
+TEST_F(PngTest, RgbWritingTakesTheBottomRowFirst) {
   const byte_vector bottom_first = {1, 2, 3, 4, 5, 6, 70, 80, 90, 100, 110, 120};  // 2 x 2
   const std::string out = path("shot.png");
   ASSERT_EQ(png_write_rgb(out.c_str(), bottom_first.data(), 2, 2), 1);
@@ -192,7 +192,7 @@ TEST_F(png_test, RgbWritingTakesTheBottomRowFirst) {
   EXPECT_EQ(png_write_rgb(wide_out.c_str(), row.data(), 0, 1), 0);
 }
 
-TEST_F(png_test, InformationStringAndMaxAlphaLevels) {
+TEST_F(PngTest, InformationStringAndMaxAlphaLevels) {
   png_spec spec;
   spec.width = 2;
   spec.colour_type = PNG_COLOR_TYPE_RGBA;
@@ -217,7 +217,7 @@ TEST_F(png_test, InformationStringAndMaxAlphaLevels) {
   EXPECT_EQ(byte_vector(r.chain.begin() + 8, r.chain.end()), (byte_vector{255, 0, 0, 127}));
 }
 
-TEST_F(png_test, CustomMipLevelsComeFromTheBottomThird) {
+TEST_F(PngTest, CustomMipLevelsComeFromTheBottomThird) {
   // Every pixel holds its own position, so each copied level shows where it was taken from.
   auto positions = [](int w, int h) {
     byte_vector p;
@@ -264,14 +264,14 @@ TEST_F(png_test, CustomMipLevelsComeFromTheBottomThird) {
   EXPECT_EQ(r.chain, (byte_vector{0, 0, 7, 0, 1, 7, 0, 2, 7, 0, 3, 7, 0, 4, 7, 0, 5, 7, 0, 0, 0}));
 }
 
-TEST_F(png_test, FoundThroughTheGzipLayerOfAnArchive) {
+TEST_F(PngTest, FoundThroughTheGzipLayerOfAnArchive) {
   put("pack.saf", saf_of("arch/only.png.gz", gzip_of(rgb_png(1, 1, {9, 8, 7}))));
   png_read r = read_png("@arch/only.png");
   ASSERT_EQ(r.ok, 1);
   EXPECT_EQ(r.level0, (byte_vector{9, 8, 7}));
 }
 
-TEST_F(png_test, RgbaLoaderAndItsFallback) {
+TEST_F(PngTest, RgbaLoaderAndItsFallback) {
   put("l/rgb.png", rgb_png(2, 1, {10, 20, 30, 50, 60, 70}));
   put("l/q7", std::string("Q7 1 1\n") + "\x05\x06\x07\x08");
   put("l/q6", std::string("Q6 1 1\n") + "\x05\x06\x07");
@@ -297,7 +297,7 @@ TEST_F(png_test, RgbaLoaderAndItsFallback) {
   }
 }
 
-TEST_F(png_test, DamagedAndRefusedFiles) {
+TEST_F(PngTest, DamagedAndRefusedFiles) {
   const std::string good = rgb_png(4, 4, byte_vector(48, 100));
   png_spec wide;
   wide.width = 20000;

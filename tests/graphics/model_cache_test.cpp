@@ -13,7 +13,7 @@ std::string tagged_model(float red) {
   return "QM1\n1 1 " + std::to_string(red) + " 1 1 3 1\n0 0 0 0 0 1 0 0\n1 0 0 0 0 1 1 0\n0 1 0 0 0 1 0 1\n0 1 2\n";
 }
 
-TEST_F(model_files_test, a_model_is_read_once_and_found_again_by_name_in_any_case) {
+TEST_F(ModelFilesTest, AModelIsReadOnceAndFoundAgainByNameInAnyCase) {
   put("bikes/frame.qm", tagged_model(0.5f));
   model_record* first = model_load("@bikes/frame.qm");
   ASSERT_NE(first, nullptr);
@@ -27,7 +27,7 @@ TEST_F(model_files_test, a_model_is_read_once_and_found_again_by_name_in_any_cas
   EXPECT_EQ(model_cache.count, 1);
 }
 
-TEST_F(model_files_test, release_frees_models_of_older_generations_and_keeps_start_up_and_current_ones) {
+TEST_F(ModelFilesTest, ReleaseFreesModelsOfOlderGenerationsAndKeepsStartUpAndCurrentOnes) {
   put("a.qm", tagged_model(0.1f));
   put("b.qm", tagged_model(0.2f));
   put("c.qm", tagged_model(0.3f));
@@ -53,7 +53,7 @@ TEST_F(model_files_test, release_frees_models_of_older_generations_and_keeps_sta
   EXPECT_EQ(model_cache.count, 0);
 }
 
-TEST_F(model_files_test, lod_files_hang_off_the_model_by_distance_whatever_the_index_order) {
+TEST_F(ModelFilesTest, LodFilesHangOffTheModelByDistanceWhateverTheIndexOrder) {
   put("m/frame.qm", tagged_model(0.0f));
   put("m/frame_lod3.qm.gz", gzip_of(tagged_model(3.0f)));
   put("m/frame_lod1.qm", tagged_model(1.0f));
@@ -76,7 +76,7 @@ TEST_F(model_files_test, lod_files_hang_off_the_model_by_distance_whatever_the_i
   EXPECT_EQ(model_cache.count, 1);
 }
 
-TEST(model_lod, insertion_keeps_ascending_distance_and_puts_a_tie_first) {
+TEST(ModelLod, InsertionKeepsAscendingDistanceAndPutsATieFirst) {
   mesh_part model = {}, a = {}, b = {}, c = {}, d = {};
   a.lod_distance = 8;
   b.lod_distance = 2;
@@ -90,7 +90,7 @@ TEST(model_lod, insertion_keeps_ascending_distance_and_puts_a_tie_first) {
   EXPECT_EQ(a.next_lod, nullptr);
 }
 
-TEST(model_lod, the_level_drawn_depends_on_the_camera_distance_scale_and_bias) {
+TEST(ModelLod, TheLevelDrawnDependsOnTheCameraDistanceScaleAndBias) {
   mesh_part model = {}, l2 = {}, l4 = {}, l8 = {};
   l2.lod_distance = 2;
   l4.lod_distance = 4;

@@ -112,12 +112,12 @@ struct pose {
   }
 };
 
-class model_draw_test : public model_files_test {
+class ModelDrawTest : public ModelFilesTest {
  protected:
   static void SetUpTestSuite() { gl_test_window_open(); }
   static void TearDownTestSuite() { gl_test_window_close(); }
   void SetUp() override {
-    model_files_test::SetUp();
+    ModelFilesTest::SetUp();
     ASSERT_NE(gl_test_window(), nullptr);
     shaders_delete_all();
     shaders_in_use = 1;
@@ -134,7 +134,7 @@ class model_draw_test : public model_files_test {
     shaders_delete_all();
     shaders_in_use = 0;
     no_vertex_arrays = 0;
-    model_files_test::TearDown();
+    ModelFilesTest::TearDown();
   }
 
   // Reads the model with the programs on or off (display lists differ) and draws it lit, returning the image.
@@ -181,7 +181,7 @@ int lit_pixels(const std::vector<uint8_t>& image) {
   return n;
 }
 
-TEST_F(model_draw_test, the_program_path_and_the_fixed_function_draw_the_same_lit_model) {
+TEST_F(ModelDrawTest, TheProgramPathAndTheFixedFunctionDrawTheSameLitModel) {
   for (bool bones : {false, true}) {
     std::vector<uint8_t> fixed = draw_cube(bones, false);
     std::vector<uint8_t> programs = draw_cube(bones, true);
@@ -206,7 +206,7 @@ TEST_F(model_draw_test, the_program_path_and_the_fixed_function_draw_the_same_li
   }
 }
 
-TEST_F(model_draw_test, the_lit_pass_sets_each_material_and_stops_at_the_first_reflective_part) {
+TEST_F(ModelDrawTest, TheLitPassSetsEachMaterialAndStopsAtTheFirstReflectivePart) {
   const char* triangle = "0 0 0 0 0 1 0 0\n1 0 0 0 0 1 1 0\n0 1 0 0 0 1 0 1\n";
   put("parts.qm", std::string("QM1\n0 1 0.5 0.25 0.125 3 1\n") + triangle + "0 1 2\n-1 0.5 1 1 1 3 2\n" + triangle +
                       "0 1 2\n0 1 2\n64 1 1 1 1 3 1\n" + triangle + "0 1 2\n");
@@ -249,7 +249,7 @@ TEST_F(model_draw_test, the_lit_pass_sets_each_material_and_stops_at_the_first_r
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-TEST_F(model_draw_test, a_self_lit_part_glows_in_its_colour_and_puts_the_scene_ambient_back) {
+TEST_F(ModelDrawTest, ASelfLitPartGlowsInItsColourAndPutsTheSceneAmbientBack) {
   put("glow.qm", std::string("QM1\n-2 0.5 1 0.5 0 3 1\n0 0 0 0 0 1 0 0\n1 0 0 0 0 1 1 0\n0 1 0 0 0 1 0 1\n0 1 2\n"));
   model_record* model = model_read_file("@glow.qm");
   ASSERT_NE(model, nullptr);
@@ -270,7 +270,7 @@ TEST_F(model_draw_test, a_self_lit_part_glows_in_its_colour_and_puts_the_scene_a
   model_free(model);
 }
 
-TEST_F(model_draw_test, the_detail_level_drawn_follows_the_distance_from_the_camera) {
+TEST_F(ModelDrawTest, TheDetailLevelDrawnFollowsTheDistanceFromTheCamera) {
   // The model has 12 triangles, its level 1 (distance 2) 2 and its level 3 (distance 8) 1.
   put("m/thing.qm", cube_text(false));
   put("m/thing_lod1.qm", "QM1\n32 1 1 1 1 3 2\n0 0 0 0 0 1 0 0\n1 0 0 0 0 1 1 0\n0 1 0 0 0 1 0 1\n0 1 2\n0 2 1\n");
@@ -291,7 +291,7 @@ TEST_F(model_draw_test, the_detail_level_drawn_follows_the_distance_from_the_cam
   }
 }
 
-TEST_F(model_draw_test, without_programs_the_reflection_coordinates_come_from_the_view_ray) {
+TEST_F(ModelDrawTest, WithoutProgramsTheReflectionCoordinatesComeFromTheViewRay) {
   // A quad in the plane z = 0 facing -z, seen by an eye on the -z axis: the centre reflects straight back (-z),
   // which lies on the horizon (radius 0.25) of the angular map.
   put("mirror.qm",

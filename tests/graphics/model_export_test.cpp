@@ -25,7 +25,7 @@ std::string exported(const std::string& root, const std::string& model_text, int
   return read_whole_file(root + "/part.pov");
 }
 
-TEST(mesh_write_pov, writes_the_block_with_separators_between_entries_only) {
+TEST(MeshWritePov, WritesTheBlockWithSeparatorsBetweenEntriesOnly) {
   const std::string root = scratch_dir("pov_text");
   int result = 0;
   std::string text = exported(root,
@@ -60,7 +60,7 @@ TEST(mesh_write_pov, writes_the_block_with_separators_between_entries_only) {
             "}\n");
 }
 
-TEST(mesh_write_pov, one_vertex_and_no_triangles_and_an_empty_part) {
+TEST(MeshWritePov, OneVertexAndNoTrianglesAndAnEmptyPart) {
   const std::string root = scratch_dir("pov_small");
   EXPECT_EQ(exported(root, "QM1\n1 1 1 1 1 1 0\n0 0 0 0 1 0 0 1\n"),
             "mesh2 {\n"
@@ -75,7 +75,7 @@ TEST(mesh_write_pov, one_vertex_and_no_triangles_and_an_empty_part) {
   EXPECT_EQ(result, 1);
 }
 
-TEST(mesh_write_pov, a_failed_write_is_reported) {
+TEST(MeshWritePov, AFailedWriteIsReported) {
   const std::string root = scratch_dir("pov_full");
   write_bytes(root + "/part.qm", "QM1\n1 1 1 1 1 1 0\n0 0 0 0 1 0 0 1\n");
   model_record* model = model_read_file((root + "/part.qm").c_str());
@@ -104,7 +104,7 @@ std::string ppm_pixels(const std::string& path, int* width, int* height) {
   return in ? pixels : "";
 }
 
-TEST(mesh_write_pov, an_exported_part_renders_in_the_ray_tracer) {
+TEST(MeshWritePov, AnExportedPartRendersInTheRayTracer) {
   const std::string root = scratch_dir("pov_render");
   // A square facing the camera, two triangles.
   write_bytes(root + "/square.qm",

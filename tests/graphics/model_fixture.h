@@ -30,7 +30,7 @@ inline void empty_model_cache() {
 }
 
 // A fresh data folder (ZV_HOME) and user folder, an empty message ring and model cache for each test.
-class model_files_test : public ::testing::Test {
+class ModelFilesTest : public ::testing::Test {
  protected:
   std::string root, data;
 

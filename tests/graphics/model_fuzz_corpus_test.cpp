@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST(model_fuzz_corpus, every_seed_runs_through_the_reader) {
+TEST(ModelFuzzCorpus, EverySeedRunsThroughTheReader) {
   replay_fuzz_corpus("model_file", fuzz_model_file);
 }
 

@@ -26,9 +26,9 @@ struct layout_case {
   int reflective;    // model-wide flag
 };
 
-class model_layout_test : public model_files_test, public ::testing::WithParamInterface<layout_case> {};
+class ModelLayoutTest : public ModelFilesTest, public ::testing::WithParamInterface<layout_case> {};
 
-TEST_P(model_layout_test, reads_parts_and_materials) {
+TEST_P(ModelLayoutTest, ReadsPartsAndMaterials) {
   const layout_case& c = GetParam();
   put("m.qm", c.text);
   model_record* model = model_read_file("@m.qm");
@@ -57,7 +57,7 @@ TEST_P(model_layout_test, reads_parts_and_materials) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    layouts, model_layout_test,
+    layouts, ModelLayoutTest,
     ::testing::Values(
         layout_case{"legacy", std::string("3 1\n") + triangle_vertices + "0 1 2\n", 1, 32.0f, 1.0f, 1.0f, 0, 0},
         // Mode 0.05 is kept as is; a lit part's brightness is 1 whatever the file says.
@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                     10.0f, 1.0f, 1.0f, 0, 0}),
     [](const ::testing::TestParamInfo<layout_case>& param_info) { return std::string(param_info.param.label); });
 
-TEST_F(model_files_test, weights_keep_the_four_largest_slots_in_arrival_order_and_normalise) {
+TEST_F(ModelFilesTest, WeightsKeepTheFourLargestSlotsInArrivalOrderAndNormalise) {
   // Vertex 0: five influences (one warning for the part); vertex 1: no positive weight; vertex 2: a single bone.
   put("w.qm",
       "QM2 5 rig\n0 1 1 1 1 3 1\n"
@@ -124,16 +124,16 @@ struct damaged_case {
   std::string text;
 };
 
-class damaged_model_test : public model_files_test, public ::testing::WithParamInterface<damaged_case> {};
+class DamagedModelTest : public ModelFilesTest, public ::testing::WithParamInterface<damaged_case> {};
 
-TEST_P(damaged_model_test, is_refused_with_a_message) {
+TEST_P(DamagedModelTest, IsRefusedWithAMessage) {
   put("bad.qm", GetParam().text);
   EXPECT_EQ(model_read_file("@bad.qm"), nullptr);
   EXPECT_EQ(messages_containing("Error reading '@bad.qm'"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    files, damaged_model_test,
+    files, DamagedModelTest,
     ::testing::Values(
         damaged_case{"index_past_the_vertices", std::string("QM1\n1 1 1 1 1 3 1\n") + triangle_vertices + "0 1 3\n"},
         damaged_case{"negative_index", std::string("QM1\n1 1 1 1 1 3 1\n") + triangle_vertices + "0 -1 2\n"},
@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                 "0 1 2\n1 1 1 1 1 3 1\n" + triangle_vertices + "0 1 9\n"}),
     [](const ::testing::TestParamInfo<damaged_case>& param_info) { return std::string(param_info.param.label); });
 
-TEST_F(model_files_test, unreadable_files_give_null_without_a_message) {
+TEST_F(ModelFilesTest, UnreadableFilesGiveNullWithoutAMessage) {
   put("qm3.qm", std::string("QM3\n1 1 1 1 1 3 1\n") + triangle_vertices + "0 1 2\n");
   put("empty.qm", "");
   put("words.qm", "hello world\n");
@@ -159,7 +159,7 @@ TEST_F(model_files_test, unreadable_files_give_null_without_a_message) {
   EXPECT_EQ(messages_containing("Error"), 0);
 }
 
-TEST_F(model_files_test, a_truncated_last_part_is_dropped_and_the_parts_before_it_stay) {
+TEST_F(ModelFilesTest, ATruncatedLastPartIsDroppedAndThePartsBeforeItStay) {
   put("cut.qm", std::string("QM1\n1 1 1 1 1 3 1\n") + triangle_vertices + "0 1 2\n-1 1 1 1 1 3 1\n0 0 0 0 0 1");
   model_record* model = model_read_file("@cut.qm");
   ASSERT_NE(model, nullptr);
@@ -169,7 +169,7 @@ TEST_F(model_files_test, a_truncated_last_part_is_dropped_and_the_parts_before_i
   model_free(model);
 }
 
-TEST_F(model_files_test, a_compressed_file_is_read_by_its_plain_name) {
+TEST_F(ModelFilesTest, ACompressedFileIsReadByItsPlainName) {
   put("z.qm.gz", gzip_of(std::string("QM1\n1 1 1 1 1 3 1\n") + triangle_vertices + "0 1 2\n"));
   model_record* model = model_read_file("@z.qm");
   ASSERT_NE(model, nullptr);
@@ -190,7 +190,7 @@ std::vector<float> tangents_of(const char* vertices_and_triangle) {
   return out;
 }
 
-TEST(mesh_tangents, follow_u_flip_with_mirrored_maps_and_fall_back_on_degenerate_ones) {
+TEST(MeshTangents, FollowUFlipWithMirroredMapsAndFallBackOnDegenerateOnes) {
   const char* unused = "5 5 5  0 1 0  0 0\n";
   struct {
     const char* label;
@@ -223,7 +223,7 @@ TEST(mesh_tangents, follow_u_flip_with_mirrored_maps_and_fall_back_on_degenerate
   }
 }
 
-TEST_F(model_files_test, skinned_parts_keep_a_bind_pose_copy_of_their_tangents) {
+TEST_F(ModelFilesTest, SkinnedPartsKeepABindPoseCopyOfTheirTangents) {
   put("s.qm",
       "QM2 1 rig\n1 1 1 1 1 3 1\n"
       "0 0 0 0 0 1 0 0 1\n1 0 0 0 0 1 1 0 1\n0 1 0 0 0 1 0 1 1\n0 1 2\n");

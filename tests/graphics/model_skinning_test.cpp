@@ -22,7 +22,7 @@ const float translations[6] = {1, 0, 0, 0, 0, 3};
 const float rotations[18] = {0, 1, 0, -1, 0, 0, 0, 0, 1,   // column order: x -> y, y -> -x
                              1, 0, 0, 0, 1, 0, 0, 0, 1};
 
-TEST_F(model_files_test, skinning_moves_each_vertex_by_its_weighted_bones) {
+TEST_F(ModelFilesTest, SkinningMovesEachVertexByItsWeightedBones) {
   put("rig.qm", rig);
   model_record* part = model_read_file("@rig.qm");
   ASSERT_NE(part, nullptr);
@@ -56,7 +56,7 @@ TEST_F(model_files_test, skinning_moves_each_vertex_by_its_weighted_bones) {
   model_free(part);
 }
 
-TEST_F(model_files_test, a_normal_that_skins_to_nothing_stays_finite) {
+TEST_F(ModelFilesTest, ANormalThatSkinsToNothingStaysFinite) {
   // Two bones turning a normal in opposite directions with equal weights cancel it out.
   put("cancel.qm",
       "QM2 2 rig\n1 1 1 1 1 3 1\n"

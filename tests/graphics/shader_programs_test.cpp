@@ -27,7 +27,7 @@ int live_objects() {
   return live;
 }
 
-class shader_programs_test : public gl_test {
+class ShaderProgramsTest : public gl_test {
  protected:
   void SetUp() override {
     gl_test::SetUp();
@@ -42,7 +42,7 @@ class shader_programs_test : public gl_test {
   }
 };
 
-TEST_F(shader_programs_test, all_seven_build_and_their_samplers_are_bound) {
+TEST_F(ShaderProgramsTest, AllSevenBuildAndTheirSamplersAreBound) {
   ASSERT_EQ(shaders_init(), 1);
   for (int32_t slot = 1; slot < SHADER_SLOT_COUNT; ++slot) EXPECT_NE(shader_handle(slot), 0u) << slot;
   EXPECT_EQ(shader_handle(0), 0u);
@@ -66,7 +66,7 @@ TEST_F(shader_programs_test, all_seven_build_and_their_samplers_are_bound) {
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-TEST_F(shader_programs_test, one_failed_program_leaves_none_alive_and_drawing_on_the_fixed_function) {
+TEST_F(ShaderProgramsTest, OneFailedProgramLeavesNoneAliveAndDrawingOnTheFixedFunction) {
   ASSERT_EQ(live_objects(), 0);
   const char* saved = shader_sources[SHADER_NORM_ENV].fragment_source;
   shader_sources[SHADER_NORM_ENV].fragment_source = "#define MAX_BONE 10\nvoid main() { this does not compile }\n";
@@ -97,7 +97,7 @@ TEST_F(shader_programs_test, one_failed_program_leaves_none_alive_and_drawing_on
   EXPECT_EQ(live_objects(), 0);
 }
 
-TEST_F(shader_programs_test, only_actual_slot_changes_count) {
+TEST_F(ShaderProgramsTest, OnlyActualSlotChangesCount) {
   ASSERT_EQ(shaders_init(), 1);
   render_stats = {};
   shader_use(9);
@@ -115,7 +115,7 @@ TEST_F(shader_programs_test, only_actual_slot_changes_count) {
   EXPECT_EQ(current_program(), 0);
 }
 
-TEST_F(shader_programs_test, envmat_holds_the_matrix_itself_in_both_environment_programs) {
+TEST_F(ShaderProgramsTest, EnvmatHoldsTheMatrixItselfInBothEnvironmentPrograms) {
   ASSERT_EQ(shaders_init(), 1);
   render_stats = {};
   // Rows of a rotation about y by 90 degrees: not symmetric, so a transposed load would show.
@@ -134,7 +134,7 @@ TEST_F(shader_programs_test, envmat_holds_the_matrix_itself_in_both_environment_
   }
 }
 
-TEST_F(shader_programs_test, bones_load_into_the_current_program_and_count_zero_keeps_the_arrays) {
+TEST_F(ShaderProgramsTest, BonesLoadIntoTheCurrentProgramAndCountZeroKeepsTheArrays) {
   ASSERT_EQ(shaders_init(), 1);
   const GLuint lit = shader_handle(SHADER_LIT);
   auto nbones = [&] {

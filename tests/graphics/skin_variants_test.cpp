@@ -7,7 +7,7 @@
 
 namespace {
 
-TEST(skin_variant_name, takes_the_word_between_the_first_two_dashes_of_the_skin_file_name) {
+TEST(SkinVariantName, TakesTheWordBetweenTheFirstTwoDashesOfTheSkinFileName) {
   struct {
     const char* model;
     const char* skin;
@@ -34,7 +34,7 @@ TEST(skin_variant_name, takes_the_word_between_the_first_two_dashes_of_the_skin_
 
 const char* const one_triangle = "QM1\n1 1 1 1 1 3 1\n0 0 0 0 0 1 0 0\n1 0 0 0 0 1 1 0\n0 1 0 0 0 1 0 1\n0 1 2\n";
 
-TEST_F(model_files_test, a_skin_loads_its_variant_beside_the_model_then_in_its_own_folder) {
+TEST_F(ModelFilesTest, ASkinLoadsItsVariantBesideTheModelThenInItsOwnFolder) {
   put("bikes/yz/frame.qm", one_triangle);
   put("bikes/yz/frame-red.qm", one_triangle);
   put("skins/mine/frame-blue.qm", one_triangle);
@@ -60,7 +60,7 @@ TEST_F(model_files_test, a_skin_loads_its_variant_beside_the_model_then_in_its_o
   EXPECT_EQ(messages_containing("Warning"), 0);
 }
 
-TEST_F(model_files_test, a_missing_variant_never_falls_back_to_the_plain_model) {
+TEST_F(ModelFilesTest, AMissingVariantNeverFallsBackToThePlainModel) {
   put("bikes/yz/frame.qm", one_triangle);
   EXPECT_EQ(skin_model_load("@bikes/yz/frame.qm", "@skins/mine/skin-green-1.png", 0), nullptr);
   EXPECT_EQ(messages_containing("Warning"), 0);

@@ -23,7 +23,7 @@ struct quad {
   float colour[4];
 };
 
-class text_draw_test : public data_folder_test {
+class TextDrawTest : public data_folder_test {
  protected:
   static void SetUpTestSuite() { gl_test_window_open(); }
   static void TearDownTestSuite() { gl_test_window_close(); }
@@ -109,7 +109,7 @@ void expect_colour(const quad& q, std::vector<float> rgba, const std::string& wh
   for (int i = 0; i < 4; ++i) EXPECT_NEAR(q.colour[i], rgba[static_cast<size_t>(i)], EPS) << what << " channel " << i;
 }
 
-TEST_F(text_draw_test, GlyphQuadsAndPen) {
+TEST_F(TextDrawTest, GlyphQuadsAndPen) {
   std::vector<quad> q = drawn("AB", TEXT_CALLER_COLOUR);
   ASSERT_EQ(q.size(), 2u);
   expect_box(q[0], 0, 0, 0.8f, 1, "A");
@@ -149,7 +149,7 @@ TEST_F(text_draw_test, GlyphQuadsAndPen) {
   expect_colour(back_to_back[5], {0.45f, 0.65f, 0.85f, 0.5f}, "bold caller colour");
 }
 
-TEST_F(text_draw_test, ColoursAndEscapes) {
+TEST_F(TextDrawTest, ColoursAndEscapes) {
   struct Case {
     const char* what;
     const char* text;
@@ -187,7 +187,7 @@ TEST_F(text_draw_test, ColoursAndEscapes) {
   expect_colour(capped[0], {1, 1, 0.25f, 1}, "capped");
 }
 
-TEST_F(text_draw_test, ShadowsAlignmentAndBatches) {
+TEST_F(TextDrawTest, ShadowsAlignmentAndBatches) {
   std::vector<quad> q = feedback([] { text_draw_shadowed(1, 1, 0, 0.8f, "A"); });
   ASSERT_EQ(q.size(), 2u);
   expect_box(q[0], 1.0f / 16, -1.0f / 16, 1.0f / 16 + 0.8f, 1 - 1.0f / 16, "shadow");
@@ -223,7 +223,7 @@ TEST_F(text_draw_test, ShadowsAlignmentAndBatches) {
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-TEST_F(text_draw_test, BlankTextLeavesTheStateAlone) {
+TEST_F(TextDrawTest, BlankTextLeavesTheStateAlone) {
   glBindTexture(GL_TEXTURE_2D, 0);
   for (const char* text : {"", "   ", " \t\n\r "}) {
     EXPECT_TRUE(drawn(text, TEXT_CALLER_COLOUR).empty()) << '"' << text << '"';
@@ -247,7 +247,7 @@ TEST_F(text_draw_test, BlankTextLeavesTheStateAlone) {
   font_main.texture = texture;
 }
 
-TEST_F(text_draw_test, InkStandsWhereTheGlyphsAre) {
+TEST_F(TextDrawTest, InkStandsWhereTheGlyphsAre) {
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   glOrtho(0, GL_TEST_SIZE, 0, GL_TEST_SIZE, -1, 1);

@@ -38,7 +38,7 @@ std::string newest_message() {
 }
 
 // The records the cache keeps are process-wide; each test starts with an empty cache and generation 0.
-class texture_cache_test : public data_folder_test {
+class TextureCacheTest : public data_folder_test {
  protected:
   static void SetUpTestSuite() { gl_test_window_open(); }
   static void TearDownTestSuite() { gl_test_window_close(); }
@@ -98,7 +98,7 @@ class texture_cache_test : public data_folder_test {
   }
 };
 
-TEST_F(texture_cache_test, EverySourceKindOncePerName) {
+TEST_F(TextureCacheTest, EverySourceKindOncePerName) {
   put("s/q7", solid_delta(4, 4, {10, 20, 30, 40}));
   put("s/q6", solid_delta(4, 2, {50, 60, 70}));
   put("s/p6", "P6 2 2 255\n" + std::string(12, '\x7f'));
@@ -140,7 +140,7 @@ TEST_F(texture_cache_test, EverySourceKindOncePerName) {
   EXPECT_EQ(texture_cache.count, 4);
 }
 
-TEST_F(texture_cache_test, NameRules) {
+TEST_F(TextureCacheTest, NameRules) {
   // Reduction: "!" exempts, and whichever request loads a name first decides.
   texture_reduction = 2;
   put("n/big.png", solid_png(512, 512, {9, 9, 9}));
@@ -186,7 +186,7 @@ TEST_F(texture_cache_test, NameRules) {
   EXPECT_EQ(newest_message(), "Warning: Non power of 2 texture '@n/odd.p6'");
 }
 
-TEST_F(texture_cache_test, CompressionFollowsTheFileAndTheSetting) {
+TEST_F(TextureCacheTest, CompressionFollowsTheFileAndTheSetting) {
   struct Case {
     bool file_asks;
     int32_t setting;
@@ -209,7 +209,7 @@ TEST_F(texture_cache_test, CompressionFollowsTheFileAndTheSetting) {
   }
 }
 
-TEST_F(texture_cache_test, LinksAndTheirCycles) {
+TEST_F(TextureCacheTest, LinksAndTheirCycles) {
   put("colors/white.png", solid_png(1, 1, {255, 255, 255}));
   put("k/b.png", solid_png(2, 2, {0, 0, 200}));
   put("k/to_b", "LINK\n  @k/b.png  \n");
@@ -254,7 +254,7 @@ TEST_F(texture_cache_test, LinksAndTheirCycles) {
   EXPECT_NE(texture_load("@chain/90"), 0u);
 }
 
-TEST_F(texture_cache_test, GenerationsDecideWhatIsReleased) {
+TEST_F(TextureCacheTest, GenerationsDecideWhatIsReleased) {
   put("g/hud.png", solid_png(4, 4, {1, 1, 1}));
   put("g/track1.png", solid_png(4, 4, {2, 2, 2}));
   put("g/track2.png", solid_png(4, 4, {3, 3, 3}));
@@ -298,7 +298,7 @@ TEST_F(texture_cache_test, GenerationsDecideWhatIsReleased) {
   EXPECT_EQ(texture_cache.count, 2);
 }
 
-TEST_F(texture_cache_test, AnimatedTextures) {
+TEST_F(TextureCacheTest, AnimatedTextures) {
   // Three steps of four ticks over two 4 x 2 pictures: red, green, red.
   const std::string red = solid_delta(4, 2, {255, 0, 0, 255}), green = solid_delta(4, 2, {0, 255, 0, 255});
   put("a/hold.seq", "ANIM1 3 2 4 0\n0 1 0\n" + red + green);
@@ -349,7 +349,7 @@ TEST_F(texture_cache_test, AnimatedTextures) {
   EXPECT_EQ(first_pixel(frames), (byte_vector{0, 0, 100, 255}));
 }
 
-TEST_F(texture_cache_test, RefusedSequences) {
+TEST_F(TextureCacheTest, RefusedSequences) {
   const std::string q7 = solid_delta(2, 2, {1, 2, 3, 4});
   put("r/f.png", solid_png(2, 2, {1, 2, 3}));
   put("r/wide.png", solid_png(4, 2, {1, 2, 3}));
@@ -390,7 +390,7 @@ TEST_F(texture_cache_test, RefusedSequences) {
   EXPECT_EQ(texture_cache.count, 0);
 }
 
-TEST_F(texture_cache_test, ImageCache) {
+TEST_F(TextureCacheTest, ImageCache) {
   put("i/rgb.png", solid_png(256, 256, {7, 8, 9}));
   put("i/q7", solid_delta(2, 2, {1, 2, 3, 4}));
   put("i/p6", "P6 3 1 255\n" + std::string(9, '\x20'));

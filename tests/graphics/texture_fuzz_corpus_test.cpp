@@ -7,9 +7,9 @@
 
 namespace {
 
-class texture_fuzz_corpus : public gl_test {};
+class TextureFuzzCorpus : public gl_test {};
 
-TEST_F(texture_fuzz_corpus, every_seed_runs_through_the_texture_cache) {
+TEST_F(TextureFuzzCorpus, EverySeedRunsThroughTheTextureCache) {
   const int32_t textures = texture_cache.data ? texture_cache.count : 0;
   replay_fuzz_corpus("texture_file", fuzz_texture_file);
   EXPECT_EQ(texture_cache.count, textures);  // every texture a seed made was released again

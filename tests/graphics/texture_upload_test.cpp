@@ -15,7 +15,7 @@
 
 namespace {
 
-class texture_upload_test : public ::testing::Test {
+class TextureUploadTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { gl_test_window_open(); }
   static void TearDownTestSuite() { gl_test_window_close(); }
@@ -82,7 +82,7 @@ GLint parameter(GLuint texture, GLenum name) {
   return v;
 }
 
-TEST_F(texture_upload_test, EveryLevelFromItsOwnPlace) {
+TEST_F(TextureUploadTest, EveryLevelFromItsOwnPlace) {
   const byte_vector chain = marked_chain(256, 64, 3);
   const int64_t before = texture_memory_bytes;
   GLuint t = texture_upload(chain.data(), 256, 64, 3, 0);
@@ -111,7 +111,7 @@ TEST_F(texture_upload_test, EveryLevelFromItsOwnPlace) {
   glDeleteTextures(3, names);
 }
 
-TEST_F(texture_upload_test, ReductionAndResampling) {
+TEST_F(TextureUploadTest, ReductionAndResampling) {
   struct Case {
     int w, h, reduction;
     level_size first;
@@ -167,7 +167,7 @@ TEST_F(texture_upload_test, ReductionAndResampling) {
   glDeleteTextures(1, &t);
 }
 
-TEST_F(texture_upload_test, WrappingFiltersAndCompression) {
+TEST_F(TextureUploadTest, WrappingFiltersAndCompression) {
   const byte_vector chain = marked_chain(8, 8, 4);
   struct Case {
     int32_t flags;
@@ -220,7 +220,7 @@ TEST_F(texture_upload_test, WrappingFiltersAndCompression) {
   glDeleteTextures(1, &t);
 }
 
-TEST_F(texture_upload_test, BorderColour) {
+TEST_F(TextureUploadTest, BorderColour) {
   auto border_of = [](const byte_vector& level0, int w, int h, int depth) {
     byte_vector chain(level0);
     chain.resize(static_cast<size_t>(mip_chain_pixels(w, h) + 1) * depth);

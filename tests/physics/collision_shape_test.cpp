@@ -15,7 +15,7 @@
 namespace {
 
 // A fresh data folder and an empty message ring for each test.
-class shape_test : public ::testing::Test {
+class ShapeTest : public ::testing::Test {
  protected:
   std::string root, data;
   void SetUp() override {
@@ -29,7 +29,7 @@ class shape_test : public ::testing::Test {
   }
 };
 
-TEST_F(shape_test, reads_spheres_and_bounding_radius) {
+TEST_F(ShapeTest, ReadsSpheresAndBoundingRadius) {
   put("two.shp", "2\n3 4 0 1 0.5 4000 50\n  -1 0\n0 0.25 0.8 9000\n100\n# anything after the spheres\n");
   collision_shape* shape = shape_load("@two.shp");
   ASSERT_NE(shape, nullptr);
@@ -61,7 +61,7 @@ TEST_F(shape_test, reads_spheres_and_bounding_radius) {
   EXPECT_EQ(shape_load("@empty.shp"), empty);  // cached like any other
 }
 
-TEST_F(shape_test, the_cache_reads_a_file_once_and_retries_a_failure) {
+TEST_F(ShapeTest, TheCacheReadsAFileOnceAndRetriesAFailure) {
   put("once.shp", "1 0 0 0 1 1 1 1");
   collision_shape* first = shape_load("@once.shp");
   ASSERT_NE(first, nullptr);
@@ -75,7 +75,7 @@ TEST_F(shape_test, the_cache_reads_a_file_once_and_retries_a_failure) {
   EXPECT_NE(shape_load("@later.shp"), nullptr);
 }
 
-TEST_F(shape_test, private_copies_are_independent) {
+TEST_F(ShapeTest, PrivateCopiesAreIndependent) {
   put("copy.shp", "1 1 2 3 0.5 1 2 3");
   collision_shape* a = shape_instance("@copy.shp");
   collision_shape* b = shape_instance("@copy.shp");
@@ -101,16 +101,16 @@ struct refused_case {
   bool message;  // refused with "Error reading ..." rather than silently
 };
 
-class refused_shape_test : public shape_test, public ::testing::WithParamInterface<refused_case> {};
+class RefusedShapeTest : public ShapeTest, public ::testing::WithParamInterface<refused_case> {};
 
-TEST_P(refused_shape_test, gives_null) {
+TEST_P(RefusedShapeTest, GivesNull) {
   put("bad.shp", GetParam().text);
   EXPECT_EQ(shape_load("@bad.shp"), nullptr);
   EXPECT_EQ(messages_containing("Error reading '@bad.shp'"), GetParam().message ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    files, refused_shape_test,
+    files, RefusedShapeTest,
     ::testing::Values(refused_case{"empty", "", false}, refused_case{"count_not_a_number", "two 1 1 1 1 1 1 1", false},
                       refused_case{"negative_count", "-1 0 0 0 1 1 1 1", true},
                       refused_case{"count_larger_than_the_file", "2147483647 0 0 0 1 1 1 1", true},
@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                       refused_case{"spring_infinite", "1 0 0 0 1 1 1e999 1", true}),
     [](const ::testing::TestParamInfo<refused_case>& param_info) { return std::string(param_info.param.label); });
 
-TEST_F(shape_test, every_fuzz_seed_runs_through_the_reader) {
+TEST_F(ShapeTest, EveryFuzzSeedRunsThroughTheReader) {
   std::filesystem::path dir = std::filesystem::path(TARVEX_SOURCE_DIR) / "fuzz" / "corpus" / "shape_file";
   int seeds = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {

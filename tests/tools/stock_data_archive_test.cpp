@@ -50,11 +50,11 @@ std::string hex_digest(const ripemd160_context& c) {
 }
 
 // The game's data folders: the build's data folder (nothing but the archive) and a scratch user folder.
-class stock_archive : public ::testing::Test {
+class StockArchive : public ::testing::Test {
  protected:
   std::string root;
   void SetUp() override {
-    root = scratch_dir("stock_archive");
+    root = scratch_dir("StockArchive");
     setenv("ZV_HOME", TARVEX_DATA_DIR, 1);
     setenv("XDG_DATA_HOME", root.c_str(), 1);
     search_dirs_forget();
@@ -70,7 +70,7 @@ class stock_archive : public ::testing::Test {
   }
 };
 
-TEST_F(stock_archive, EveryGeneratedFileReadsBackFromTheMarkerArchive) {
+TEST_F(StockArchive, EveryGeneratedFileReadsBackFromTheMarkerArchive) {
   std::map<std::string, std::string> generated = folder_files(TARVEX_STOCK_STAGING);
   ASSERT_GT(generated.size(), 300u);
   // The data folder holds the archive alone, so every file below comes out of it.
@@ -84,7 +84,7 @@ TEST_F(stock_archive, EveryGeneratedFileReadsBackFromTheMarkerArchive) {
   EXPECT_GE(file_index_find("rabbithill/terrain.hf"), 0);
 }
 
-TEST_F(stock_archive, StartUpAcceptsTheArchiveAndRefusesAnAlteredOne) {
+TEST_F(StockArchive, StartUpAcceptsTheArchiveAndRefusesAnAlteredOne) {
   // The compiled-in digest is the one of this build's archive.
   EXPECT_STREQ(marker_archive_digest, STOCK_MARKER_ARCHIVE_DIGEST);
   EXPECT_EQ(run_in_child([] { return startup_data_check(); }), 1);
@@ -115,7 +115,7 @@ TEST_F(stock_archive, StartUpAcceptsTheArchiveAndRefusesAnAlteredOne) {
   EXPECT_EQ(run_in_child([] { return startup_data_check(); }), 1);
 }
 
-TEST_F(stock_archive, StockShapesDigestIsTheOneOfTheSevenShapeFilesAsTheGameReadsThem) {
+TEST_F(StockArchive, StockShapesDigestIsTheOneOfTheSevenShapeFilesAsTheGameReadsThem) {
   const char* shapes[] = {"generic_frame.shp", "generic_fork_upper.shp", "generic_fork_lower.shp",
                           "generic_swingarm.shp", "front_wheel.shp", "rear_wheel.shp", "generic_rider.shp"};
   ripemd160_context c;
@@ -129,7 +129,7 @@ TEST_F(stock_archive, StockShapesDigestIsTheOneOfTheSevenShapeFilesAsTheGameRead
   EXPECT_EQ(hex_digest(c), STOCK_SHAPES_DIGEST);
 }
 
-TEST(stock_generator, GivesTheSameBytesEveryRunAndAsTheBuild) {
+TEST(StockGenerator, GivesTheSameBytesEveryRunAndAsTheBuild) {
   std::string root = scratch_dir("stock_generator");
   std::string a = root + "/a", b = root + "/b";
   // A used folder: nothing of what it held stays.

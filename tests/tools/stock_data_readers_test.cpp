@@ -34,12 +34,12 @@
 
 namespace {
 
-using stock_pictures = stock_test;
-using stock_fonts = stock_test;
-using stock_models = stock_test;
-using stock_track = stock_test;
+using StockPictures = stock_test;
+using StockFonts = stock_test;
+using StockModels = stock_test;
+using StockTrack = stock_test;
 
-TEST_F(stock_pictures, EveryPictureReadsWithTheKindItIsUsedAs) {
+TEST_F(StockPictures, EveryPictureReadsWithTheKindItIsUsedAs) {
   // Pictures drawn over other things carry alpha; textures of solid surfaces do not.
   const std::map<std::string, int32_t> depth = {
       {"font.png", 4},     {"numbers.png", 4}, {"tach.png", 4},          {"shifter.png", 4},
@@ -85,7 +85,7 @@ TEST_F(stock_pictures, EveryPictureReadsWithTheKindItIsUsedAs) {
   }
 }
 
-TEST_F(stock_fonts, EveryCharacterHasAGlyphAndTwoPlateDigitsFitAPlate) {
+TEST_F(StockFonts, EveryCharacterHasAGlyphAndTwoPlateDigitsFitAPlate) {
   fonts_load();
   ASSERT_NE(font_main.texture, 0u);
   for (int c = '!'; c <= '~'; ++c) {
@@ -126,7 +126,7 @@ TEST_F(stock_fonts, EveryCharacterHasAGlyphAndTwoPlateDigitsFitAPlate) {
 const float* bind_positions(const mesh_part* p) { return p->positions + (p->bone_count > 0 ? 3 * p->vertex_count : 0); }
 const float* bind_normals(const mesh_part* p) { return p->normals + (p->bone_count > 0 ? 3 * p->vertex_count : 0); }
 
-TEST_F(stock_models, EveryModelIsWellFormedWithReflectivePartsLast) {
+TEST_F(StockModels, EveryModelIsWellFormedWithReflectivePartsLast) {
   std::vector<std::string> models = generated_files(".qm");
   ASSERT_GT(models.size(), 180u);
   for (const std::string& name : models) {
@@ -157,7 +157,7 @@ TEST_F(stock_models, EveryModelIsWellFormedWithReflectivePartsLast) {
   }
 }
 
-TEST_F(stock_models, EveryStockBikeFindsItsModelsShapesAndPictures) {
+TEST_F(StockModels, EveryStockBikeFindsItsModelsShapesAndPictures) {
   for (const stock_bike* b = stock_bike_table; b->name; ++b) {
     for (const char* model : {b->frame_model, b->fork_upper_model, b->fork_lower_model, b->swingarm_model,
                               b->front_wheel_model, b->rear_wheel_model, b->head_model, b->rider_body_model,
@@ -181,7 +181,7 @@ TEST_F(stock_models, EveryStockBikeFindsItsModelsShapesAndPictures) {
   }
 }
 
-TEST_F(stock_models, WheelsShapesAndBarsFitTheStockBike) {
+TEST_F(StockModels, WheelsShapesAndBarsFitTheStockBike) {
   const stock_bike& b = stock_bike_table[0];
   // The generator's copy of the geometry is the game's.
   EXPECT_FLOAT_EQ(bike_geometry::front_wheel_radius, b.front_wheel_radius);
@@ -222,7 +222,7 @@ TEST_F(stock_models, WheelsShapesAndBarsFitTheStockBike) {
   }
 }
 
-TEST_F(stock_models, RiderBodyFollowsTheNineBonesOfTheRestPose) {
+TEST_F(StockModels, RiderBodyFollowsTheNineBonesOfTheRestPose) {
   // Regions of the rest pose (arms out to the sides, legs straight down) and the bone that alone moves each.
   struct region {
     const char* what;
@@ -259,7 +259,7 @@ TEST_F(stock_models, RiderBodyFollowsTheNineBonesOfTheRestPose) {
   }
 }
 
-TEST_F(stock_track, RabbithillLoadsWholeThroughTheTrackLoader) {
+TEST_F(StockTrack, RabbithillLoadsWholeThroughTheTrackLoader) {
   render_texture = 0;
   message_watch shown;
   current_track_dir = "rabbithill";

@@ -1,5 +1,5 @@
 // A picture of the stock bike and rider drawn in their rest pose with their skins, saved among the test outputs
-// (test-outputs/stock_rest_pose.png in the build folder).
+// (test-outputs/StockRestPose.png in the build folder).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -44,9 +44,9 @@ void draw_rigid(const char* model, texture_id texture, const float position[3], 
   glPopMatrix();
 }
 
-using stock_rest_pose = stock_test;
+using StockRestPose = stock_test;
 
-TEST_F(stock_rest_pose, BikeAndRiderAreDrawnAndSaved) {
+TEST_F(StockRestPose, BikeAndRiderAreDrawnAndSaved) {
   const stock_bike& b = stock_bike_table[0];
   fonts_load();  // the number plate is drawn in the plate digits
   texture_id skin = texture_load(b.bike_texture), wheels = texture_load(b.wheels_texture);
@@ -128,7 +128,7 @@ TEST_F(stock_rest_pose, BikeAndRiderAreDrawnAndSaved) {
   glReadPixels(0, 0, STOCK_TEST_WIDTH, STOCK_TEST_HEIGHT, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
   std::string folder = std::string(TARVEX_BINARY_DIR) + "/test-outputs";
   std::filesystem::create_directories(folder);
-  EXPECT_EQ(png_write_rgb((folder + "/stock_rest_pose.png").c_str(), pixels.data(), STOCK_TEST_WIDTH,
+  EXPECT_EQ(png_write_rgb((folder + "/StockRestPose.png").c_str(), pixels.data(), STOCK_TEST_WIDTH,
                           STOCK_TEST_HEIGHT),
             1);
 
