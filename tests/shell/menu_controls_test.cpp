@@ -5,12 +5,14 @@
 
 #include "menu_fixture.h"
 
+#include "base/intern.h"
 #include "platform/host/host_joystick.h"
 #include "platform/quav_axis.h"
 #include "platform/quav_input_device.h"
 #include "platform/quav_keys.h"
 #include "platform/quav_log.h"
 #include "shell/binding_capture.h"
+#include "shell/config_file.h"
 #include "support/log_text.h"
 
 namespace {
@@ -112,6 +114,14 @@ TEST_F(menu_controls_test, a_key_a_mouse_button_and_a_stick_are_captured_and_dri
   EXPECT_FLOAT_EQ(left.axis_min, -0.0625f);
   EXPECT_FLOAT_EQ(left.axis_max, -0.9375f);
   EXPECT_EQ(row_text(left), axis_names()[1] + " (Negative)");
+
+  // The captures are saved in their text forms (the axis name outlives the window's device list).
+  EXPECT_EQ(left.axis_name, intern_string(axis_names()[1].c_str()));
+  config_write();
+  const std::string config = read_whole_file(user + "/Tarvex/config");
+  EXPECT_NE(config.find("left_key=(-0.062500,-0.937500)" + axis_names()[1] + "\n"), std::string::npos) << config;
+  EXPECT_NE(config.find(std::string("throttle_key=(k)") + quav_key_name(q) + "\n"), std::string::npos);
+  EXPECT_NE(config.find(std::string("front_brake_key=(k)") + front.key_name + "\n"), std::string::npos);
 
   // Out of the menu, each drives its channel.
   keys({KEY(esc)});
