@@ -21,6 +21,7 @@
 #include "shell/settings.h"
 #include "shell/shell_services.h"
 #include "support/message_watch.h"
+#include "support/reliable_doors.h"
 #include "support/scratch_data.h"
 #include "support/test_physics_world.h"
 #include "support/test_server_reliable.h"
@@ -48,6 +49,7 @@ class Reliable : public testing::Test {
  protected:
   void SetUp() override {
     scratch_data_enter(&root, &data);
+    doors = {};
     net_reliable_install();
     kept_send = net_socket_send;
     net_socket_send = fake_send;
@@ -65,6 +67,7 @@ class Reliable : public testing::Test {
     reliable_reset();
     net_client.socket = -1;
     net_socket_send = kept_send;
+    doors.restore();
     scratch_data_leave(root);
   }
   // Ticks of 1/128 s: the server's answers arrive and go through the client's dispatch, the client ticks, its
@@ -101,6 +104,7 @@ class Reliable : public testing::Test {
   reliable_peer peer;
   lossy_link up, down;
   decltype(net_socket_send) kept_send = nullptr;
+  reliable_doors_kept doors;
 };
 
 TEST_F(Reliable, EveryMessageArrivesOnceInOrderThroughLossRepeatsAndReordering) {
