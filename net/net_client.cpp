@@ -138,7 +138,8 @@ void show_race_length() {
 // Common clock handling of SPKT_CLOCK and SPKT_STATES.
 void take_clock(uint32_t server_tick, uint32_t echo) {
   if (echo && slot_known()) net_session.riders[net_client.own_slot].ping = int32_t(int64_t(sim_tick) - int64_t(echo));
-  const int32_t tick = server_tick > 0x7fffffffu ? 0x7fffffff : int32_t(server_tick);
+  if (server_tick > uint32_t(NET_TICK_MAX)) return;  // a clock the race could not count on from
+  const int32_t tick = int32_t(server_tick);
   if (net_session.server_tick == 0 && net_session.last_server_tick == 0) sim_tick = tick;
   if (tick > net_session.last_server_tick) {
     net_session.last_server_tick = tick;
@@ -163,7 +164,7 @@ void receive_track(const uint8_t* d, int32_t n) {
   net_session.race_id = race_id;
   net_session.time_limit = limit;
   net_session.laps = laps;
-  net_client.start_tick = start > 0x7fffffffu ? 0x7fffffff : int32_t(start);
+  net_client.start_tick = start > uint32_t(NET_TICK_MAX) ? NET_TICK_MAX : int32_t(start);
   std::memcpy(net_session.track_hash, hash, 20);
   const std::string name(reinterpret_cast<const char*>(d + r.at), size_t(n - r.at));
   const char* listed = nullptr;
@@ -238,7 +239,7 @@ void receive_states(const uint8_t* d, int32_t n) {
     const int32_t ping = rec[2] | rec[3] << 8;
     const uint32_t tick = net_get_u32(rec + 4);
     if (slot >= 160 || rider_control[slot] != CONTROL_REPLAYED || !rider_slots[slot]) continue;
-    if (tick > 0x7fffffffu || int32_t(tick) <= newest_state_tick[slot]) continue;
+    if (tick > uint32_t(NET_TICK_MAX) || int32_t(tick) <= newest_state_tick[slot]) continue;
     if (has_start_gate()) {
       const int64_t spread = int64_t(tick) - newest_state_tick[slot];
       rider_state_decode(rider_slots[slot], rec + 8, 5, int32_t(spread > 1024 ? 1024 : spread));
@@ -413,7 +414,7 @@ void net_client_tick_now() {
       net_session.contacting_shown = 1;
     }
   }
-  if (net_session.server_tick > 0) ++net_session.server_tick;
+  if (net_session.server_tick > 0 && net_session.server_tick < NET_TICK_MAX + (1 << 20)) ++net_session.server_tick;
   if (has_start_gate() && own_rider()) {
     uint8_t frame[RIDER_STATE_FRAME_BYTES];
     rider_state_encode(own_rider(), frame);

@@ -15,6 +15,8 @@ constexpr int32_t NET_RIDER_INFO_MAX = 981;      // characters of a rider_info t
 constexpr int32_t NET_STATE_RECORD_BYTES = 47;   // one rider record of SPKT_STATES
 constexpr int32_t NET_NO_SLOT = 160;             // no slot / no start gate
 constexpr double NET_LEAVE_SECONDS = 5.0;        // DISCONNECTING gives up on a silent server after this long
+constexpr int32_t NET_TICK_MAX = 1 << 30;        // server ticks above this (97 days) are refused: the race clock
+                                                 // counts on from them        // DISCONNECTING gives up on a silent server after this long
 
 enum net_client_state : uint8_t {
   NET_CONTACTING = 0,

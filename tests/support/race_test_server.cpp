@@ -132,6 +132,10 @@ void answer(test_server* s, const uint8_t* d, int32_t n, const udp_address& from
       int32_t ready = 0;
       for (const test_server_client& o : s->clients) ready += o.rider_info.empty() ? 0 : 1;
       if (ready < s->wait_for) return;
+      if (s->start_delay) {
+        s->start_tick = s->tick + s->start_delay;
+        s->start_delay = 0;
+      }
       for (test_server_client& o : s->clients)
         if (!o.rider_info.empty() && !o.racing) send_track(s, o);
       return;

@@ -50,6 +50,7 @@ struct test_server {
   uint32_t time_limit = 0;           // ticks
   uint32_t laps = 3;
   uint32_t start_tick = 1800;
+  uint32_t start_delay = 0;          // when set, the gate drops this many ticks after the track first goes out
   uint8_t track_hash[20] = {};
   std::string track = "rabbithill";
   uint32_t tick = 1;                 // the server's clock
