@@ -13,6 +13,7 @@
 #include "platform/quav_time.h"
 #include "race/race_services.h"
 #include "race/race_state.h"
+#include "race/series.h"
 #include "scene/engine_sound.h"
 #include "scene/scene_services.h"
 #include "shell/binding_capture.h"
@@ -77,5 +78,6 @@ void game_shutdown() {
   quav_log(nullptr);
   udp_cleanup();
   startup_lists_free();
+  series_free_all();
   quav_sleep(1, 0);
 }

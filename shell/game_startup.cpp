@@ -36,6 +36,7 @@
 #include "shell/settings_bike_setup.h"
 #include "shell/ui.h"
 #include "race/demo_files.h"
+#include "race/series.h"
 #include "race/race_services.h"
 #include "scene/cameras.h"
 #include "scene/engine_sound.h"
@@ -131,6 +132,8 @@ int game_startup(int32_t argc, char** argv, int* exit_code) {
   engine_sound_install();
   demo_doors_install();
   demo_seek = demo_seek_seconds;
+  series_doors_install();
+  series_load_all = [] { series_load_files(); };
   ui_install();
   menu_install();
   console_install();

@@ -86,6 +86,12 @@ void menu_race_install();
 void menu_bike_setup_install();  // also points the texture-variant doors at shell/texture_variants.h
 void menu_controls_install();
 void menu_graphics_install();
+void menu_series_install();
+
+// The points series screens: the list page (0 after loading), and the start of the selected series' next event
+// (its line-up, track, length and robot skill): 1 when a race was started, 0 when every event has been played.
+extern int32_t series_list_page;
+int menu_start_series_event();
 
 // The "Bike" chooser's pick: a new bike gets its own bike graphics list, "Bike Graphics" back to "default".
 void menu_bike_chosen(int32_t index);

@@ -98,6 +98,7 @@ void menu_install() {
   menu_multiplayer_install();
   menu_controls_install();
   menu_graphics_install();
+  menu_series_install();
   menu_draw = menu_draw_open_screen;
   menu_key = menu_key_open_screen;
   menu_hit_test = menu_row_at;

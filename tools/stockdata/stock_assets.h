@@ -11,6 +11,7 @@ int write_models(stock_output* out);  // bike parts for every model stem, wheels
 int write_skins(stock_output* out);   // bike, wheel, riding-gear and helmet pictures with their variants
 int write_sounds(stock_output* out);  // ".braap" descriptions, sound tables and their samples
 int write_track(stock_output* out);   // the track "rabbithill"
+int write_series(stock_output* out);  // the stock points series on "rabbithill"
 
 // The seven stock shape files, in the order their digest takes them.
 extern const char* const stock_shape_files[7];

@@ -101,6 +101,7 @@ int main(int argc, char** argv) {
   }
   if (out.root.back() != '/') out.root += '/';
   int ok = write_fonts(&out) && write_hud(&out) && write_sky(&out) && write_shapes(&out) && write_models(&out) &&
-           write_skins(&out) && write_sounds(&out) && write_track(&out);
+           write_skins(&out) && write_sounds(&out) && write_track(&out) &&
+           write_series(&out);
   return ok && !out.failed ? 0 : 1;
 }
