@@ -35,7 +35,8 @@ namespace {
 
 constexpr float ARC_STEP = PI_F / 32.0f;
 constexpr float GREY = 0.5f;
-constexpr int32_t COARSE_GROUND_ONLY = 6;  // ground_texture_skip that leaves out every fine clip level
+constexpr int32_t COARSE_GROUND_ONLY = 6;
+constexpr int32_t MAX_CURVE_SAMPLES = 65536;  // of one Curve segment of the profile graph  // ground_texture_skip that leaves out every fine clip level
 
 struct symbol_colours {
   float edge;  // grey level of the wide pass
@@ -223,8 +224,12 @@ void profile_graph(float u) {
     const bool curve = i + 1 < n && i < g.types.count && array_get<uint8_t>(&g.types, i) == 1;
     if (curve) {
       const float d_next = point(i + 1).distance;
-      for (float d = p.distance; d < d_next; d += 0.25f)
+      // Samples a quarter unit apart, counted in integers so that far distances cannot stall the loop.
+      const int32_t samples = int32_t(std::min(std::ceil((d_next - p.distance) / 0.25f), float(MAX_CURVE_SAMPLES)));
+      for (int32_t k = 0; k < samples; ++k) {
+        const float d = p.distance + 0.25f * float(k);
         glVertex3f(d, 0, -gradient_segment_eval(&g, i, (d - p.distance) / (d_next - p.distance)));
+      }
     } else {
       glVertex3f(p.distance, 0, -p.height);
     }
@@ -559,9 +564,8 @@ void panel(float hx, float hy, float mx, float mz) {
   glPopMatrix();
 }
 
-}  // namespace
-
-void editor_view_draw() {
+// The whole screen: ground upkeep at the cursor, the top view, the overlay and the panel.
+void draw_view() {
   editor_state_record& e = editor_state;
   terrain_record* t = e.terrain;
   const int32_t W = window_size[0], H = window_size[1];
@@ -606,4 +610,13 @@ void editor_view_draw() {
   tool_overlay(mx, mz);
   glDisable(GL_DEPTH_TEST);
   panel(hx, hy, mx, mz);
+}
+
+}  // namespace
+
+void editor_view_draw() {
+  glPushAttrib(GL_ALL_ATTRIB_BITS);  // the overlays' colours, blending and tests do not reach the next frame
+  glColor4f(1, 1, 1, 1);
+  draw_view();
+  glPopAttrib();
 }
