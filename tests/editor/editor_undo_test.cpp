@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "editor/editor_tool_work.h"
 #include "editor_fixture.h"
 
 namespace {
@@ -99,6 +100,44 @@ TEST_F(EditorUndo, ToolChangesAndTheUKeyCommitPendingChanges) {
   EXPECT_EQ(editor_state.undo_count, 3);
   type('3');  // the same tool: nothing pending, nothing taken
   EXPECT_EQ(editor_state.undo_count, 3);
+}
+
+}  // namespace
+
+namespace {
+
+using EditorUndoRealTools = EditorTest;
+
+// Strokes of the real brushes, one after another, each undone in turn back to the loaded terrain.
+TEST_F(EditorUndoRealTools, BrushStrokesUndoOneByOne) {
+  editor_tool_work_install();
+  const terrain_record& t = terrain_instance;
+  auto heights = [&] { return std::vector<float>(t.heights, t.heights + size_t(t.grid_side) * t.grid_side); };
+  struct edit {
+    int32_t tool;
+    int32_t x, y;
+  };
+  std::vector<std::vector<float>> states = {heights()};
+  for (const edit& s : {edit{TOOL_RAISE, 600, 400}, edit{TOOL_LOWER, 650, 420}, edit{TOOL_SMOOTH, 620, 380},
+                        edit{TOOL_SNAP, 700, 300}, edit{TOOL_SMUDGE, 500, 500}}) {
+    editor_state.tool = s.tool;
+    mouse_at(s.x, s.y);
+    editor_key(menu_keys.cursor_left, 1);
+    for (int i = 0; i < 40; ++i) {
+      if (s.tool == TOOL_SMUDGE) mouse_at(s.x + i, s.y);
+      editor_update();
+    }
+    editor_key(menu_keys.cursor_left, 0);
+    EXPECT_NE(heights(), states.back()) << editor_tool_names[s.tool];
+    states.push_back(heights());
+  }
+  for (size_t k = states.size() - 1; k > 0; --k) {
+    type(8);
+    EXPECT_STREQ(editor_state.status, "Undo!");
+    EXPECT_EQ(heights(), states[k - 1]) << "undo to state " << k - 1;
+  }
+  type(8);
+  EXPECT_STREQ(editor_state.status, "No more undo levels!");
 }
 
 }  // namespace
