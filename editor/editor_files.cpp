@@ -132,7 +132,11 @@ void editor_start(quav_window*, terrain_record* t) {
   e.stroke_ticks = 0;
   e.tool = TOOL_RAISE;
   e.selected_gradient = e.selected_gate = e.selected_point = e.placed_billboard = -1;
-  e.selected_billboard = e.selected_statue = e.current_decal = 0;
+  // The first track billboard and the first statue that is no start gate: the dirt particles' billboards and the
+  // start-gate statues are never selected as objects of their own.
+  e.selected_billboard = first_editable_billboard;
+  e.selected_statue = first_editable_statue;
+  e.current_decal = 0;
   e.drag_part = 0;
   e.hovered_widget = -1;
   e.last_mouse[0] = e.last_mouse[1] = -1;

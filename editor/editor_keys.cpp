@@ -37,18 +37,19 @@ void choose_tool(int32_t tool) {
 }
 
 bool gradient_valid(int32_t i) { return i >= 0 && i < editor_state.gradients.count; }
-bool billboard_valid(int32_t i) { return i >= 0 && i < billboard_table.count; }
+bool billboard_valid(int32_t i) { return i >= std::max(first_editable_billboard, 0) && i < billboard_table.count; }
 
 float squared(float x, float z) { return x * x + z * z; }
 
-// The cyclic search of the billboards near the cursor, starting after the selection: the index, or -1.
+// The cyclic search of the track's billboards near the cursor, starting after the selection: the index, or -1.
+// The dirt particles' billboards before first_editable_billboard are never picked: they are no track objects.
 int32_t billboard_near(float x, float z) {
-  const int32_t count = billboard_table.count;
+  const int32_t first = std::max(first_editable_billboard, 0), count = billboard_table.count - first;
   if (count <= 0) return -1;
   const float threshold = 0.5f * symbol_unit();
-  const int32_t s = std::clamp(editor_state.selected_billboard, 0, count - 1);
+  const int32_t s = std::clamp(editor_state.selected_billboard - first, 0, count - 1);
   for (int32_t k = 1; k <= count; ++k) {
-    const int32_t i = (s + k) % count;
+    const int32_t i = first + (s + k) % count;
     const billboard& b = array_get<billboard>(&billboard_table, i);
     if (squared(b.x - x, b.z - z) < threshold * threshold) return i;
   }
@@ -79,7 +80,7 @@ void billboard_pick_or_copy(float x, float z) {
 
 void billboard_delete(float x, float z) {
   const int32_t near = billboard_near(x, z);
-  if (near >= first_editable_billboard && near >= 0) array_remove(&billboard_table, near);
+  if (near >= 0) array_remove(&billboard_table, near);
 }
 
 void gradient_end_pick(float x, float z) {

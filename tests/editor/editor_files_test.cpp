@@ -100,7 +100,6 @@ TEST_F(EditorFiles, EverySavedFileReloadsIntoTheSameTables) {
   add_test_gradients();
   // Edits of each table: a billboard copied by a click, a gate moved, a switch point cleared, heights raised.
   editor_state.tool = TOOL_BILLBOARDS;
-  editor_state.selected_billboard = first_editable_billboard;  // billboard 0 is a dirt particle's, with no picture
   mouse_at(700, 200);
   tap(menu_keys.cursor_left);
   ASSERT_GE(editor_state.placed_billboard, first_editable_billboard);

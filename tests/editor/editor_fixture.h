@@ -30,6 +30,7 @@
 #include "shell/shell_services.h"
 #include "shell/ui.h"
 #include "support/child_process.h"
+#include "support/test_gl_window.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_files.h"
 #include "track/track_load.h"
@@ -57,14 +58,8 @@ class EditorTest : public ::testing::Test {
   std::string track_folder;  // the track's folder below the user folder, where saves go
 
   static void SetUpTestSuite() {
-    window = quav_gl_window_create("Tarvex editor test", EDITOR_TEST_WIDTH, EDITOR_TEST_HEIGHT, 24, 0, 24, 0, 0);
+    window = test_gl_window("Tarvex editor test", EDITOR_TEST_WIDTH, EDITOR_TEST_HEIGHT, 24);
     if (!window) return;
-    if (!quav_frame_begin(window)) {
-      quav_gl_window_destroy(window);
-      window = nullptr;
-      return;
-    }
-    gl_probe();
     setenv("ZV_HOME", TARVEX_BINARY_DIR "/data", 1);
     free_font_pixels();  // each suite loads the fonts again
     fonts_load();
@@ -85,11 +80,6 @@ class EditorTest : public ::testing::Test {
   }
   static void TearDownTestSuite() {
     free_font_pixels();
-    if (window) {
-      quav_frame_end(window);
-      quav_gl_window_destroy(window);
-    }
-    window = nullptr;
     main_window = nullptr;
     unsetenv("ZV_HOME");
   }

@@ -6,6 +6,7 @@
 #include "editor_fixture.h"
 #include "terrain/terrain_height.h"
 #include "track/billboards.h"
+#include "track/statues.h"
 #include "track/timing_gates.h"
 
 namespace {
@@ -22,8 +23,8 @@ TEST_F(EditorKeys, StartsOnRaiseWithOneSnapshotAndTheViewCentred) {
   EXPECT_FLOAT_EQ(e.view_centre[0], terrain_instance.terrain_size / 2);
   EXPECT_FLOAT_EQ(e.view_centre[1], terrain_instance.terrain_size / 2);
   EXPECT_EQ(e.selected_gate, -1);
-  EXPECT_EQ(e.selected_billboard, 0);
-  EXPECT_EQ(e.selected_statue, 0);
+  EXPECT_EQ(e.selected_billboard, first_editable_billboard);  // never a dirt particle's billboard
+  EXPECT_EQ(e.selected_statue, first_editable_statue);        // nor a start gate
   EXPECT_LT(e.line_anchor[0], 0);
 }
 
@@ -253,12 +254,17 @@ TEST_F(EditorBillboards, ClicksCycleThroughNearOnesCopyElsewhereAndDeleteOnlyEdi
   EXPECT_EQ(copy.height_offset, spot.height_offset);
   EXPECT_EQ(std::memcmp(copy.colour, spot.colour, 3), 0);
 
-  // 'x' removes the one under the cursor; a dirt particle's billboard is never removed.
+  // 'x' removes the one under the cursor; a dirt particle's billboard is never picked, copied or removed.
   EXPECT_EQ(type('x'), 1);
   EXPECT_EQ(billboard_table.count, count);
-  const billboard particle = array_get<billboard>(&billboard_table, 0);
+  billboard& particle = array_get<billboard>(&billboard_table, 0);
+  particle.x = spot.x + 60;
+  particle.z = spot.z;
   editor_state.selected_billboard = 0;
   mouse_at_map(particle.x, particle.z);
+  tap(menu_keys.cursor_left);
+  EXPECT_EQ(editor_state.selected_billboard, 0);
+  EXPECT_EQ(billboard_table.count, count);  // no copy of a particle's billboard either
   type('x');
   type(127);
   EXPECT_EQ(billboard_table.count, count);
