@@ -31,7 +31,8 @@ int console_submit(const char* line, int32_t unused);
 // The command part of console_submit: line begins with "/" or "\". 1 taken, 0 no such command (or it refused).
 int console_command(const char* line);
 
-// The keyframes of the keyframed camera: add one from the free camera at sim_tick, after keys of an equal tick;
-// delete the one nearest sim_tick (the earlier on a tie; with one key or none the list empties).
-void camera_add_keyframe();
+// The keyframes of the keyframed camera: add one from the free camera at sim_tick, after keys of an equal tick
+// (0 when the list cannot grow); delete the one nearest sim_tick (the earlier on a tie; with one key or none the
+// list empties).
+int camera_add_keyframe();
 void camera_delete_keyframe();

@@ -219,8 +219,7 @@ int write_setup(const char* line) {
 }
 
 int add_key(const char*) {
-  camera_add_keyframe();
-  show_message("Keyframe added");
+  show_message(camera_add_keyframe() ? "Keyframe added" : "Error adding keyframe");
   return 1;
 }
 

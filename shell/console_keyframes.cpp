@@ -19,14 +19,14 @@ int32_t first_after(int32_t tick) {
 
 }  // namespace
 
-void camera_add_keyframe() {
+int camera_add_keyframe() {
   const float a = free_camera.yaw / 2, b = free_camera.pitch / 2;
   const camera_keyframe key = {{free_camera.x, free_camera.y, free_camera.z},
                                {std::cos(a) * std::sin(b), std::sin(a) * std::cos(b), -(std::sin(a) * std::sin(b)),
                                 std::cos(a) * std::cos(b)},
                                float(fov_setting.value),
                                sim_tick};
-  array_insert(&camera_keyframes, first_after(sim_tick), &key);  // not added when the array cannot grow
+  return array_insert(&camera_keyframes, first_after(sim_tick), &key);  // 0 when the array cannot grow
 }
 
 void camera_delete_keyframe() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bike/bike_crash.h"
+#include "fuzz/reliable_messages_harness.h"
 #include "bike/bike_record.h"
 #include "bike/bike_setup.h"
 #include "net/net_client.h"
@@ -20,6 +21,7 @@
 #include "race/race_timing.h"
 #include "shell/settings.h"
 #include "shell/shell_services.h"
+#include "support/fuzz_corpus.h"
 #include "support/message_watch.h"
 #include "support/reliable_doors.h"
 #include "support/scratch_data.h"
@@ -407,6 +409,14 @@ TEST_F(Reliable, SendFileRefusesBadNames) {
   message_watch w;
   net_send_file(("/sendfile " + std::string(1014, 'a')).c_str());
   EXPECT_EQ(shown(w), std::vector<std::string>{"Filename too long"});
+}
+
+TEST(ReliableFuzz, SeedsReplay) {
+  const reliable_doors_kept doors;
+  const auto kept_send = net_socket_send;
+  replay_fuzz_corpus("reliable_messages", fuzz_reliable_messages);
+  net_socket_send = kept_send;
+  doors.restore();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "base/message_line.h"
 #include "base/stream.h"
 #include "bike/bike_record.h"
+#include "platform/growable_array.h"
 #include "race/demo_files.h"
 #include "race/race_state.h"
 #include "scene/cameras.h"
@@ -337,6 +338,19 @@ TEST_F(Console, AddKeyKeepsTicksSortedAndTheNewerAfterAnEqualTick) {
   EXPECT_EQ(m[1].substr(0, 26), "pos = { 1.50, 2.00, -3.25 ");
   EXPECT_NE(m[1].find("}, rot = { 0.24, -0.76, 0.37, 0.49 }, time = 2.00"), std::string::npos) << m[1];
   fov_setting.value = 110;
+}
+
+TEST_F(Console, AddKeyReportsAKeyframeThatCouldNotBeAdded) {
+  for (int32_t i = 0; i < 16; ++i) add_key_at(i, 0);
+  const int32_t room = camera_keyframes.capacity;
+  while (camera_keyframes.count < room) add_key_at(camera_keyframes.count, 0);
+  auto kept = quav_array_realloc;
+  quav_array_realloc = [](void*, size_t) -> void* { return nullptr; };
+  std::vector<std::string> m;
+  EXPECT_EQ(run("/addkey", &m), 1);
+  quav_array_realloc = kept;
+  EXPECT_EQ(m, std::vector<std::string>{"Error adding keyframe"});
+  EXPECT_EQ(camera_keyframes.count, room);
 }
 
 TEST_F(Console, SaveTrackInfoWritesTheTrackHashLine) {
