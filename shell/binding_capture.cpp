@@ -34,6 +34,10 @@ int binding_capture_event(quav_window* window, int32_t code, int32_t pressed, in
   control_binding* b = binding_capture;
   b->key_name = name;
   b->key_code = code;
+  // Resolved as start-up resolves a key name: a controller's button only sends events once one of its buttons is
+  // looked up, so without this the captured button would do nothing until the next start.
+  int32_t resolved = 0;
+  if (quav_control_lookup(window, &resolved, name)) b->key_code = resolved;
   b->axis_name = nullptr;
   quav_axis_close(b->axis);
   b->axis = nullptr;

@@ -222,6 +222,32 @@ TEST_F(menu_controls_test, esc_space_and_nameless_keys_and_rebinding_an_axis_to_
   EXPECT_EQ(current_menu_screen, MENU_MAIN);
 }
 
+TEST_F(menu_controls_test, a_controller_button_is_captured_and_drives_its_channel_at_once) {
+  control_binding& rear = control_bindings[BINDING_REAR_BRAKE];
+  capture_row(3);  // Rear Brake; the watched axes are read each tick, which also brings the stick's buttons
+  ASSERT_EQ(binding_capture, &rear);
+  host_joystick_set_virtual_button(stick, 2, 1);
+  frame({});
+  frame({});
+  ASSERT_EQ(binding_capture, nullptr);
+  ASSERT_NE(rear.key_name, nullptr);
+  const std::string device = axis_names()[0].substr(0, axis_names()[0].find(' '));
+  EXPECT_EQ(std::string(rear.key_name), device + " button 2");
+  host_joystick_set_virtual_button(stick, 2, 0);
+  frame({});
+  keys({KEY(esc)});
+  ASSERT_EQ(current_menu_screen, MENU_CLOSED);
+  // No axis is watched now: the button must reach the channel on its own.
+  host_joystick_set_virtual_button(stick, 2, 1);
+  frame({});
+  frame({});
+  EXPECT_FLOAT_EQ(frame_loop.channels[CHANNEL_REAR_BRAKE], 1.0f);
+  host_joystick_set_virtual_button(stick, 2, 0);
+  frame({});
+  frame({});
+  EXPECT_FLOAT_EQ(frame_loop.channels[CHANNEL_REAR_BRAKE], 0.0f);
+}
+
 TEST_F(menu_controls_test, unbound_rows_read_none_and_the_screen_draws_every_binding) {
   control_binding& step = control_bindings[BINDING_STEP];
   step.key_name = nullptr;
