@@ -54,9 +54,17 @@ double now() {
   quav_time(&s, &us);
   return s + us * 1e-6;
 }
+// Frames for at least that long and at least two of them (a loaded machine draws slowly).
 void run_for(double seconds) {
   const double until = now() + seconds;
-  while (now() < until && frame_loop_pass()) {
+  for (int32_t frames = 0; (frames < 2 || now() < until) && frame_loop_pass(); ++frames) {
+  }
+}
+// Frames until the race clock has run that many ticks (or half a minute has passed).
+void run_ticks(int32_t ticks) {
+  const int32_t until = sim_tick + ticks;
+  const double limit = now() + 30;
+  while (sim_tick < until && now() < limit && frame_loop_pass()) {
   }
 }
 // One press and its release, then frames enough for the ticks that take them.
@@ -143,8 +151,8 @@ TEST(MenuRaceRunChild, DISABLED_RaceTimeTrialConsoleQuit) {
   ASSERT_NE(bike_gear_texture_name(rider_slots[19]), nullptr);
   EXPECT_STREQ(bike_gear_texture_name(rider_slots[19]), rider_body_variants.paths[1]);  // the variant's file
   const int32_t start_tick = sim_tick;
-  run_for(1.0);
-  EXPECT_GT(sim_tick, start_tick + 64);  // the race runs with the menu closed
+  run_ticks(128);
+  EXPECT_GE(sim_tick, start_tick + 128);  // the race runs with the menu closed
 
   // The console from the Chat key, closed again; then a time trial.
   press(control_bindings[BINDING_CHAT].key_code);
@@ -164,7 +172,7 @@ TEST(MenuRaceRunChild, DISABLED_RaceTimeTrialConsoleQuit) {
   EXPECT_EQ(time_trial_mode, 1);
   EXPECT_EQ(slot_with(CONTROL_LOCAL), 0);
   EXPECT_EQ(rider_slots[19], nullptr);
-  run_for(0.3);
+  run_ticks(32);
 
   // Quit: the key that chose Quit does not end the run, the next one does.
   press(k.esc);
@@ -210,7 +218,7 @@ TEST(MenuRaceRunChild, DISABLED_PlaybackOfTheRecordedDemo) {
     }
   EXPECT_EQ(replayed, 6);  // the player and the five robots of the recorded race
   EXPECT_EQ(slot_with(CONTROL_LOCAL), -1);
-  run_for(0.5);
+  run_ticks(64);
   quit_flag = 1;
   game_shutdown();
 }
