@@ -6,6 +6,7 @@
 
 #include "bike/bike_crash.h"
 #include "net/reliable.h"
+#include "shell/console.h"
 #include "net_fixture.h"
 #include "support/reliable_doors.h"
 #include "support/scratch_data.h"
@@ -69,7 +70,8 @@ TEST_F(ReliableServer, ChatCommandsAndAFileGetThroughLossAndRepeats) {
   net_session.fake_loss = 30;
 
   message_watch heard;
-  net_queue_reliable(REL_CHAT, "hello server", 12);
+  last_chat_time = 0;
+  ASSERT_EQ(console_submit("hello server", 0), 1);  // a chat line typed into the console
   net_send_file("/sendfile track_notes.txt");
   for (int i = 0; i < 10; ++i) reliable_peer_queue(&peer, REL_CHAT, "line " + std::to_string(i));
   reliable_peer_queue(&peer, REL_COMMAND, "knockout 3 4");
