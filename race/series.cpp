@@ -169,22 +169,24 @@ int series_read(stream* s, const char* index_name, series_record* out) {
   return 1;
 }
 
-void series_read_standings(series_record* s) {
+void series_read_standings_from(series_record* s, stream* f) {
   s->played = 0;
-  stream* f = file_open(s->standings_path, "rb");
-  if (f) {
-    const int32_t n = s->entrant_count;
-    int32_t line[SERIES_TABLE];
-    for (int32_t e = 0; e < s->event_count; ++e) {
-      int32_t got = 0;
-      while (got <= n && read_int(f, &line[got]) && line[got] >= 1 && line[got] <= n + 1) ++got;
-      if (got <= n) break;
-      for (int32_t i = 0; i <= n; ++i) s->events[e].results[i] = line[i] - 1;
-      ++s->played;
-    }
-    file_close(f);
+  const int32_t n = s->entrant_count;
+  int32_t line[SERIES_TABLE];
+  for (int32_t e = 0; f && e < s->event_count; ++e) {
+    int32_t got = 0;
+    while (got <= n && read_int(f, &line[got]) && line[got] >= 1 && line[got] <= n + 1) ++got;
+    if (got <= n) break;
+    for (int32_t i = 0; i <= n; ++i) s->events[e].results[i] = line[i] - 1;
+    ++s->played;
   }
   series_compute_meetings(s);
+}
+
+void series_read_standings(series_record* s) {
+  stream* f = file_open(s->standings_path, "rb");
+  series_read_standings_from(s, f);
+  if (f) file_close(f);
 }
 
 int series_write_standings(const series_record* s) {

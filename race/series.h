@@ -54,6 +54,7 @@ int series_read(stream* s, const char* index_name, series_record* out);
 // Reads the played events from the standings file: the played count is the number of complete lines read whose
 // values all lie in 1..N+1; then the meeting orders are made.
 void series_read_standings(series_record* s);
+void series_read_standings_from(series_record* s, stream* f);  // the same from an open stream (null: none)
 // Writes the standings through a temporary that replaces the old file; 1 when written.
 int series_write_standings(const series_record* s);
 

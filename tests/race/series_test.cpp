@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "base/stream.h"
+#include "fuzz/series_file_harness.h"
 #include "race/series.h"
 #include "race_fixture.h"
+#include "support/fuzz_corpus.h"
 #include "support/scratch_data.h"
 
 namespace {
@@ -378,5 +380,7 @@ TEST_F(Series, LineUpOfTheNextEvent) {
   long_one.minutes = 3;
   EXPECT_EQ(series_event_length_ticks(&long_one), 3 * 60 * 128);
 }
+
+TEST_F(Series, FuzzSeedsReadSafely) { replay_fuzz_corpus("series_file", fuzz_series_file); }
 
 }  // namespace

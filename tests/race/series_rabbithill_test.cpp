@@ -1,0 +1,181 @@
+// A points series of three events raced headless on the stock track "rabbithill": robots on their stock lines and a
+// scripted local rider, each event started from the series' line-up and scored when it ends, into the standings.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "autopilot/autopilot_doors.h"
+#include "base/stream.h"
+#include "bike/bike_bodies.h"
+#include "bike/bike_controls.h"
+#include "bike/bike_setup.h"
+#include "race/race_step.h"
+#include "race/series.h"
+#include "race_fixture.h"
+#include "track/trackside_cameras.h"
+
+namespace {
+
+// Held at the gate until it drops, then steered for the next gate's centre at part throttle.
+void local_script(bike_record* b) {
+  const bool go = sim_tick > race_start_tick;
+  b->assist_flags |= ASSIST_AUTO_DAB;
+  bike_set_clutch(b, go ? 1.0f : 0.0f);
+  bike_set_front_brake(b, go ? 0.0f : 1.0f);
+  bike_set_rear_brake(b, go ? 0.0f : 1.0f);
+  bike_set_throttle(b, go ? 0.6f : 0.0f);
+  const int32_t gate = step_gate(b->gates_passed);
+  if (gate < 0) return;
+  const timing_gate& g = timing_gate_table[gate];
+  const dReal* p = dBodyGetPosition(b->frame_body);
+  dVector3 f;
+  dBodyVectorToWorld(b->frame_body, 0, 0, -1, f);
+  const double dx = g.position[0] - p[0], dz = g.position[2] - p[2];
+  const double angle = std::atan2(f[0] * dz - f[2] * dx, f[0] * dx + f[2] * dz);
+  const dReal* v = dBodyGetLinearVel(b->frame_body);
+  const double speed = std::sqrt(v[0] * v[0] + v[2] * v[2]);
+  const double lock = speed < 10 ? 0.0 : 0.15;
+  bike_set_steer(b, float(std::fmax(-lock, std::fmin(lock, 0.4 * angle))));
+}
+
+std::string table(std::vector<int> top) {
+  std::string t;
+  for (int i = 0; i < 40; ++i) t += std::to_string(i < int(top.size()) ? top[size_t(i)] : 0) + " ";
+  return t + "\n";
+}
+
+class SeriesRabbithill : public ::testing::Test {
+ protected:
+  stock_data_scope data;
+  const char* folders[1] = {"rabbithill"};
+  const char* names[1] = {"Rabbit Hill"};
+  void SetUp() override {
+    ASSERT_TRUE(race_gl_ready()) << "the race tests need a display (run them under xvfb-run)";
+    race_physics_setup();
+    reset_race_state();
+    stream* probe = file_open("@rabbithill/terrain.hf", "rb");
+    if (!probe) GTEST_SKIP() << "the stock data holds no rabbithill";
+    file_close(probe);
+    current_terrain = &terrain_instance;
+    track_list = {folders, names, 1, 0};
+    autopilot_doors_install();
+    series_doors_install();
+  }
+  void TearDown() override {
+    series_free_all();
+    series_finish_event = [] {};
+    autopilot_step = [](bike_record*) {};
+    for (int32_t s = 0; s < MAX_RIDERS; ++s) {
+      if (rider_slots[s]) bike_free(rider_slots[s]);
+      rider_slots[s] = nullptr;
+    }
+    if (current_track_name) track_unload();
+    current_track_dir = nullptr;
+    track_list = {nullptr, nullptr, 0, 0};
+    array_free(&trackside_camera_list);
+    if (contact_group) dJointGroupEmpty(contact_group);
+    reset_race_state();
+  }
+};
+
+TEST_F(SeriesRabbithill, ThreeEventsRacedAndScored) {
+  const std::string dir = data.user_file("series");
+  std::filesystem::create_directories(dir);
+  // Races to the lap line of the start chute: robots and the scripted rider all finish within seconds.
+  std::ofstream(dir + "/hill.series")
+      << "\"Hill Cup\" 3 Novice 21 34 47 3\n"
+      << "\"Moto 1\" rabbithill 0 0\n" << table({10, 6, 4, 2}) << table({0})
+      << "\"Moto 2\" rabbithill 0 0\n" << table({10, 6, 4, 2}) << table({20, 15, 10, 5})
+      << "Final rabbithill 0 0\n" << table({10, 6, 4, 2}) << table({20, 15, 10, 5});
+  file_index_forget();
+  series_load_files();
+  ASSERT_EQ(series_count, 2) << "this one and the stock series";
+  ASSERT_STREQ(series_list[0].title, "Hill Cup");
+  series_record& s = series_list[0];
+  const int32_t arcade = bike_setup_settings.arcade_physics;
+  bike_setup_settings.arcade_physics = 0;  // the script rides the bike as it is, without the arcade handling
+  std::string want_standings;
+  for (int32_t e = 0; e < 3; ++e) {
+    SCOPED_TRACE("event " + std::to_string(e));
+    int32_t kinds[MAX_RIDERS];
+    ASSERT_EQ(series_event_lineup(&s, kinds), 1);
+    race_start(kinds, 0, 0, series_event_length_ticks(&s.events[e]), s.events[e].laps, s.skill);
+    series_in_progress = 0;
+    event_in_progress = s.played;
+    // The line-up: the first event on slots 0..3, later ones on every other gate from the seventh in reverse
+    // order of the previous event (each rider there finished, so each takes its own gate).
+    int32_t local = -1;
+    for (int32_t k = 0; k < MAX_RIDERS; ++k) {
+      if (kinds[k] == 0) {
+        EXPECT_EQ(rider_slots[k], nullptr) << k;
+        continue;
+      }
+      ASSERT_NE(rider_slots[k], nullptr) << k;
+      if (kinds[k] == 1) {
+        local = k;
+        EXPECT_EQ(rider_control[k], CONTROL_LOCAL);
+      } else {
+        EXPECT_EQ(std::to_string(kinds[k] - 1000), rider_slots[k]->number);
+        EXPECT_EQ(rider_control[k], CONTROL_ROBOT);
+      }
+    }
+    ASSERT_GE(local, 0);
+    for (int32_t j = 0; j < 4; ++j) {
+      const int32_t slot = e == 0 ? j : series_gates_small[j];
+      const int32_t entrant = kinds[slot] == 1 ? 3 : kinds[slot] == 1021 ? 0 : kinds[slot] == 1034 ? 1 : 2;
+      if (e == 0) {
+        EXPECT_EQ(entrant, j);
+      } else {
+        EXPECT_EQ(s.events[e - 1].results[entrant], 3 - j) << "gate " << slot;
+      }
+    }
+
+    const int32_t until = race_start_tick + 60 * TICKS_PER_SECOND;
+    while (sim_tick < until && !results_final) {
+      local_script(rider_slots[local]);
+      race_step();
+    }
+    ASSERT_EQ(results_final, 1) << "every rider through the lap line within a minute of the drop";
+    // Recorded from the final results: each rider takes its entrant's place, the local rider included.
+    EXPECT_EQ(s.played, e + 1);
+    EXPECT_EQ(series_in_progress, -1);
+    ASSERT_EQ(final_result_count, 4);
+    for (int32_t i = 0; i < 4; ++i) {
+      const int32_t slot = final_results[i].slot;
+      const int32_t entrant = slot == local ? 3 : rider_slots[slot]->number == std::string("21") ? 0
+                              : rider_slots[slot]->number == std::string("34")           ? 1
+                                                                                         : 2;
+      EXPECT_EQ(s.events[e].results[entrant], i) << "place " << i;
+    }
+    for (int32_t i = 0; i < 4; ++i) want_standings += std::to_string(s.events[e].results[i] + 1) + " ";
+    want_standings += "\n";
+    std::ifstream in(data.user_file("series/hill.series_standings"), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), want_standings);
+  }
+  bike_setup_settings.arcade_physics = arcade;
+
+  // Two meetings, each placing every entrant once; the championship hands out both meetings' points.
+  for (int32_t e : {1, 2}) {
+    std::vector<int32_t> places(s.events[e].meeting_order, s.events[e].meeting_order + 4);
+    std::sort(places.begin(), places.end());
+    EXPECT_EQ(places, (std::vector<int32_t>{0, 1, 2, 3})) << "meeting of event " << e;
+  }
+  int64_t handed_out = 0;
+  for (int32_t i = 0; i < 4; ++i) handed_out += series_total(&s, i);
+  EXPECT_EQ(handed_out, 2 * (20 + 15 + 10 + 5));
+  int32_t order[4];
+  series_standings_order(&s, order);
+  for (int32_t i = 1; i < 4; ++i) EXPECT_GE(series_total(&s, order[i - 1]), series_total(&s, order[i]));
+  // The series is over: shutdown's call records nothing more.
+  series_finish_event();
+  EXPECT_EQ(s.played, 3);
+  int32_t kinds[MAX_RIDERS];
+  EXPECT_EQ(series_event_lineup(&s, kinds), 0);
+}
+
+}  // namespace
