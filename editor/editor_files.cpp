@@ -37,10 +37,10 @@ const char* command_arguments(const char* line, const char* word) {
 
 bool in_bounds(float v) { return std::isfinite(v) && std::fabs(v) <= EDINFO_MAX_COORDINATE; }
 
-void read_edinfo() {
+}  // namespace
+
+void edinfo_read(stream* s) {
   editor_state_record& e = editor_state;
-  stream* s = track_data_open("edinfo", "rb");
-  if (!s) return;
   char line[EDINFO_LINE_BYTES];
   while (stream_gets(s, line, sizeof line)) {
     if (const char* a = command_arguments(line, "add_gradient")) {
@@ -65,6 +65,14 @@ void read_edinfo() {
       if (!array_append(&g.types, &kind)) array_pop(&g.points);  // both lists keep the same count
     }
   }
+}
+
+namespace {
+
+void read_edinfo() {
+  stream* s = track_data_open("edinfo", "rb");
+  if (!s) return;
+  edinfo_read(s);
   file_close(s);
 }
 

@@ -21,6 +21,11 @@ void editor_stop();
 // added.
 int32_t editor_gradient_add(float x0, float z0, float x1, float z1);
 
+// Reads "edinfo" lines from the stream into the gradients of the editor state (created), each "add_gradient" line
+// adding one and selecting it, each "add_point" line appending to the selected one; malformed lines, numbers that
+// are not finite or beyond EDINFO_MAX_COORDINATE, points out of distance order and entries past the limits are
+// skipped.
+void edinfo_read(stream* s);
 // Writes "edinfo"; 0 after its message ("Can't open 'edinfo'\n" or "Error writing 'edinfo'\n").
 int edinfo_save();
 // Writes billboards, timing gates, the terrain files, statues and "edinfo" (each through a temporary that replaces

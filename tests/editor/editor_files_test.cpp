@@ -8,6 +8,8 @@
 #include "base/stream.h"
 #include "editor/editor_files.h"
 #include "editor_fixture.h"
+#include "fuzz/edinfo_file_harness.h"
+#include "support/fuzz_corpus.h"
 #include "track/billboards.h"
 #include "track/statues.h"
 #include "track/timing_gates.h"
@@ -260,3 +262,5 @@ TEST_F(EditorFiles, TileMaximumIsTheLastLeadingPlainTile) {
 }
 
 }  // namespace
+
+TEST(EdinfoFileFuzz, SeedsReplay) { replay_fuzz_corpus("edinfo_file", fuzz_edinfo_file); }
