@@ -133,7 +133,10 @@ int game_startup(int32_t argc, char** argv, int* exit_code) {
   demo_doors_install();
   demo_seek = demo_seek_seconds;
   series_doors_install();
-  series_load_all = [] { series_load_files(); };
+  series_load_all = [] {
+    series_load_files();
+    series_list_page = 0;
+  };
   ui_install();
   menu_install();
   console_install();

@@ -314,6 +314,29 @@ TEST_F(SeriesScoring, AnAbandonedRaceTakesTheRunningOrderAndTheLocalRiderOnlyWhe
   timing_gates_free();
 }
 
+TEST_F(Series, EntrantsSharingANumberArePlacedOnceEach) {
+  write("twins.series", "Twins 3 Novice 21 21 34 1\n" + event("Race", "rabbithill", {10, 6, 4}, {20, 10, 5}));
+  series_load_files();
+  ASSERT_EQ(series_count, 1);
+  int32_t slot = 0;
+  for (const char* number : {"21", "34", "21", "21"}) {
+    timing_rider(slot, {100}, number);
+    rider_control[slot] = CONTROL_ROBOT;
+    final_results[slot] = {slot, 1, 100 + slot};
+    ++slot;
+  }
+  final_result_count = slot;
+  results_final = 1;
+  series_in_progress = 0;
+  event_in_progress = 0;
+  series_finish_event();
+  const series_event& ev = series_list[0].events[0];
+  EXPECT_EQ(ev.results[0], 0);
+  EXPECT_EQ(ev.results[1], 2) << "the second 21 takes the second entrant of that number";
+  EXPECT_EQ(ev.results[2], 1);
+  EXPECT_EQ(ev.results[3], 3) << "the third 21 has no entrant left; the local rider did not ride";
+}
+
 TEST_F(Series, AverageGapsOverTheFieldsCompleteStretches) {
   set_lap_lists(3, {0, 1}, {0, 1, 2});
   race_start_tick = 1000;
