@@ -1,7 +1,11 @@
 // Online races on the stock track "rabbithill" against the loopback race server: a spectator sees the race 127
 // ticks late, gates and all; the online false start; and two clients in processes of their own racing each
 // other, each seeing the other from the state history.
+#include <fcntl.h>
 #include <ode/ode.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -179,6 +183,54 @@ TEST_F(OnlineRace, TwoClientsRaceEachOther) {
   for (std::thread& t : children) t.join();
   EXPECT_EQ(status[0], 0);
   EXPECT_EQ(status[1], 0);
+}
+
+// The program itself joins the server from its command line, with a password and simulated lag and loss, races
+// and sends its states, and ends in order on a terminate signal.
+TEST_F(OnlineRace, TheProgramJoinsFromItsCommandLine) {
+  if (std::getenv("TARVEX_ONLINE_CHILD")) GTEST_SKIP();
+  const std::string program = std::string(TARVEX_BINARY_DIR) + "/data/tarvex";
+  const std::string folder = scratch_dir("OnlineRace.TheProgramJoinsFromItsCommandLine");
+  server.password = "secret";
+  server.start_delay = 2 * 128;
+  const std::string name = test_server_name(server);
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setenv("XDG_DATA_HOME", (folder + "/xdg").c_str(), 1);
+    unsetenv("ZV_HOME");
+    const int o = open((folder + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(o, 1);
+    dup2(o, 2);
+    execl(program.c_str(), program.c_str(), "--connect", name.c_str(), "--password", "secret", "--fake-lag", "50",
+          "--fake-loss", "10", "--nosound", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  const auto begun = std::chrono::steady_clock::now();
+  int32_t states = 0;
+  for (double t = 0; t < 90 && states < 20; t = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count()) {
+    const size_t before = server.received.size();
+    test_server_poll(&server);
+    for (size_t i = before; i < server.received.size(); ++i) states += server.received[i][0] == CPKT_STATE;
+    const uint32_t due = 1000 + uint32_t(t * 128);
+    if (due >= server.tick + 4) test_server_step(&server, int32_t(due - server.tick));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  kill(pid, SIGTERM);
+  int status = 0;
+  for (int i = 0; i < 3000 && waitpid(pid, &status, WNOHANG) != pid; ++i) {
+    test_server_poll(&server);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_whole_file(folder + "/out");
+  EXPECT_GE(states, 20) << read_whole_file(folder + "/out");
+  ASSERT_FALSE(server.received.empty());
+  EXPECT_EQ(server.received[0][0], CPKT_HELLO);
+  EXPECT_EQ(server.received[0][1], 1);  // a password is set
+  EXPECT_EQ(server.received.back()[0], CPKT_DISCONNECT);  // the shutdown takes its leave
+  std::error_code ec;
+  if (!HasFailure()) std::filesystem::remove_all(folder, ec);
 }
 
 class OnlineRaceChild : public OnlineRace {};
