@@ -157,6 +157,8 @@ int game_startup(int32_t argc, char** argv, int* exit_code) {
     hud_settings.draw_time = config_values.draw_time;
     hud_settings.draw_ping = config_values.draw_ping;
     hud_settings.draw_render_stats = config_values.draw_render_stats;
+    hud_settings.server_tick = net_server_tick();
+    for (int32_t i = 0; i < MAX_RIDERS; ++i) hud_settings.ping_ticks[i] = net_session.riders[i].ping;
     hud_settings.frame_time_min = frame_time_min;
     hud_settings.frame_time_max = frame_time_max;
     hud_results_draw(slot);

@@ -44,13 +44,7 @@ class OnlineRace : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(race_gl_ready()) << "the online race tests need a display (run them under xvfb-run)";
-    race_physics_setup();
-    reset_race_state();
-    stream* probe = file_open("@rabbithill/terrain.hf", "rb");
-    if (!probe) GTEST_SKIP() << "the stock data holds no rabbithill";
-    file_close(probe);
-    current_terrain = &terrain_instance;
-    track_list = {folders, names, 1, 0};
+    if (!rabbithill_race_setup(folders, names)) GTEST_SKIP() << "the stock data holds no rabbithill";
     current_track_dir = "rabbithill";
     ASSERT_EQ(track_load(), 1);
     net_client_install();
@@ -66,14 +60,7 @@ class OnlineRace : public ::testing::Test {
   void TearDown() override {
     net_client_reset_now();
     test_server_close(&server);
-    for (int32_t s = 0; s < MAX_RIDERS; ++s) {
-      if (rider_slots[s]) bike_free(rider_slots[s]);
-      rider_slots[s] = nullptr;
-    }
-    if (current_track_name) track_unload();
-    current_track_dir = nullptr;
-    track_list = {nullptr, nullptr, 0, 0};
-    if (contact_group) dJointGroupEmpty(contact_group);
+    race_track_teardown();
     reset_race_state();
   }
   // One tick of the client (and the race once the server's clock runs), the server answering after it.

@@ -15,6 +15,7 @@
 #include "base/array.h"
 #include "base/data_folders.h"
 #include "base/file_index.h"
+#include "base/stream.h"
 #include "bike/bike_record.h"
 #include "graphics/gl_probe.h"
 #include "physics/physics_world.h"
@@ -32,6 +33,7 @@
 #include "track/timing_gates.h"
 #include "track/track_list.h"
 #include "track/track_load.h"
+#include "track/trackside_cameras.h"
 
 // A rider record holding only what timing reads: its slot, number, bike name and step ticks (-1 missed).
 inline bike_record* timing_rider(int32_t slot, const std::vector<int32_t>& ticks, const char* number = "7",
@@ -184,3 +186,30 @@ struct pretend_track {
     if (contact_group) dJointGroupEmpty(contact_group);
   }
 };
+
+// A race on the stock track "rabbithill": the physics world, a fresh race state, the terrain instance and a track
+// list of that one track (folders and names of one entry each, owned by the caller). False when the stock data
+// holds no rabbithill.
+inline bool rabbithill_race_setup(const char** folders, const char** names) {
+  race_physics_setup();
+  reset_race_state();
+  stream* probe = file_open("@rabbithill/terrain.hf", "rb");
+  if (!probe) return false;
+  file_close(probe);
+  current_terrain = &terrain_instance;
+  track_list = {folders, names, 1, 0};
+  return true;
+}
+
+// The end of a race on a real track: every rider freed, the track unloaded and the track list emptied.
+inline void race_track_teardown() {
+  for (int32_t s = 0; s < MAX_RIDERS; ++s) {
+    if (rider_slots[s]) bike_free(rider_slots[s]);
+    rider_slots[s] = nullptr;
+  }
+  if (current_track_name) track_unload();
+  current_track_dir = nullptr;
+  track_list = {nullptr, nullptr, 0, 0};
+  array_free(&trackside_camera_list);
+  if (contact_group) dJointGroupEmpty(contact_group);
+}

@@ -47,26 +47,12 @@ class Rabbithill : public ::testing::Test {
   const char* names[1] = {"Rabbit Hill"};
   void SetUp() override {
     ASSERT_TRUE(race_gl_ready()) << "the race tests need a display (run them under xvfb-run)";
-    race_physics_setup();
-    reset_race_state();
-    stream* probe = file_open("@rabbithill/terrain.hf", "rb");
-    if (!probe) GTEST_SKIP() << "the stock data holds no rabbithill";
-    file_close(probe);
-    current_terrain = &terrain_instance;
-    track_list = {folders, names, 1, 0};
+    if (!rabbithill_race_setup(folders, names)) GTEST_SKIP() << "the stock data holds no rabbithill";
     autopilot_step = scripted_rider;
   }
   void TearDown() override {
     autopilot_step = [](bike_record*) {};
-    for (int32_t s = 0; s < MAX_RIDERS; ++s) {
-      if (rider_slots[s]) bike_free(rider_slots[s]);
-      rider_slots[s] = nullptr;
-    }
-    if (current_track_name) track_unload();
-    current_track_dir = nullptr;
-    track_list = {nullptr, nullptr, 0, 0};
-    array_free(&trackside_camera_list);
-    if (contact_group) dJointGroupEmpty(contact_group);
+    race_track_teardown();
     reset_race_state();
   }
 };
