@@ -54,7 +54,10 @@ TEST_F(EditorView, EveryToolDrawsItsOverlay) {
   mouse_at(650, 420);
   for (int32_t tool = 0; tool < EDITOR_TOOL_COUNT; ++tool) {
     editor_state.tool = tool;
-    if (tool == TOOL_RAISE) type('l');
+    if (tool == TOOL_RAISE) {  // a straight stroke from here to where the mouse goes: capsules
+      type('l');
+      mouse_at(820, 300);
+    }
     if (tool == TOOL_STATUES) {  // the hay bales of the first bend, close up
       editor_state.view_centre[0] = 200;
       editor_state.view_centre[1] = 160;
@@ -67,6 +70,7 @@ TEST_F(EditorView, EveryToolDrawsItsOverlay) {
     if (tool == TOOL_RAISE) {
       save_picture("editor_view_brush");
       type('l');
+      mouse_at(650, 420);
     }
     if (tool == TOOL_GRADIENT_EDIT) save_picture("editor_view_gradient");
     if (tool == TOOL_STATUES) save_picture("editor_view_statues");
