@@ -115,6 +115,8 @@ TEST_F(menu_series_test, the_standings_table_and_a_finished_series) {
   ASSERT_EQ(series_count, 1);
   selected_series = 0;
   record(0, {0, 2, 1, 4, 3, 8 - 1, 6, 5});
+  menu_show(MENU_SERIES);
+  picture("menu_series_half_meeting");  // the first moto of round 1 in: "- (finish-)"
   record(1, {1, 0, 2, 3, 5, 4, 6, 7});
   menu_show(MENU_SERIES);
   picture("menu_series_standings");
