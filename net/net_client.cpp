@@ -405,6 +405,7 @@ void net_client_tick_now() {
       return;
     }
     net_client.socket = s;
+    state_history_reset();
     net_session.state = NET_CONTACTING;
     net_session.state_timer = game_clock;
     net_session.contacting_shown = 0;

@@ -109,7 +109,11 @@ TEST_F(NetClient, DisconnectAndReconnect) {
   EXPECT_TRUE(messages.saw("Disconnected"));
   EXPECT_EQ(net_client.own_slot, NET_NO_SLOT);
   EXPECT_EQ(server.clients.size(), 0u);
+  const uint8_t left_over[39] = {};
+  state_history_append(7, 500, left_over);
   connect();
+  run(1);
+  EXPECT_EQ(state_history[7].ticks[state_history[7].head], -1);  // a new connection starts with empty histories
   ASSERT_TRUE(run_until(NET_READY));
   EXPECT_EQ(recorded_start.calls, 2);
 
