@@ -1,6 +1,6 @@
 // Points the robot riders' doors (autopilot/autopilot_services.h) at the robot riders' own code.
 #pragma once
 
-// Once at start-up (the entry point) or by a test: the lines files, pruning, the auto pilot step and the target
-// point of the realign assist. Route plans and line learning keep their defaults until they arrive.
+// Once at start-up (the entry point) or by a test: the lines files, pruning, the route plans, the auto pilot step,
+// the target point of the realign assist and the line learning at the gates.
 void autopilot_doors_install();

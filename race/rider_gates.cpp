@@ -29,18 +29,18 @@ void rider_gates_and_learning(bike_record* bike) {
 
   const int32_t n = bike->gates_passed;
   static constexpr int32_t offsets[] = {-3, -2, 0, 1, 2};  // the step just passed (-1) is never tested again
-  bool missing = false;
   int32_t p = -1, offset = 0;
   for (int32_t i : offsets) {
     const int32_t k = n + i;
     if (k < 0) continue;
     const bool recorded = rider_gate_time(bike, k) >= 0;
-    if (!recorded) missing = true;
     if (!through_gate(bike, step_gate(k))) {
       if (step_ends_lap(k) && !recorded) return;  // nothing beyond a lap line not yet passed
       continue;
     }
-    if (i >= 0 || missing) {
+    // A step behind is taken only while it has no tick itself: a rider still inside the radius of a gate it
+    // passed would otherwise pass it again and again and record its lap anew.
+    if (i >= 0 || !recorded) {
       p = k, offset = i;
       break;
     }

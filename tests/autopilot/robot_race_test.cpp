@@ -13,6 +13,8 @@
 
 #include "autopilot/autopilot_doors.h"
 #include "autopilot/autopilot_step.h"
+#include "autopilot/robot_gates.h"
+#include "autopilot/route_plans.h"
 #include "autopilot/line_store.h"
 #include "line_store_fixture.h"
 #include "base/array.h"
@@ -345,6 +347,79 @@ TEST_F(RobotRace, RobotsOfEverySkillRaceOnTheStockLines) {
     bike_free(rider_slots[0]);
     rider_slots[0] = nullptr;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The route plans on the stock lines: never tested, no plan names a line; once every line counts 5 clean tests,
+// each plan names a line of every section, and the stock lines chain round the whole lap.
+TEST_F(RobotRace, RoutePlansOnTheStockLines) {
+  line_store_save_and_empty_store(-1);
+  line_store_read_file(1);
+  const int32_t sections = line_store_sections();
+  ASSERT_GT(sections, 1);
+  build_route_plans_of();
+  for (int32_t i = 0; i < ROUTE_PLANS * sections; ++i) EXPECT_EQ(route_plans[i], 0) << i;
+  for (int32_t s = 0; s < sections; ++s)
+    for (int32_t j = 0; j < LINE_SLOTS; ++j) {
+      line_slot& l = line_section_slots(s)[j];
+      if (l.point_count <= 0) continue;
+      l.tests = 5;
+      l.sum_section_ticks = 5 * l.section_ticks;
+      l.sum_pair_ticks = 5 * l.pair_ticks;
+    }
+  build_route_plans_of();
+  for (int32_t m = 0; m < ROUTE_PLANS; ++m)
+    for (int32_t s = 0; s < sections; ++s) {
+      const int32_t serial = route_plans[m * sections + s];
+      bool found = false;
+      for (int32_t j = 0; j < LINE_SLOTS; ++j) found |= serial != 0 && line_section_slots(s)[j].serial == serial;
+      EXPECT_TRUE(found) << "plan " << m << " section " << s;
+    }
+  line_store_save_and_empty_store(-1);
+}
+
+// A rider without a personality (a roster bike whose personality is taken away, steered by the auto pilot's own
+// step as a scripted teacher) rides half a lap of rabbithill with learning on: its clean sections become new lines, the next race start writes them
+// to the user folder's lines file, and the race start after that reads them back.
+TEST_F(RobotRace, LapsOfATeacherLearnNewLinesThatTheNextRaceStartReads) {
+  learning_enabled = 1;
+  std::vector<int32_t> kinds(MAX_RIDERS, SLOT_FROM_DEMO);
+  kinds[0] = SLOT_ROBOT_NUMBER + 40;
+  race_start(kinds.data(), 0, 0, 0, 5, 1);
+  bike_record* b = rider_slots[0];
+  ASSERT_NE(b, nullptr);
+  b->personality = 0;  // the race step's auto pilot leaves it alone
+  const int32_t sections = line_store_sections();
+  std::vector<int32_t> before(static_cast<size_t>(sections));
+  for (int32_t s = 0; s < sections; ++s) before[size_t(s)] = line_section_used(line_section_slots(s));
+  const int32_t limit = race_start_tick + 180 * TICKS_PER_SECOND;
+  const int32_t lap_and_more = std::min(24, first_lap_steps);  // half the lap: the sections up to there learned
+  while (sim_tick < limit && b->gates_passed < lap_and_more) {
+    b->personality = 1;  // the auto pilot's hands on the bars; the gates see a rider without a personality
+    autopilot_step_of(b);
+    b->personality = 0;
+    race_step();
+  }
+  ASSERT_GE(b->gates_passed, lap_and_more);
+  int32_t learned = 0;
+  for (int32_t s = 0; s < sections; ++s) learned += line_section_used(line_section_slots(s)) - before[size_t(s)];
+  EXPECT_GE(learned, 3);  // sections with a touch-down on the way are not learned
+  std::vector<int32_t> after(static_cast<size_t>(sections));
+  for (int32_t s = 0; s < sections; ++s) after[size_t(s)] = line_section_used(line_section_slots(s));
+
+  // The next race start saves the store, then reads the file back.
+  kinds[0] = SLOT_ROBOT;
+  race_start(kinds.data(), 0, 0, 0, 1, 1);
+  std::ifstream saved(root + "/Tarvex/rabbithill/lines_amateur");
+  std::string head;
+  saved >> head;
+  EXPECT_EQ(head, "ct03");
+  for (int32_t s = 0; s < sections; ++s) EXPECT_EQ(line_section_used(line_section_slots(s)), after[size_t(s)]) << s;
+  learning_enabled = 0;
+  line_store_save_and_empty_store(-1);
 }
 
 }  // namespace
