@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <ode/ode.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "autopilot/autopilot_step.h"
 #include "autopilot/robot_gates.h"
 #include "autopilot/route_plans.h"
+#include "bike/rider_state_frame.h"
 #include "autopilot/line_store.h"
 #include "line_store_fixture.h"
 #include "base/array.h"
@@ -277,11 +279,14 @@ TEST_F(RobotRace, PracticeMakesEveryRobotATesterAndNumbersPastTheRosterWrap) {
 
 namespace {
 
-// The stock lines of every skill read back whole on the stock track: the header names the track's sections, and
-// every section holds one line that starts where the one before ended, with speeds slower for the novices.
-TEST_F(RobotRace, StockLinesOfEverySkillReadBackWithASlotPerSection) {
+// The stock lines of every skill read back whole on the stock track: the header names the track's sections;
+// sections 0 and 1 hold a line from every start gate (they leave the gates side by side and ease into the lanes of
+// the lap), every later section one line per lane; each line starts where a line of the section before ended, and
+// the novices ride slower than the experts.
+TEST_F(RobotRace, StockLinesOfEverySkillFromEveryStartGateIntoTheLanes) {
   ASSERT_TRUE(race_has_gates());
-  ASSERT_GT(line_store_sections(), 1);
+  ASSERT_GT(line_store_sections(), 2);
+  ASSERT_GT(start_slot_count, 1);
   float mean_speed[LINES_KINDS] = {};
   for (int32_t kind = 0; kind < LINES_KINDS; ++kind) {
     SCOPED_TRACE(lines_file_names[kind]);
@@ -289,24 +294,43 @@ TEST_F(RobotRace, StockLinesOfEverySkillReadBackWithASlotPerSection) {
     line_store_read_file(kind);
     double sum = 0;
     int32_t points = 0;
+    const int32_t lanes = line_section_used(line_section_slots(2));
+    EXPECT_GT(lanes, 1);
     for (int32_t s = 0; s < line_store_sections(); ++s) {
       const line_slot* slots = line_section_slots(s);
-      ASSERT_EQ(line_section_used(slots), 1) << "section " << s;
-      ASSERT_GE(slots[0].point_count, 2) << "section " << s;
-      EXPECT_GT(slots[0].section_ticks, 0) << "section " << s;
-      EXPECT_GT(slots[0].pair_ticks, slots[0].section_ticks) << "section " << s;
-      if (s > 0) {
-        const line_slot& before = line_section_slots(s - 1)[0];
-        const line_point &a = before.points[before.point_count - 1], &b = slots[0].points[0];
-        EXPECT_LT(std::hypot(a.x - b.x, a.z - b.z), 0.01) << "section " << s;
+      const int32_t used = line_section_used(slots);
+      ASSERT_EQ(used, s < 2 ? start_slot_count : lanes) << "section " << s;
+      for (int32_t j = 0; j < used; ++j) {
+        const line_slot& l = slots[j];
+        ASSERT_GE(l.point_count, 2) << "section " << s;
+        EXPECT_GT(l.section_ticks, 0) << "section " << s;
+        EXPECT_GT(l.pair_ticks, l.section_ticks) << "section " << s;
+        float gap = 1e9f;  // from the start gate, or from the nearest end of a line of the section before
+        if (s == 0) {
+          gap = std::hypot(l.points[0].x - start_slots[j].x, l.points[0].z - start_slots[j].z);
+        } else {
+          const line_slot* before = line_section_slots(s - 1);
+          for (int32_t k = 0; k < LINE_SLOTS; ++k) {
+            if (before[k].point_count <= 0) continue;
+            const line_point& e = before[k].points[before[k].point_count - 1];
+            gap = std::min(gap, std::hypot(e.x - l.points[0].x, e.z - l.points[0].z));
+          }
+        }
+        EXPECT_LT(gap, 0.01) << "section " << s << " line " << j;
+        for (int32_t i = 0; i < l.point_count; ++i) {
+          const line_point& p = l.points[i];
+          EXPECT_NEAR(p.y, terrain_height_at(current_terrain, p.x, p.z) + 2, 0.5) << "section " << s << " point " << i;
+          ASSERT_GT(p.speed, 0) << "section " << s << " point " << i;
+          sum += p.speed;
+          ++points;
+        }
       }
-      for (int32_t i = 0; i < slots[0].point_count; ++i) {
-        const line_point& p = slots[0].points[i];
-        EXPECT_NEAR(p.y, terrain_height_at(current_terrain, p.x, p.z) + 2, 0.5) << "section " << s << " point " << i;
-        ASSERT_GT(p.speed, 0) << "section " << s << " point " << i;
-        sum += p.speed;
-        ++points;
-      }
+    }
+    // The start lines end more than 3 ft apart, so a robot's pick never counts as another's.
+    const line_slot* starts = line_section_slots(0);
+    for (int32_t j = 1; j < start_slot_count; ++j) {
+      const line_point &a = starts[j - 1].points[starts[j - 1].point_count - 1], &b = starts[j].points[starts[j].point_count - 1];
+      EXPECT_GT(std::hypot(a.x - b.x, a.z - b.z), 3.0) << j;
     }
     mean_speed[kind] = float(sum / points);
   }
@@ -324,7 +348,7 @@ TEST_F(RobotRace, RobotsOfEverySkillRaceOnTheStockLines) {
     std::vector<int32_t> kinds(MAX_RIDERS, SLOT_FROM_DEMO);
     kinds[0] = SLOT_ROBOT_NUMBER + 40;
     race_start(kinds.data(), 0, 0, 0, 1, kind);
-    ASSERT_EQ(line_section_used(line_section_slots(0)), 1);
+    ASSERT_EQ(line_section_used(line_section_slots(0)), start_slot_count);
     bike_record* b = rider_slots[0];
     ASSERT_NE(b, nullptr);
     const int32_t wanted = std::min(first_lap_steps, 6);
@@ -382,7 +406,7 @@ TEST_F(RobotRace, RoutePlansOnTheStockLines) {
 }
 
 // A rider without a personality (a roster bike whose personality is taken away, steered by the auto pilot's own
-// step as a scripted teacher) rides half a lap of rabbithill with learning on: its clean sections become new lines, the next race start writes them
+// step as a scripted teacher) rides two minutes of rabbithill with learning on: its clean sections become new lines, the next race start writes them
 // to the user folder's lines file, and the race start after that reads them back.
 TEST_F(RobotRace, LapsOfATeacherLearnNewLinesThatTheNextRaceStartReads) {
   learning_enabled = 1;
@@ -395,15 +419,15 @@ TEST_F(RobotRace, LapsOfATeacherLearnNewLinesThatTheNextRaceStartReads) {
   const int32_t sections = line_store_sections();
   std::vector<int32_t> before(static_cast<size_t>(sections));
   for (int32_t s = 0; s < sections; ++s) before[size_t(s)] = line_section_used(line_section_slots(s));
-  const int32_t limit = race_start_tick + 180 * TICKS_PER_SECOND;
-  const int32_t lap_and_more = std::min(24, first_lap_steps);  // half the lap: the sections up to there learned
-  while (sim_tick < limit && b->gates_passed < lap_and_more) {
+  // Two minutes of racing: the sections the teacher rode clean in that time are learned.
+  const int32_t limit = race_start_tick + 120 * TICKS_PER_SECOND;
+  while (sim_tick < limit) {
     b->personality = 1;  // the auto pilot's hands on the bars; the gates see a rider without a personality
     autopilot_step_of(b);
     b->personality = 0;
     race_step();
   }
-  ASSERT_GE(b->gates_passed, lap_and_more);
+  ASSERT_GE(robot_switch_points(b->gates_passed), 4);
   int32_t learned = 0;
   for (int32_t s = 0; s < sections; ++s) learned += line_section_used(line_section_slots(s)) - before[size_t(s)];
   EXPECT_GE(learned, 3);  // sections with a touch-down on the way are not learned
@@ -420,6 +444,108 @@ TEST_F(RobotRace, LapsOfATeacherLearnNewLinesThatTheNextRaceStartReads) {
   for (int32_t s = 0; s < sections; ++s) EXPECT_EQ(line_section_used(line_section_slots(s)), after[size_t(s)]) << s;
   learning_enabled = 0;
   line_store_save_and_empty_store(-1);
+}
+
+}  // namespace
+
+namespace {
+
+// One race of robots on the stock lines of a skill: every state frame hashed tick by tick, each robot's laps and
+// its longest stretch without forward progress.
+struct race_record {
+  uint64_t frames_hash = 1469598103934665603ull;
+  std::vector<int32_t> laps;          // completed laps by slot
+  std::vector<int32_t> lap_ticks;     // every completed lap's time
+  std::vector<int32_t> longest_still; // ticks without 5 ft of progress, by slot
+  std::vector<int32_t> results;       // slot order of the running order
+  int32_t ticks = 0;
+};
+
+race_record robot_race(int32_t kind, int32_t robots, int32_t laps, int32_t seconds) {
+  race_record r;
+  sim_tick = 0;
+  std::vector<int32_t> kinds(MAX_RIDERS, SLOT_FROM_DEMO);
+  for (int32_t s = 0; s < robots; ++s) kinds[size_t(s)] = SLOT_ROBOT;
+  race_start(kinds.data(), 0, 0, 0, laps, kind);
+  std::vector<float> last_x(static_cast<size_t>(robots)), last_z(static_cast<size_t>(robots));
+  std::vector<int32_t> moved(size_t(robots), race_start_tick);
+  r.longest_still.assign(size_t(robots), 0);
+  for (int32_t s = 0; s < robots; ++s) {
+    last_x[size_t(s)] = float(dBodyGetPosition(rider_slots[s]->frame_body)[0]);
+    last_z[size_t(s)] = float(dBodyGetPosition(rider_slots[s]->frame_body)[2]);
+  }
+  const int32_t limit = race_start_tick + seconds * TICKS_PER_SECOND;
+  bool all_done = false;
+  while (sim_tick < limit && !all_done) {
+    race_step();
+    all_done = true;
+    for (int32_t s = 0; s < robots; ++s) {
+      bike_record* b = rider_slots[s];
+      uint8_t frame[RIDER_STATE_FRAME_BYTES];
+      rider_state_encode(b, frame);
+      for (uint8_t c : frame) r.frames_hash = (r.frames_hash ^ c) * 1099511628211ull;
+      if (b->finished) continue;
+      all_done = false;
+      const dReal* p = dBodyGetPosition(b->frame_body);
+      if (std::hypot(float(p[0]) - last_x[size_t(s)], float(p[2]) - last_z[size_t(s)]) > 5) {
+        last_x[size_t(s)] = float(p[0]), last_z[size_t(s)] = float(p[2]);
+        moved[size_t(s)] = sim_tick;
+      }
+      // The launch is measured from a second after the drop.
+      const int32_t since = sim_tick - std::max(moved[size_t(s)], race_start_tick + TICKS_PER_SECOND);
+      r.longest_still[size_t(s)] = std::max(r.longest_still[size_t(s)], since);
+    }
+  }
+  r.ticks = sim_tick;
+  for (int32_t s = 0; s < robots; ++s) {
+    bike_record* b = rider_slots[s];
+    r.laps.push_back(rider_laps_completed(b));
+    for (int32_t n = 1; n <= rider_laps_completed(b); ++n)
+      r.lap_ticks.push_back(int32_t(std::lround(rider_lap_time(b, n) * TICKS_PER_SECOND)));
+  }
+  for (int32_t i = 0; i < race_result_count; ++i) r.results.push_back(race_results[i].slot);
+  return r;
+}
+
+int32_t median(std::vector<int32_t> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Twenty robots of mixed personalities race a lap on the stock lines of the novices and of the experts: the experts
+// lap faster, and the same race run again gives the same state frames tick by tick and the same results. How many
+// finish and the longest time any of them stood without progress are printed: in a pack, robots that fall or stop
+// behind a fallen one stand for longer than 10 s.
+TEST_F(RobotRace, TwentyRobotsRaceTheSameRaceTwiceAndTheExpertsLapFaster) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer build races ten robots for 40 s, twice: the same frames and order.
+  const race_record a = robot_race(2, 10, 1, 40), b = robot_race(2, 10, 1, 40);
+  EXPECT_EQ(a.frames_hash, b.frames_hash);
+  EXPECT_EQ(a.results, b.results);
+#else
+  int32_t median_lap[LINES_KINDS] = {};
+  for (int32_t kind : {0, 2}) {
+    SCOPED_TRACE(lines_file_names[kind]);
+    const race_record r = robot_race(kind, 20, 1, 300);
+    median_lap[kind] = median(r.lap_ticks);
+    int32_t finished = 0, longest = 0;
+    for (int32_t s = 0; s < 20; ++s) {
+      finished += r.laps[size_t(s)] >= 1;
+      longest = std::max(longest, r.longest_still[size_t(s)]);
+    }
+    std::printf("%s: %d of 20 finished the lap, median lap %.1f s, longest standing %.1f s\n", lines_file_names[kind],
+                finished, median_lap[kind] / 128.0, longest / 128.0);
+    EXPECT_GE(finished, 10);
+    if (kind == 2) {
+      const race_record again = robot_race(kind, 20, 1, 300);
+      EXPECT_EQ(again.frames_hash, r.frames_hash);
+      EXPECT_EQ(again.results, r.results);
+      EXPECT_EQ(again.lap_ticks, r.lap_ticks);
+      EXPECT_EQ(again.ticks, r.ticks);
+    }
+  }
+  EXPECT_LT(median_lap[2], median_lap[0]);
+#endif
 }
 
 }  // namespace

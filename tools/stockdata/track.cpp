@@ -342,9 +342,14 @@ void write_timing(stock_output* out, const layout& l, const timing& t) {
     text += "[" + fixed(x, 3) + " 0.000 " + fixed(z, 3) + "] " + fixed(h, 6) + "\n";
   }
   text += "checkpoints:\n";
-  for (const gate& g : t.gates)
-    text += "20.000 [" + fixed(g.x, 3) + " " + fixed(g.y, 3) + " " + fixed(g.z, 3) + "] [" + fixed(g.dx, 6) +
+  // Lap gates reach 20 ft from the centre line; the chute's gate spans the wide chute, so a rider from the outer
+  // start gates passes it too.
+  const float chute_reach = std::max(20.0f, l.chute[static_cast<size_t>(200)].width / 2 + 4);
+  for (size_t k = 0; k < t.gates.size(); ++k) {
+    const gate& g = t.gates[k];
+    text += fixed(static_cast<int>(k) == t.lap_gates ? chute_reach : 20.0f, 3) + " [" + fixed(g.x, 3) + " " + fixed(g.y, 3) + " " + fixed(g.z, 3) + "] [" + fixed(g.dx, 6) +
             " 0.000000 " + fixed(g.dz, 6) + "]\n";
+  }
   int after_merge = t.first_lap.size() > 1 ? t.first_lap[1] : 0;
   text += "firstlap:\n" + lap_list(t.first_lap, after_merge, t.lap_gates);
   text += "normallap:\n" + lap_list(t.normal_lap, after_merge, t.lap_gates);

@@ -20,6 +20,8 @@ constexpr int32_t TIME_NONE = 1000000;        // a time never taken
 constexpr float RIDE_HEIGHT = 2;              // the frame's height above the ground, feet
 constexpr float CURVE_SPAN = 12;              // feet either side over which the bend is measured
 constexpr float LOOK_AHEAD = 20;              // a bend this close ahead already caps the speed
+constexpr int LANES = 5;                      // lines side by side round the lap
+constexpr float LANE_SPACING = 5;             // feet between neighbouring lanes
 
 struct skill {
   const char* file;
@@ -139,33 +141,124 @@ int write_track_lines(stock_output* out, const layout& l, const std::vector<line
     out->failed = 1;
     return 0;
   }
+  // Every line is the racing path shifted sideways by an offset that may change along it: a robot rides in one of
+  // LANES lanes side by side round the lap; from each start gate a line runs straight on beside the others through
+  // section 0 and eases over section 1 into the lane nearest to its gate, inside the narrowing chute, so the robots
+  // leave the gate side by side and reach the lap spread over the lanes instead of all on one line.
+  const size_t chute_from = std::min(l.chute.size() - 1, static_cast<size_t>(std::max(0.0f, l.gate_line_s)));
+  const size_t lap_from = cut.size() > 1 ? cut[1] : cut[0];
+  auto shifted = [&path](size_t from, size_t to, auto offset) {
+    std::vector<path_point> q;
+    for (size_t i = from; i <= to; ++i) {
+      const size_t a = i > 0 ? i - 1 : 0, b = std::min(i + 1, path.size() - 1);
+      const float dx = path[b].x - path[a].x, dz = path[b].z - path[a].z;
+      const float len = std::max(dm::hypot(dx, dz), 1e-3f);
+      const float o = offset(i);
+      // Right of travel seen from above is (-tz, tx), as the start gates stand.
+      const float x = path[i].x - dz / len * o, z = path[i].z + dx / len * o;
+      const float d = q.empty() ? 0 : q.back().d + dm::hypot(x - q.back().x, z - q.back().z);
+      q.push_back({x, z, d});
+    }
+    return q;
+  };
+  auto lane_offset = [](int lane) { return (static_cast<float>(lane) - (LANES - 1) / 2.0f) * LANE_SPACING; };
+  // The whole path per lane (its speeds start from the launch at the gate like the path's; only the part from
+  // section 1's end on is used).
+  std::vector<std::vector<path_point>> lanes;
+  for (int k = 0; k < LANES; ++k)
+    lanes.push_back(shifted(0, path.size() - 1, [&](size_t) { return lane_offset(k); }));
+  std::vector<std::vector<path_point>> starts;  // per gate: sections 0 and 1
+  for (int g = 0; g < START_GATES; ++g) {
+    const float across = (static_cast<float>(g) - (START_GATES - 1) / 2.0f) * GATE_SPACING;
+    const int lane = std::clamp(static_cast<int>(std::lround(across / (START_GATES / 2.0f * GATE_SPACING) *
+                                                             ((LANES - 1) / 2.0f))) + (LANES - 1) / 2, 0, LANES - 1);
+    const float to = lane_offset(lane), d0 = path[cut[0]].d, d1 = path[lap_from].d;
+    starts.push_back(shifted(0, lap_from, [&](size_t i) {
+      const float t = d1 > d0 ? std::clamp((path[i].d - d0) / (d1 - d0), 0.0f, 1.0f) : 1.0f;
+      const float o = across + (to - across) * t * t * (3 - 2 * t);
+      // Inside the chute as it narrows towards the lap: 1 ft from its edge through section 0 (the start lines end
+      // more than 3 ft apart, so no robot's pick counts as another's), 3 ft by the end of section 1 unless its lane
+      // lies nearer the edge.
+      const size_t c = chute_from + i;
+      const float half = std::max((c < l.chute.size() ? l.chute[c].width : LAP_WIDTH) / 2 - 1 - 2 * t, std::fabs(to));
+      return std::clamp(o, -half, half);
+    }));
+  }
+  auto point_text = [&l](const path_point& p, float speed) {
+    return "[" + fixed(p.x, 6) + " " + fixed(layout_height_at(l, p.x, p.z) + RIDE_HEIGHT, 6) + " " + fixed(p.z, 6) +
+           "] " + fixed(speed, 6) + " 0.000000\n";
+  };
   for (const skill& sk : skills) {
-    std::vector<float> v = speeds(path, bend, sk);
-    // The section times along the path, to give every slot its expected section and pair times.
-    std::vector<float> seconds(path.size(), 0);
-    for (size_t i = 1; i < path.size(); ++i)
-      seconds[i] = seconds[i - 1] + 2 * (path[i].d - path[i - 1].d) / (v[i] + v[i - 1]);
-    auto ticks = [&](size_t a, size_t b) { return static_cast<int32_t>(std::lround((seconds[b] - seconds[a]) * TICKS)); };
-    std::string text = "ct03 " + std::to_string(sections) + "\n";
-    for (int c = 0; c < sections; ++c) {
-      size_t from = c == 0 ? 0 : cut[static_cast<size_t>(c - 1)], to = cut[static_cast<size_t>(c)];
-      // The pair runs on into the next section: after the lap's last one, the lap's first.
-      const int next = c + 1 < sections ? c + 1 : sections_first;
-      const size_t next_from = next == 0 ? 0 : cut[static_cast<size_t>(next - 1)], next_to = cut[static_cast<size_t>(next)];
-      // Points a quarter of a second apart at speed, never more than 8 ft, the section's ends included.
-      std::vector<size_t> picked = {from};
-      for (size_t i = from + 1; i < to; ++i) {
-        float gap = path[i].d - path[picked.back()].d;
-        if (gap >= std::min(8.0f, std::max(3.0f, v[i] * 0.25f))) picked.push_back(i);
+    const std::vector<float> v = speeds(path, bend, sk);
+    // Speeds along a line: its own bends, never faster than the racing path's at the same place.
+    auto line_speeds = [&](const std::vector<path_point>& q, size_t first) {
+      std::vector<float> qv = speeds(q, bends(q), sk);
+      for (size_t i = 0; i < q.size(); ++i) qv[i] = std::min(qv[i], v[first + i]);
+      return qv;
+    };
+    // Seconds from the line's start to each of its points.
+    auto clock = [](const std::vector<path_point>& q, const std::vector<float>& qv) {
+      std::vector<float> t(q.size(), 0);
+      for (size_t i = 1; i < q.size(); ++i) t[i] = t[i - 1] + 2 * (q[i].d - q[i - 1].d) / (qv[i] + qv[i - 1]);
+      return t;
+    };
+    // One slot: the points of q from a to b (indices into q), a quarter of a second apart at speed, never more than
+    // 8 ft, the ends included.
+    auto slot_text = [&](const std::vector<path_point>& q, const std::vector<float>& qv, size_t a, size_t b,
+                         int32_t section_ticks, int32_t pair_ticks) {
+      std::vector<size_t> picked = {a};
+      for (size_t i = a + 1; i < b; ++i)
+        if (q[i].d - q[picked.back()].d >= std::min(8.0f, std::max(3.0f, qv[i] * 0.25f))) picked.push_back(i);
+      picked.push_back(b);
+      std::string t = std::to_string(picked.size()) + " " + std::to_string(section_ticks) + " " +
+                      std::to_string(pair_ticks) + " 0 " + std::to_string(TIME_NONE) + " " +
+                      std::to_string(TIME_NONE) + " 0 0 0\n";
+      for (size_t i : picked) t += point_text(q[i], qv[i]);
+      return t;
+    };
+    auto ticks_of = [](float seconds) { return static_cast<int32_t>(std::lround(seconds * TICKS)); };
+    std::vector<std::vector<float>> lane_v, lane_t;
+    for (const std::vector<path_point>& q : lanes) {
+      lane_v.push_back(line_speeds(q, 0));
+      lane_t.push_back(clock(q, lane_v.back()));
+    }
+    // A lap section's time in a lane: from switch point a to b (path indices).
+    auto lane_ticks = [&](int k, size_t a, size_t b) { return ticks_of(lane_t[size_t(k)][b] - lane_t[size_t(k)][a]); };
+    std::string first_two[2];
+    for (int g = 0; g < START_GATES; ++g) {
+      const std::vector<path_point>& q = starts[size_t(g)];
+      const std::vector<float> qv = line_speeds(q, 0);
+      const std::vector<float> t = clock(q, qv);
+      const int32_t s0 = ticks_of(t[cut[0]]), s1 = ticks_of(t[lap_from] - t[cut[0]]);
+      if (sections < 2) {
+        first_two[0] += slot_text(q, qv, 0, cut[0], s0, s0);
+        continue;
       }
-      picked.push_back(to);
-      int32_t section_ticks = ticks(from, to), pair_ticks = section_ticks + ticks(next_from, next_to);
-      text += "1\n" + std::to_string(picked.size()) + " " + std::to_string(section_ticks) + " " +
-              std::to_string(pair_ticks) + " 0 " + std::to_string(TIME_NONE) + " " + std::to_string(TIME_NONE) +
-              " 0 0 0\n";
-      for (size_t i : picked)
-        text += "[" + fixed(path[i].x, 6) + " " + fixed(layout_height_at(l, path[i].x, path[i].z) + RIDE_HEIGHT, 6) +
-                " " + fixed(path[i].z, 6) + "] " + fixed(v[i], 6) + " 0.000000\n";
+      // The pair of section 1 runs on in the lane it ends in.
+      int lane = 0;
+      for (int k = 1; k < LANES; ++k)
+        if (std::fabs(lanes[size_t(k)][lap_from].x - q.back().x) + std::fabs(lanes[size_t(k)][lap_from].z - q.back().z) <
+            std::fabs(lanes[size_t(lane)][lap_from].x - q.back().x) +
+                std::fabs(lanes[size_t(lane)][lap_from].z - q.back().z))
+          lane = k;
+      const size_t next_to = sections > 2 ? cut[2] : cut[1];
+      first_two[0] += slot_text(q, qv, 0, cut[0], s0, s0 + s1);
+      first_two[1] += slot_text(q, qv, cut[0], lap_from, s1, s1 + lane_ticks(lane, lap_from, next_to));
+    }
+    std::string text = "ct03 " + std::to_string(sections) + "\n";
+    text += std::to_string(START_GATES) + "\n" + first_two[0];
+    if (sections > 1) text += std::to_string(START_GATES) + "\n" + first_two[1];
+    for (int c = 2; c < sections; ++c) {
+      const size_t from = cut[static_cast<size_t>(c - 1)], to = cut[static_cast<size_t>(c)];
+      // The pair runs on into the next section: after the lap's last one, the lap's first.
+      const int next = c + 1 < sections ? c + 1 : std::max(sections_first, 2);
+      const size_t next_from = cut[static_cast<size_t>(next - 1)], next_to = cut[static_cast<size_t>(next)];
+      text += std::to_string(LANES) + "\n";
+      for (int k = 0; k < LANES; ++k) {
+        const int32_t section_ticks = lane_ticks(k, from, to);
+        text += slot_text(lanes[size_t(k)], lane_v[size_t(k)], from, to, section_ticks,
+                          section_ticks + lane_ticks(k, next_from, next_to));
+      }
     }
     stock_write_text(out, "rabbithill/" + std::string(sk.file), text);
   }
