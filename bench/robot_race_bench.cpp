@@ -123,12 +123,14 @@ void BM_robot_race_tick(benchmark::State& state) {
 }
 BENCHMARK(BM_robot_race_tick)->Arg(10)->Arg(20)->Arg(40)->Iterations(RUN_TICKS)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-// The bare world: the same bikes where the race put them, their bodies and joints stepped with no contacts and no
-// forces; every second they go back to where they stood (not timed), so they never fall far.
+// The bare world: the same bikes where race start put them on the gates, their bodies and joints stepped with no
+// contacts and no forces; every second they go back to where they stood (not timed), so they never fall far.
 void BM_bare_world_step(benchmark::State& state) {
   if (!setup()) return state.SkipWithError("no GL window or no rabbithill");
   const int n = int(state.range(0));
-  start_race(n);
+  std::vector<int32_t> kinds(MAX_RIDERS, SLOT_FROM_DEMO);
+  for (int i = 0; i < n; ++i) kinds[size_t(i)] = SLOT_ROBOT;
+  race_start(kinds.data(), 0, 0, 0, 3, 1);
   struct pose {
     dVector3 p;
     dQuaternion q;
