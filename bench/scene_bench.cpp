@@ -16,6 +16,7 @@
 #include "bike/ode_vec.h"
 #include "graphics/font.h"
 #include "graphics/gl_probe.h"
+#include "graphics/model_lod.h"
 #include "graphics/shader_programs.h"
 #include "platform/quav_gl_window.h"
 #include "race/race_services.h"
@@ -116,6 +117,19 @@ void BM_scene_frame(benchmark::State& state) {
   state.SetLabel(shaders_in_use ? "programs" : "fixed function");
 }
 BENCHMARK(BM_scene_frame)->Arg(0)->Arg(1)->Arg(20)->Arg(160)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same 20 riders all drawn at full detail, as if every one stood next to the camera.
+void BM_scene_frame_full_detail(benchmark::State& state) {
+  if (!setup() || !start_race(int(state.range(0)))) {
+    state.SkipWithError("no display or no stock track");
+    return;
+  }
+  const float saved = lod_scale;
+  lod_scale = 0;
+  frame_loop(state);
+  lod_scale = saved;
+}
+BENCHMARK(BM_scene_frame_full_detail)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The peer: the same camera with only the sky and the ground.
 void no_riders(bike_record*, int32_t, const float*) {}

@@ -1,20 +1,24 @@
 // Pictures of the race on the stock track "rabbithill", left among the test outputs: the 20-rider start from behind
 // the grid (through the programs and through the fixed function), a rider in motion from the side, a rider dabbing
-// at a standstill, roost behind a spinning rear wheel, and a ghost rider.
+// at a standstill, roost behind a spinning rear wheel, a ghost rider, and the learned lines shown for debugging.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "autopilot/autopilot_services.h"
 #include "bike/bike_bodies.h"
 #include "bike/bike_controls.h"
 #include "bike/dirt_spray.h"
 #include "bike/ode_vec.h"
 #include "graphics/font.h"
+#include "graphics/model_lod.h"
 #include "graphics/shader_programs.h"
+#include "platform/quav_log.h"
 #include "race/race_start.h"
 #include "race/race_state.h"
 #include "race/race_step.h"
@@ -154,11 +158,21 @@ void start_grid(const char* name) {
   vec3 eye = centre - ahead * 38.0f + vec3{0, 14, 0}, target = centre + ahead * 12.0f;
   render_stats = {};
   std::vector<uint8_t> pixels = ScenePictures::picture(name, eye, target);
-  EXPECT_GT(render_stats.model_triangles, 20 * 1000);
+  const int32_t triangles = render_stats.model_triangles;
+  EXPECT_GT(triangles, 20 * 1000);
   int magenta = 0;
   for (size_t i = 0; i < pixels.size(); i += 3) magenta += pixels[i] == 255 && pixels[i + 1] == 0 && pixels[i + 2] == 255;
   EXPECT_EQ(magenta, 0) << "sky and ground cover the frame";
-  EXPECT_GT(ScenePictures::rider_pixels(pixels, eye, target), 15000);
+  const int riders = ScenePictures::rider_pixels(pixels, eye, target);
+  EXPECT_GT(riders, 15000);
+  // The coarser models of the far riders cover about what the full ones do, with far fewer triangles.
+  const float saved_scale = lod_scale;
+  lod_scale = 0;
+  std::vector<uint8_t> full = ScenePictures::picture((std::string(name) + "_full_detail").c_str(), eye, target);
+  lod_scale = saved_scale;
+  EXPECT_LT(3 * triangles, render_stats.model_triangles);
+  const int full_riders = ScenePictures::rider_pixels(full, eye, target);
+  EXPECT_NEAR(riders, full_riders, full_riders / 10);
 }
 
 TEST_F(ScenePictures, TwentyRiderStartFromBehindTheGrid) {
@@ -253,6 +267,52 @@ TEST_F(ScenePictures, AGhostRider) {
   int changed = 0;
   for (size_t i = 0; i < pixels.size(); ++i) changed += pixels[i] != opaque[i];
   EXPECT_GT(changed, 3000);
+}
+
+TEST_F(ScenePictures, LearnedLinesShowAsWhiteStripsFadingWithDistance) {
+  const vec3 p = frame_position(0), ahead = vec3_normalize({forward(0).x, 0, forward(0).z});
+  only_one nobody(-1);
+  // One section of learned lines: a strip 7 to 14 ft ahead of the camera and one 60 to 80 ft ahead.
+  const int32_t saved_first = first_lap_sections, saved_normal = normal_lap_sections, saved_verbose = verbose_level;
+  line_slot* const saved_store = line_store;
+  std::vector<line_slot> store(LINE_SLOTS);
+  const vec3 eye = p + vec3{0, 10, 0}, target = p + ahead * 20.0f;
+  auto strip = [&](float from, float to) {
+    std::vector<line_point> points;
+    for (int i = 0; i <= 20; ++i) {
+      vec3 q = p + ahead * (from + (to - from) * float(i) / 20);
+      points.push_back({q.x, terrain_height_at(current_terrain, q.x, q.z) + 0.5f, q.z, 30.0f, 0.0f});
+    }
+    return points;
+  };
+  std::vector<line_point> near_points = strip(7, 14), far_points = strip(60, 80);
+  first_lap_sections = 1, normal_lap_sections = 0, line_store = store.data();
+  verbose_level = 0;
+  const std::vector<uint8_t> plain = picture("scene_no_lines", eye, target);
+  verbose_level = 2;
+  // The largest brightening over the picture without lines, and how many pixels changed.
+  auto drawn = [&](const char* name, std::vector<line_point>& points, int* changed) {
+    store[3].points = points.data();
+    store[3].point_count = int32_t(points.size());
+    const std::vector<uint8_t> lines = picture(name, eye, target);
+    int brightest = 0;
+    *changed = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i] == plain[i]) continue;
+      ++*changed;
+      brightest = std::max(brightest, lines[i] - plain[i]);
+    }
+    return brightest;
+  };
+  int near_changed = 0, far_changed = 0;
+  const int near_step = drawn("scene_learned_line_near", near_points, &near_changed);
+  const int far_step = drawn("scene_learned_line_far", far_points, &far_changed);
+  first_lap_sections = saved_first, normal_lap_sections = saved_normal, line_store = saved_store;
+  verbose_level = saved_verbose;
+  EXPECT_GT(near_changed, 100);
+  EXPECT_GT(far_changed, 30) << "a far line still shows, faintly";
+  EXPECT_GT(near_step, 100) << "a near line is nearly opaque white";
+  EXPECT_LT(far_step, 40) << "a far line is drawn at the least alpha";
 }
 
 }  // namespace

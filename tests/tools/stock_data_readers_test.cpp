@@ -16,7 +16,9 @@
 #include "graphics/font.h"
 #include "graphics/image.h"
 #include "graphics/model_cache.h"
+#include "graphics/model_lod.h"
 #include "physics/collision_shape.h"
+#include "scene/scene_services.h"
 #include "stock_fixture.h"
 #include "terrain/ground_settings.h"
 #include "terrain/lighting.h"
@@ -240,23 +242,69 @@ TEST_F(StockModels, RiderBodyFollowsTheNineBonesOfTheRestPose) {
     ASSERT_NE(m, nullptr) << name;
     EXPECT_EQ(m->bone_count, 9) << name;
   }
-  model_record* body = model_load("@rider_body.qm");
-  ASSERT_NE(body, nullptr);
-  const float* pos = bind_positions(body);
-  for (const region& r : regions) {
-    int inside = 0, wrong = 0;
-    for (int32_t v = 0; v < body->vertex_count; ++v) {
-      float x = pos[3 * v], y = pos[3 * v + 1];
-      if (x < r.x0 || x > r.x1 || y < r.y0 || y > r.y1) continue;
-      ++inside;
-      float on_bone = 0;
-      for (int k = 0; k < 4; ++k)
-        if (body->bone_indices[4 * v + k] == r.bone) on_bone += body->bone_weights[4 * v + k];
-      if (on_bone < 0.99f) ++wrong;
+  // Every detail level of the body keeps the bones where they are, so a far rider is posed as a near one.
+  for (model_record* body = model_load("@rider_body.qm"); body; body = body->next_lod) {
+    SCOPED_TRACE("detail level at " + std::to_string(body->lod_distance) + " ft");
+    const float* pos = bind_positions(body);
+    for (const region& r : regions) {
+      int inside = 0, wrong = 0;
+      for (int32_t v = 0; v < body->vertex_count; ++v) {
+        float x = pos[3 * v], y = pos[3 * v + 1];
+        if (x < r.x0 || x > r.x1 || y < r.y0 || y > r.y1) continue;
+        ++inside;
+        float on_bone = 0;
+        for (int k = 0; k < 4; ++k)
+          if (body->bone_indices[4 * v + k] == r.bone) on_bone += body->bone_weights[4 * v + k];
+        if (on_bone < 0.99f) ++wrong;
+      }
+      EXPECT_GT(inside, body->lod_distance > 0 ? 0 : 10) << r.what;
+      EXPECT_EQ(wrong, 0) << r.what;
     }
-    EXPECT_GT(inside, 10) << r.what;
-    EXPECT_EQ(wrong, 0) << r.what;
   }
+}
+
+TEST_F(StockModels, RiderModelsHaveCoarserLevelsForFarRiders) {
+  const stock_bike& b = stock_bike_table[0];
+  const float saved_scale = lod_scale, saved_bias = lod_bias;
+  lod_scale = 1, lod_bias = 0;
+  for (const char* name : {b.frame_model, b.fork_upper_model, b.fork_lower_model, b.swingarm_model,
+                           b.front_wheel_model, b.rear_wheel_model, b.rider_body_model, b.head_model}) {
+    SCOPED_TRACE(name);
+    model_record* model = model_load(name);
+    ASSERT_NE(model, nullptr);
+    // Each level: further out than the one before, fewer triangles, the same parts with the same materials and
+    // bones (the bike's textures and the rider's pose fit every level).
+    const float distances[] = {16, 32, 64};
+    const mesh_part* previous = model;
+    int levels = 0;
+    for (const mesh_part* level = model->next_lod; level; level = level->next_lod, ++levels) {
+      ASSERT_LT(levels, 3);
+      EXPECT_EQ(level->lod_distance, distances[levels]);
+      int32_t fewer = 0, more = 0;
+      const mesh_part *p = previous, *q = level;
+      for (; p && q; p = p->next, q = q->next) {
+        EXPECT_EQ(q->mode, p->mode);
+        EXPECT_EQ(q->brightness, p->brightness);
+        EXPECT_EQ(q->bone_count, p->bone_count);
+        fewer += p->triangle_count, more += q->triangle_count;
+      }
+      EXPECT_TRUE(!p && !q) << "a level with other parts";
+      EXPECT_LT(more, fewer);
+      previous = level;
+    }
+    EXPECT_EQ(levels, 3);
+    // The level drawn goes by the distance from the camera.
+    const float position[3] = {0, 0, 0};
+    const float camera_z[] = {10, 20, 40, 500};
+    for (int i = 0; i < 4; ++i) {
+      scene_camera.position[2] = camera_z[i];
+      const mesh_part* expected = model;
+      for (int k = 0; k < i; ++k) expected = expected->next_lod;
+      EXPECT_EQ(model_detail_level(model, position), expected) << camera_z[i] << " ft away";
+    }
+    scene_camera.position[2] = 0;
+  }
+  lod_scale = saved_scale, lod_bias = saved_bias;
 }
 
 TEST_F(StockTrack, RabbithillLoadsWholeThroughTheTrackLoader) {

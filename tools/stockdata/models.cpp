@@ -1,6 +1,9 @@
 // The models: one generic bike drawn for every stem (frame, forks, swingarm, plates), the wheels, the rider's
 // skinned body in its rest pose with the first-person body and the back plate, the helmet, the start gate and the
 // track props. Bike parts are built in the build pose and moved into the coordinates of the body that carries them.
+// The bike, wheels, rider body and helmet also get coarser "_lod<N>" companions for riders seen from afar: the same
+// shapes, parts, materials and bones with fewer facets.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -17,6 +20,44 @@ namespace {
 
 using namespace bike_geometry;
 
+// Detail levels: the level being built (0 full detail) and, for each level, the switch distance's power of two
+// (the file suffix), the number the round solids' facet counts are divided by and the least counts they keep.
+struct detail_level {
+  int power;        // drawn from 2^power feet on
+  int divisor;      // facet counts divided by this, never below the least counts below
+  int least_sides;  // tubes and tube sections
+  int least_slices, least_stacks;  // ellipsoids
+  int least_steps;  // around a wheel's tyre and rim, and flat rings
+  bool details;     // the balls closing tube joints and the spokes, thinner than a pixel further away
+};
+constexpr detail_level DETAIL_LEVELS[] = {
+    {0, 1, 4, 6, 3, 12, true}, {4, 2, 4, 6, 3, 12, true}, {5, 3, 4, 5, 3, 10, false}, {6, 4, 3, 4, 2, 8, false}};
+int detail = 0;  // index into DETAIL_LEVELS of the level being built
+
+// A facet count n at the level being built, at least `least` (or n when that is less).
+int facets(int n, int least) { return std::max(std::min(n, least), n / DETAIL_LEVELS[detail].divisor); }
+int sides_of(int n) { return facets(n, DETAIL_LEVELS[detail].least_sides); }
+int rings_of(int n) { return facets(n, 1); }  // sections along a skinned tube
+
+// The solids of mesh.h at the level being built.
+void tube(mesh_part* part, const float a[3], const float b[3], float ra, float rb, int sides, bool caps, uv_rect uv,
+          const weight_rule& w = {}, int rings = 1) {
+  mesh_tube(part, a, b, ra, rb, sides_of(sides), caps, uv, w, rings_of(rings));
+}
+void ellipsoid(mesh_part* part, const float centre[3], const float radii[3], int slices, int stacks, uv_rect uv,
+               const weight_rule& w = {}) {
+  mesh_ellipsoid(part, centre, radii, facets(slices, DETAIL_LEVELS[detail].least_slices),
+                 facets(stacks, DETAIL_LEVELS[detail].least_stacks), uv, w);
+}
+void torus_x(mesh_part* part, float ring, float radial, float axial, int ring_steps, int tube_steps, uv_rect uv,
+             float u_repeat) {
+  mesh_torus_x(part, ring, radial, axial, facets(ring_steps, DETAIL_LEVELS[detail].least_steps), sides_of(tube_steps),
+               uv, u_repeat);
+}
+void flat_ring_x(mesh_part* part, float x, float inner, float outer, int steps, uv_rect uv) {
+  mesh_disc_x(part, x, inner, outer, facets(steps, DETAIL_LEVELS[detail].least_steps), uv);
+}
+
 struct P3 {
   float v[3];
   operator const float*() const { return v; }
@@ -32,10 +73,10 @@ P3 unit3(float x, float y, float z) {
 
 // A polyline of tubes with a ball at each bend, so the joints look closed.
 void tube_path(mesh_part* part, const std::vector<P3>& points, float radius, uv_rect uv, int sides = 8) {
-  for (size_t i = 0; i + 1 < points.size(); ++i) mesh_tube(part, points[i], points[i + 1], radius, radius, sides, false, uv);
-  for (size_t i = 0; i < points.size(); ++i) {
+  for (size_t i = 0; i + 1 < points.size(); ++i) tube(part, points[i], points[i + 1], radius, radius, sides, false, uv);
+  for (size_t i = 0; i < points.size() && DETAIL_LEVELS[detail].details; ++i) {
     float r[3] = {radius, radius, radius};
-    mesh_ellipsoid(part, points[i], r, sides, 4, uv);
+    ellipsoid(part, points[i], r, sides, 4, uv);
   }
 }
 
@@ -71,9 +112,9 @@ std::vector<mesh_part> frame_model() {
   tube_path_pair(&body, {p3(0.34f, 2.35f, 3.6f), p3(0.24f, 2.8f, 5.4f), p3(0.34f, 1.95f, 4.0f)}, 0.05f, atlas::FRAME);
   float engine_half[3] = {0.26f, 0.4f, 0.45f};
   mesh_box(&body, p3(0, 1.45f, 3.25f), engine_half, atlas::ENGINE);
-  mesh_tube(&body, p3(0, 1.75f, 3.0f), p3(0, 2.3f, 2.8f), 0.22f, 0.2f, 12, true, atlas::ENGINE);
+  tube(&body, p3(0, 1.75f, 3.0f), p3(0, 2.3f, 2.8f), 0.22f, 0.2f, 12, true, atlas::ENGINE);
   float tank[3] = {0.42f, 0.28f, 0.75f};
-  mesh_ellipsoid(&body, p3(0, 2.72f, 3.05f), tank, 16, 8, atlas::PLASTIC);
+  ellipsoid(&body, p3(0, 2.72f, 3.05f), tank, 16, 8, atlas::PLASTIC);
   P3 up = p3(0, 1, 0);
   mesh_plate(&body, p3(0.42f, 2.45f, 2.72f), p3(0, 0, -1), up, 0.45f, 0.32f, 0.04f, {0.5f, 0, 1, 0.5f},
              atlas::PLASTIC_PLAIN);
@@ -88,14 +129,14 @@ std::vector<mesh_part> frame_model() {
   mesh_box(&body, p3(-0.32f, 2.25f, 2.7f), radiator, atlas::BLACK);
   float peg_y = frame_pos[1] + peg_right[1], peg_z = frame_pos[2] + peg_right[2];
   for (float s : {-1.0f, 1.0f})
-    mesh_tube(&body, p3(s * 0.3f, peg_y, peg_z), p3(s * (peg_right[0] + 0.12f), peg_y, peg_z), 0.05f, 0.05f, 8, true,
+    tube(&body, p3(s * 0.3f, peg_y, peg_z), p3(s * (peg_right[0] + 0.12f), peg_y, peg_z), 0.05f, 0.05f, 8, true,
               atlas::BLACK);
-  mesh_tube(&body, p3(-0.4f, swingarm_pivot[1], swingarm_pivot[2]), p3(0.4f, swingarm_pivot[1], swingarm_pivot[2]),
+  tube(&body, p3(-0.4f, swingarm_pivot[1], swingarm_pivot[2]), p3(0.4f, swingarm_pivot[1], swingarm_pivot[2]),
             0.06f, 0.06f, 8, true, atlas::METAL);
-  mesh_tube(&body, p3(0, 2.45f, 4.25f), p3(0, 1.5f, 4.55f), 0.09f, 0.08f, 10, true, atlas::BLACK);
+  tube(&body, p3(0, 2.45f, 4.25f), p3(0, 1.5f, 4.55f), 0.09f, 0.08f, 10, true, atlas::BLACK);
   tube_path(&chrome, {p3(0.08f, 2.15f, 2.75f), p3(0.3f, 1.55f, 2.85f), p3(0.38f, 1.55f, 3.6f), p3(0.44f, 2.1f, 4.4f)},
             0.06f, atlas::METAL);
-  mesh_tube(&chrome, p3(0.45f, 2.25f, 4.45f), p3(0.47f, 2.75f, 5.9f), 0.16f, 0.14f, 14, true, atlas::METAL);
+  tube(&chrome, p3(0.45f, 2.25f, 4.45f), p3(0.47f, 2.75f, 5.9f), 0.16f, 0.14f, 14, true, atlas::METAL);
   return {body, chrome};
 }
 
@@ -113,16 +154,16 @@ std::vector<mesh_part> fork_upper_model() {
   float half = fork_leg_spacing / 2;
   for (float s : {-1.0f, 1.0f}) {
     P3 top = add(add(fork_upper_pos, X_AXIS, s * half), STEER, 0.12f);
-    mesh_tube(&body, top, add(top, STEER, -1.1f), 0.115f, 0.115f, 12, true, atlas::BLACK);
+    tube(&body, top, add(top, STEER, -1.1f), 0.115f, 0.115f, 12, true, atlas::BLACK);
   }
   float gx = grip_right[0], gy = fork_upper_pos[1] + grip_right[1], gz = fork_upper_pos[2] + grip_right[2];
   std::vector<P3> bar = {p3(-gx, gy, gz), p3(-0.6f, gy - 0.07f, gz - 0.12f), p3(0, gy - 0.1f, gz - 0.18f),
                          p3(0.6f, gy - 0.07f, gz - 0.12f), p3(gx, gy, gz)};
   tube_path(&body, bar, 0.045f, atlas::METAL);
   for (float s : {-1.0f, 1.0f}) {
-    mesh_tube(&body, p3(s * 0.2f, fork_upper_pos[1] + 0.1f, fork_upper_pos[2] + 0.05f),
+    tube(&body, p3(s * 0.2f, fork_upper_pos[1] + 0.1f, fork_upper_pos[2] + 0.05f),
               p3(s * 0.2f, gy - 0.1f, gz - 0.17f), 0.05f, 0.05f, 8, true, atlas::METAL);
-    mesh_tube(&body, p3(s * (gx - 0.3f), gy - 0.015f, gz - 0.03f), p3(s * (gx + 0.05f), gy + 0.002f, gz + 0.004f),
+    tube(&body, p3(s * (gx - 0.3f), gy - 0.015f, gz - 0.03f), p3(s * (gx + 0.05f), gy + 0.002f, gz + 0.004f),
               0.07f, 0.07f, 10, true, atlas::BLACK);
   }
   return {body};
@@ -135,12 +176,12 @@ std::vector<mesh_part> fork_lower_model() {
   float half = fork_leg_spacing / 2;
   for (float s : {-1.0f, 1.0f}) {
     P3 axle = add(front_wheel_pos, X_AXIS, s * half);
-    mesh_tube(&chrome, add(axle, STEER, 0.08f), add(add(fork_lower_pos, X_AXIS, s * half), STEER, 0.35f), 0.085f,
+    tube(&chrome, add(axle, STEER, 0.08f), add(add(fork_lower_pos, X_AXIS, s * half), STEER, 0.35f), 0.085f,
               0.085f, 12, true, atlas::METAL);
     float lug[3] = {0.07f, 0.14f, 0.1f};
     mesh_box(&body, axle, lug, atlas::BLACK);
   }
-  mesh_tube(&body, add(front_wheel_pos, X_AXIS, -half), add(front_wheel_pos, X_AXIS, half), 0.05f, 0.05f, 8, true,
+  tube(&body, add(front_wheel_pos, X_AXIS, -half), add(front_wheel_pos, X_AXIS, half), 0.05f, 0.05f, 8, true,
             atlas::METAL);
   // The fender: plates along an arc over the wheel, from behind its top to well ahead of it.
   const float r = 1.33f;
@@ -163,10 +204,10 @@ std::vector<mesh_part> fork_lower_model() {
 std::vector<mesh_part> swingarm_model() {
   mesh_part body = mesh_part_make(24, 1, 0.6f, 0.6f, 0.6f);
   for (float s : {-1.0f, 1.0f}) {
-    mesh_tube(&body, p3(s * 0.3f, swingarm_pivot[1], swingarm_pivot[2]),
+    tube(&body, p3(s * 0.3f, swingarm_pivot[1], swingarm_pivot[2]),
               p3(s * 0.32f, rear_wheel_pos[1], rear_wheel_pos[2] + 0.12f), 0.11f, 0.075f, 10, true, atlas::FRAME);
   }
-  mesh_tube(&body, p3(-0.3f, 1.52f, 4.4f), p3(0.3f, 1.52f, 4.4f), 0.08f, 0.08f, 10, true, atlas::FRAME);
+  tube(&body, p3(-0.3f, 1.52f, 4.4f), p3(0.3f, 1.52f, 4.4f), 0.08f, 0.08f, 10, true, atlas::FRAME);
   float guide[3] = {0.04f, 0.12f, 0.35f};
   mesh_box(&body, p3(-0.36f, 1.15f, 5.1f), guide, atlas::BLACK);
   return {body};
@@ -197,24 +238,24 @@ std::vector<mesh_part> wheel_model(float wheel_radius, float tube_radius, float 
   mesh_part disc = mesh_part_make(-1, 0.6f, 0.85f, 0.85f, 0.9f);
   float outer = wheel_radius + tube_radius;
   float radial = 0.19f, axial = 0.25f * (outer / 1.1667f) + 0.03f;
-  mesh_torus_x(&body, outer - radial, radial, axial, 36, 10, atlas::TREAD, 8);
+  torus_x(&body, outer - radial, radial, axial, 36, 10, atlas::TREAD, 8);
   float rim = outer - 2 * radial + 0.02f;
-  mesh_torus_x(&body, rim, 0.04f, axial * 0.65f, 36, 6, atlas::RIM, 1);
-  mesh_tube(&body, p3(-0.28f, 0, 0), p3(0.28f, 0, 0), 0.12f, 0.12f, 12, true, atlas::HUB);
-  if (spoked) {
+  torus_x(&body, rim, 0.04f, axial * 0.65f, 36, 6, atlas::RIM, 1);
+  tube(&body, p3(-0.28f, 0, 0), p3(0.28f, 0, 0), 0.12f, 0.12f, 12, true, atlas::HUB);
+  if (spoked && DETAIL_LEVELS[detail].details) {
     for (int i = 0; i < 16; ++i) {
       float a = static_cast<float>(i) * PI_F / 8, b = a + PI_F / 5;
       float side = i % 2 ? 0.2f : -0.2f;
-      mesh_tube(&body, p3(side, 0.12f * dm::cos(a), 0.12f * dm::sin(a)),
+      tube(&body, p3(side, 0.12f * dm::cos(a), 0.12f * dm::sin(a)),
                 p3(side * 0.4f, (rim - 0.03f) * dm::cos(b), (rim - 0.03f) * dm::sin(b)), 0.012f, 0.012f, 4, false,
                 atlas::SPOKE);
     }
   } else {
-    mesh_disc_x(&body, 0.16f, 0.12f, rim - 0.02f, 24, atlas::RIM);
-    mesh_disc_x(&body, -0.16f, 0.12f, rim - 0.02f, 24, atlas::RIM);
+    flat_ring_x(&body, 0.16f, 0.12f, rim - 0.02f, 24, atlas::RIM);
+    flat_ring_x(&body, -0.16f, 0.12f, rim - 0.02f, 24, atlas::RIM);
   }
-  if (sprocket) mesh_disc_x(&body, -0.27f, 0.13f, 0.42f, 24, atlas::HUB);
-  mesh_disc_x(&disc, disc_x, 0.2f, disc_radius, 24, atlas::DISC);
+  if (sprocket) flat_ring_x(&body, -0.27f, 0.13f, 0.42f, 24, atlas::HUB);
+  flat_ring_x(&disc, disc_x, 0.2f, disc_radius, 24, atlas::DISC);
   return {body, disc};
 }
 
@@ -274,19 +315,19 @@ void rider_limbs(mesh_part* part, float side) {
   limb upper_leg{thigh, TORSO, shin, hip, knee};
   limb lower_leg{shin, thigh, -1, knee, ankle};
   float ball13[3] = {0.13f, 0.13f, 0.13f}, ball18[3] = {0.18f, 0.18f, 0.18f};
-  mesh_tube(part, add(shoulder, X_AXIS, -side * 0.1f), elbow, 0.16f, 0.13f, 12, false, atlas::JERSEY,
+  tube(part, add(shoulder, X_AXIS, -side * 0.1f), elbow, 0.16f, 0.13f, 12, false, atlas::JERSEY,
             limb_weights(upper_arm), 8);
-  mesh_ellipsoid(part, shoulder, p3(0.17f, 0.17f, 0.17f), 12, 6, atlas::JERSEY, limb_weights(upper_arm));
-  mesh_ellipsoid(part, elbow, ball13, 10, 5, atlas::JERSEY, limb_weights(upper_arm));
+  ellipsoid(part, shoulder, p3(0.17f, 0.17f, 0.17f), 12, 6, atlas::JERSEY, limb_weights(upper_arm));
+  ellipsoid(part, elbow, ball13, 10, 5, atlas::JERSEY, limb_weights(upper_arm));
   P3 wrist = lerp3(elbow, hand, 0.85f);
-  mesh_tube(part, elbow, wrist, 0.13f, 0.105f, 12, false, atlas::JERSEY, limb_weights(lower_arm), 8);
-  mesh_tube(part, wrist, hand, 0.11f, 0.1f, 10, false, atlas::GLOVES, limb_weights(lower_arm));
-  mesh_ellipsoid(part, hand, p3(0.14f, 0.11f, 0.12f), 10, 6, atlas::GLOVES, limb_weights(lower_arm));
-  mesh_tube(part, hip, knee, 0.24f, 0.18f, 14, false, atlas::PANTS, limb_weights(upper_leg), 10);
-  mesh_ellipsoid(part, knee, ball18, 12, 6, atlas::PANTS, limb_weights(upper_leg));
+  tube(part, elbow, wrist, 0.13f, 0.105f, 12, false, atlas::JERSEY, limb_weights(lower_arm), 8);
+  tube(part, wrist, hand, 0.11f, 0.1f, 10, false, atlas::GLOVES, limb_weights(lower_arm));
+  ellipsoid(part, hand, p3(0.14f, 0.11f, 0.12f), 10, 6, atlas::GLOVES, limb_weights(lower_arm));
+  tube(part, hip, knee, 0.24f, 0.18f, 14, false, atlas::PANTS, limb_weights(upper_leg), 10);
+  ellipsoid(part, knee, ball18, 12, 6, atlas::PANTS, limb_weights(upper_leg));
   P3 boot_top = lerp3(knee, ankle, 0.35f);
-  mesh_tube(part, knee, boot_top, 0.175f, 0.17f, 14, false, atlas::PANTS, limb_weights(lower_leg), 4);
-  mesh_tube(part, boot_top, ankle, 0.2f, 0.17f, 14, true, atlas::BOOTS, limb_weights(lower_leg), 6);
+  tube(part, knee, boot_top, 0.175f, 0.17f, 14, false, atlas::PANTS, limb_weights(lower_leg), 4);
+  tube(part, boot_top, ankle, 0.2f, 0.17f, 14, true, atlas::BOOTS, limb_weights(lower_leg), 6);
   float foot[3] = {0.12f, 0.1f, 0.32f};
   mesh_box(part, p3(ankle.v[0], ankle.v[1] + 0.02f, ankle.v[2] - 0.2f), foot, atlas::BOOTS, limb_weights(lower_leg));
 }
@@ -297,10 +338,10 @@ std::vector<mesh_part> rider_body_model(bool first_person) {
   rider_limbs(&body, -1);
   rider_limbs(&body, 1);
   P3 pelvis = rest(TORSO);
-  mesh_ellipsoid(&body, add(pelvis, p3(0, 1, 0), 0.1f), p3(0.46f, 0.32f, 0.3f), 16, 8, atlas::PANTS, torso_weights());
+  ellipsoid(&body, add(pelvis, p3(0, 1, 0), 0.1f), p3(0.46f, 0.32f, 0.3f), 16, 8, atlas::PANTS, torso_weights());
   if (!first_person) {
-    mesh_ellipsoid(&body, p3(0, 0.1f, 0.01f), p3(0.5f, 0.9f, 0.3f), 18, 10, atlas::JERSEY, torso_weights());
-    mesh_tube(&body, p3(0, 0.8f, 0.01f), p3(0, 1.22f, 0.01f), 0.15f, 0.14f, 12, true, atlas::JERSEY, torso_weights());
+    ellipsoid(&body, p3(0, 0.1f, 0.01f), p3(0.5f, 0.9f, 0.3f), 18, 10, atlas::JERSEY, torso_weights());
+    tube(&body, p3(0, 0.8f, 0.01f), p3(0, 1.22f, 0.01f), 0.15f, 0.14f, 12, true, atlas::JERSEY, torso_weights());
   }
   return {body};
 }
@@ -316,11 +357,11 @@ std::vector<mesh_part> rider_plate_model() {
 std::vector<mesh_part> head_model() {
   mesh_part shell = mesh_part_make(40, 1, 0.8f, 0.8f, 0.8f);
   mesh_part lens = mesh_part_make(-1, 0.7f, 0.6f, 0.75f, 0.9f);
-  mesh_ellipsoid(&shell, p3(0, 0.42f, 0.03f), p3(0.4f, 0.43f, 0.47f), 20, 12, atlas::SHELL);
-  mesh_ellipsoid(&shell, p3(0, 0.16f, -0.33f), p3(0.27f, 0.15f, 0.17f), 14, 8, atlas::CHIN);
+  ellipsoid(&shell, p3(0, 0.42f, 0.03f), p3(0.4f, 0.43f, 0.47f), 20, 12, atlas::SHELL);
+  ellipsoid(&shell, p3(0, 0.16f, -0.33f), p3(0.27f, 0.15f, 0.17f), 14, 8, atlas::CHIN);
   mesh_plate(&shell, p3(0, 0.78f, -0.5f), X_AXIS, unit3(0, 0.25f, -1), 0.33f, 0.18f, 0.03f, {0.1f, 0.05f, 0.3f, 0.2f},
              {0.1f, 0.05f, 0.3f, 0.2f});
-  mesh_ellipsoid(&lens, p3(0, 0.45f, -0.36f), p3(0.3f, 0.1f, 0.14f), 14, 6, atlas::GOGGLES);
+  ellipsoid(&lens, p3(0, 0.45f, -0.36f), p3(0.3f, 0.1f, 0.14f), 14, 6, atlas::GOGGLES);
   return {shell, lens};
 }
 
@@ -333,7 +374,7 @@ std::vector<mesh_part> startgate_model() {
              atlas::GATE_METAL);
   float beam[3] = {1.75f, 0.1f, 0.12f};
   mesh_box(&gate, p3(0, 0.1f, -0.2f), beam, atlas::GATE_METAL);
-  mesh_tube(&gate, p3(-1.7f, 0.12f, 0), p3(1.7f, 0.12f, 0), 0.05f, 0.05f, 8, true, atlas::GATE_METAL);
+  tube(&gate, p3(-1.7f, 0.12f, 0), p3(1.7f, 0.12f, 0), 0.05f, 0.05f, 8, true, atlas::GATE_METAL);
   return {gate};
 }
 
@@ -347,7 +388,7 @@ std::vector<mesh_part> haybale_model() {
 // Two poles with a banner between them; the banner shows its picture on both faces.
 std::vector<mesh_part> banner_model() {
   mesh_part part = mesh_part_make(4, 1, 0.2f, 0.2f, 0.2f);
-  for (float x : {-6.0f, 6.0f}) mesh_tube(&part, p3(x, 0, 0), p3(x, 8.2f, 0), 0.12f, 0.1f, 10, true, {0, 0.9f, 0.1f, 1});
+  for (float x : {-6.0f, 6.0f}) tube(&part, p3(x, 0, 0), p3(x, 8.2f, 0), 0.12f, 0.1f, 10, true, {0, 0.9f, 0.1f, 1});
   mesh_plate(&part, p3(0, 6.25f, 0), X_AXIS, p3(0, 1, 0), 5.9f, 1.5f, 0.04f, {0, 0, 1, 0.8f}, {0, 0, 1, 0.8f});
   mesh_plate(&part, p3(0, 6.25f, 0), p3(-1, 0, 0), p3(0, 1, 0), 5.9f, 1.48f, 0.02f, {0, 0, 1, 0.8f}, {0, 0, 1, 0.8f});
   return {part};
@@ -358,7 +399,7 @@ std::vector<mesh_part> tent_model() {
   mesh_part part = mesh_part_make(4, 1, 0.2f, 0.2f, 0.2f);
   const float h = 5.0f, s = 5.0f, peak = 8.0f;
   for (float x : {-s, s})
-    for (float z : {-s, s}) mesh_tube(&part, p3(x, 0, z), p3(x, h, z), 0.08f, 0.08f, 8, true, {0, 0.8f, 0.2f, 1});
+    for (float z : {-s, s}) tube(&part, p3(x, 0, z), p3(x, h, z), 0.08f, 0.08f, 8, true, {0, 0.8f, 0.2f, 1});
   P3 corners[4] = {p3(-s, h, -s), p3(s, h, -s), p3(s, h, s), p3(-s, h, s)};
   for (int i = 0; i < 4; ++i) {
     const P3& a = corners[i];
@@ -387,34 +428,46 @@ std::vector<mesh_part> tent_model() {
   return {part};
 }
 
+// The bike, wheels, rider body and helmet at the level being built; suffix "" at full detail, else "_lod<N>".
+void write_rider_models(stock_output* out, const std::string& suffix) {
+  for (int i = 0; i < BIKE_STEM_COUNT; ++i) {
+    std::string stem = BIKE_STEMS[i];
+    write_model(out, stem + "_frame" + suffix + ".qm", frame_model(), frame_pos);
+    write_model(out, stem + "_fork_upper" + suffix + ".qm", fork_upper_model(), fork_upper_pos);
+    write_model(out, stem + "_fork_lower" + suffix + ".qm", fork_lower_model(), fork_lower_pos);
+    write_model(out, stem + "_swingarm" + suffix + ".qm", swingarm_model(), swingarm_pos);
+  }
+  write_model(out, "front_wheel" + suffix + ".qm",
+              wheel_model(front_wheel_radius, front_tube_radius, -0.24f, 0.45f, false, true), nullptr);
+  write_model(out, "rear_wheel" + suffix + ".qm",
+              wheel_model(rear_wheel_radius, rear_tube_radius, 0.24f, 0.37f, true, true), nullptr);
+  // The "mag" wheel pictures name a variant: wheels with solid covers instead of spokes.
+  write_model(out, "front_wheel-mag" + suffix + ".qm",
+              wheel_model(front_wheel_radius, front_tube_radius, -0.24f, 0.45f, false, false), nullptr);
+  write_model(out, "rear_wheel-mag" + suffix + ".qm",
+              wheel_model(rear_wheel_radius, rear_tube_radius, 0.24f, 0.37f, true, false), nullptr);
+  write_model(out, "rider_body" + suffix + ".qm", rider_body_model(false), nullptr, BONE_COUNT);
+  write_model(out, "rider_head" + suffix + ".qm", head_model(), nullptr);
+}
+
 }  // namespace
 
 int write_models(stock_output* out) {
+  detail = 0;
+  write_rider_models(out, "");
   for (int i = 0; i < BIKE_STEM_COUNT; ++i) {
     std::string stem = BIKE_STEMS[i];
-    write_model(out, stem + "_frame.qm", frame_model(), frame_pos);
-    write_model(out, stem + "_fork_upper.qm", fork_upper_model(), fork_upper_pos);
-    write_model(out, stem + "_fork_lower.qm", fork_lower_model(), fork_lower_pos);
-    write_model(out, stem + "_swingarm.qm", swingarm_model(), swingarm_pos);
     write_model(out, stem + "_side_plates.qm", side_plates_model(), frame_pos);
     write_model(out, stem + "_front_plate.qm", front_plate_model(), fork_upper_pos);
   }
-  write_model(out, "front_wheel.qm", wheel_model(front_wheel_radius, front_tube_radius, -0.24f, 0.45f, false, true),
-              nullptr);
-  write_model(out, "rear_wheel.qm", wheel_model(rear_wheel_radius, rear_tube_radius, 0.24f, 0.37f, true, true),
-              nullptr);
-  // The "mag" wheel pictures name a variant: wheels with solid covers instead of spokes.
-  write_model(out, "front_wheel-mag.qm",
-              wheel_model(front_wheel_radius, front_tube_radius, -0.24f, 0.45f, false, false), nullptr);
-  write_model(out, "rear_wheel-mag.qm", wheel_model(rear_wheel_radius, rear_tube_radius, 0.24f, 0.37f, true, false),
-              nullptr);
-  write_model(out, "rider_body.qm", rider_body_model(false), nullptr, BONE_COUNT);
   write_model(out, "rider_body_fp.qm", rider_body_model(true), nullptr, BONE_COUNT);
   write_model(out, "rider_plate.qm", rider_plate_model(), nullptr, BONE_COUNT);
-  write_model(out, "rider_head.qm", head_model(), nullptr);
   write_model(out, "startgate.qm", startgate_model(), nullptr);
   write_model(out, "haybale.qm", haybale_model(), nullptr);
   write_model(out, "banner.qm", banner_model(), nullptr);
   write_model(out, "tent.qm", tent_model(), nullptr);
+  for (detail = 1; detail < int(std::size(DETAIL_LEVELS)); ++detail)
+    write_rider_models(out, "_lod" + std::to_string(DETAIL_LEVELS[detail].power));
+  detail = 0;
   return !out->failed;
 }
