@@ -95,7 +95,7 @@ static_assert(MAX_BONE == 10, "the source texts define MAX_BONE as 10");
   "  c.rgb += diffuse.rgb * ndl;\n"                                  \
   "  vec4 texel = texture2D(tex, gl_TexCoord[0].st);\n"              \
   "  c *= texel;\n" SPECULAR GLSL_FOG                                \
-  "  c.a = ambient.a * texel.a;\n"                                   \
+  "  c.a = gl_FrontMaterial.diffuse.a * texel.a;\n"                  \
   "  gl_FragColor = c;\n"
 
 #define GLSL_MATERIAL_SPECULAR \

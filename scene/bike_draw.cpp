@@ -191,12 +191,10 @@ void bike_draw(bike_record* b, int32_t mode, const float camera[3]) {
   }
 
   glEnable(GL_LIGHTING);
-  // The fixed function takes a lit colour's alpha from the diffuse material; the lit programs add the ambient
-  // material's alpha times the light's and times the light model's (the scene sets both to 1), so the ambient
-  // alpha is half the ghost's and both paths see ghost_alpha.
-  const float diffuse[4] = {1, 1, 1, ghost_alpha}, ambient[4] = {1, 1, 1, 0.5f * ghost_alpha};
-  glMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse);
-  glMaterialfv(GL_FRONT, GL_AMBIENT, ambient);
+  // Both paths take a lit colour's alpha from the diffuse material, so the ghost's alpha reaches every lit part.
+  const float material[4] = {1, 1, 1, ghost_alpha};
+  glMaterialfv(GL_FRONT, GL_DIFFUSE, material);
+  glMaterialfv(GL_FRONT, GL_AMBIENT, material);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glEnable(GL_TEXTURE_2D);
