@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "graphics/image.h"
 #include "graphics/texture_upload.h"
@@ -94,6 +95,11 @@ void fonts_load() {
   static char printable[95];
   for (int i = 0; i < 94; ++i) printable[i] = static_cast<char>('!' + i);
   printable[94] = 0;
+  // A second load (a reload, or the next test) lets go of the pictures the last one kept.
+  for (font_record* kept : {&font_numbers, &font_numbers_condensed}) {
+    std::free(kept->pixels);
+    kept->pixels = nullptr;
+  }
   font_build(&font_main, "@font.png", printable);
   if (font_main.pixels) {
     font_main.texture = texture_upload_plain(font_main.pixels, font_main.width, font_main.height, 4);

@@ -67,11 +67,7 @@ class menu_test : public ::testing::Test {
     search_dirs_forget();
     if (quav_frame_begin(window)) {
       gl_probe();
-      for (font_record* f : {&font_numbers, &font_numbers_condensed}) {  // a second suite loads them again
-        std::free(f->pixels);
-        f->pixels = nullptr;
-      }
-      fonts_load();
+      fonts_load();  // again for every suite: its texture belongs to this suite's window
       quav_frame_end(window);
     }
     control_map_bind(window);
