@@ -225,10 +225,12 @@ void bike_arcade_steering(bike_record* b) {
   float rho = 16.0f * (1.5f - 0.5f * kappa) * std::fmin(std::fabs(lean - target), 0.0625f);
   if (!(target > lean)) rho = -rho;
 
+  // The lean motor turns the frame about its own z axis (pointing back): a positive rate there raises the lean, as
+  // the roll rate of the full assist counts it. About the forward axis the same rate would lay the bike over.
   dVector3 z;
   dBodyVectorToWorld(b->frame_body, 0, 0, 1, z);
-  const float forward[3] = {-float(z[0]), -float(z[1]), -float(z[2])};
-  bike_angular_motor(b->frame_body, forward, rho, 1000.0f);
+  const float back[3] = {float(z[0]), float(z[1]), float(z[2])};
+  bike_angular_motor(b->frame_body, back, rho, 1000.0f);
 
   apply_steering_torque(b, bike_steer_servo(b, bike_front_slip_angle(b) - 0.5f * b->steer) * b->steering_strength);
 

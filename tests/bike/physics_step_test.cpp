@@ -1,6 +1,7 @@
 // The physics step: replayed riders, knock-down decay, start check, walking back, dab hold, fall timer, fork.
 #include <cmath>
 
+#include "base/math_constants.h"
 #include "bike/bike_physics_step.h"
 #include "bike/bike_setup.h"
 #include "bike/steering_assist.h"
@@ -172,11 +173,28 @@ TEST_F(physics_step_test, arcade_steering_rolls_the_bike_toward_the_steered_lean
                      : c.velocity;
     EXPECT_NEAR(dJointGetAMotorParam(motor, dParamVel), want, 1e-5) << c.roll_damping << " " << c.steer;
     EXPECT_EQ(dJointGetAMotorParam(motor, dParamFMax), 1000.0);
-    dVector3 axis, forward;
-    dJointGetAMotorAxis(motor, 0, axis);
-    dBodyVectorToWorld(b->frame_body, 0, 0, -1, forward);
-    for (int k = 0; k < 3; ++k) EXPECT_NEAR(axis[k], forward[k], 1e-6);
     dJointGroupEmpty(contact_group);
+  }
+}
+
+TEST_F(physics_step_test, arcade_lean_motor_holds_a_standing_bike_and_leans_it_into_the_steer) {
+  // Standing still with the defaults of the setup menus (arcade physics and the dab assist on): steered half left
+  // or right the bike settles near the lean of pi/8 on that side, let go it comes back upright, and it never falls.
+  bike_record* b = bike.get();
+  bike_set_arcade(b, 1);
+  bike_set_auto_dab(b, 1);
+  const float wants[] = {0.5f, -0.5f, 0.0f};
+  for (float steer : wants) {
+    ride_input in;
+    in.steer = steer;
+    in.clutch = 0;
+    ride(2 * TICKS_PER_SECOND, in);
+    const float want = -(PI_F / 4) * steer;
+    EXPECT_NEAR(body_lean_angle(b->frame_body), want, 0.06f) << "steer " << steer;
+    EXPECT_LE(b->fall_timer, 0) << "steer " << steer;
+    dVector3 up;
+    dBodyVectorToWorld(b->frame_body, 0, 1, 0, up);
+    EXPECT_GT(up[1], 0.85) << "steer " << steer;
   }
 }
 

@@ -2,6 +2,7 @@
 // gate: placement on the start gates, the gate drop after the start delay, gates passed, laps, the running order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/stream.h"
@@ -118,6 +119,54 @@ TEST_F(Rabbithill, TwentyRidersFromTheGateDropThroughTheGates) {
   ASSERT_EQ(race_result_count, 20);
   for (int32_t i = 1; i < race_result_count; ++i)
     EXPECT_LT(compare_results(&race_results[i - 1], &race_results[i]), 0) << i;
+}
+
+// The player's bike with the setup menus' defaults (arcade physics and the dab assist on), pushed in by the race
+// start: left alone it stands at the gate through the wait and after the drop; given throttle it rides away.
+TEST_F(Rabbithill, LocalRiderOnTheDefaultSetupStandsAtTheGateAndRidesOnThrottle) {
+  ASSERT_EQ(bike_setup_settings.arcade_physics, 1);
+  ASSERT_EQ(bike_setup_settings.dab_when_stopped, 1);
+  std::vector<int32_t> kinds(MAX_RIDERS, SLOT_FROM_DEMO);
+  kinds[0] = SLOT_LOCAL;
+  race_start(kinds.data(), 0, 0, 0, 1, 0);
+  bike_record* b = rider_slots[0];
+  ASSERT_NE(b, nullptr);
+  ASSERT_EQ(rider_control[0], CONTROL_LOCAL);
+  ASSERT_NE(b->arcade_flags & ARCADE_PHYSICS, 0);
+  ASSERT_NE(b->assist_flags & ASSIST_AUTO_DAB, 0);
+
+  auto upright = [b] {
+    dVector3 up;
+    dBodyVectorToWorld(b->frame_body, 0, 1, 0, up);
+    return up[1];
+  };
+  auto flat_distance = [b](const double from[3]) {
+    const dReal* p = dBodyGetPosition(b->frame_body);
+    return std::hypot(p[0] - from[0], p[2] - from[2]);
+  };
+  for (int i = 0; i < 10; ++i) race_step();  // settled on its wheels
+  const dReal* p = dBodyGetPosition(b->frame_body);
+  const double at_gate[3] = {p[0], p[1], p[2]};
+  const int32_t still_until = race_start_tick + 3 * TICKS_PER_SECOND;
+  float least_up = 1;
+  while (sim_tick < still_until) {
+    race_step();
+    least_up = std::min(least_up, float(upright()));
+  }
+  EXPECT_GT(least_up, 0.95f) << "no input: the bike stands at the gate";
+  EXPECT_LT(flat_distance(at_gate), 1.0);
+  EXPECT_LE(b->fall_timer, 0);
+
+  const int32_t ride_until = sim_tick + 5 * TICKS_PER_SECOND;
+  while (sim_tick < ride_until) {
+    bike_set_clutch(b, 1);
+    bike_set_throttle(b, 0.6f);
+    race_step();
+    least_up = std::min(least_up, float(upright()));
+  }
+  EXPECT_GT(flat_distance(at_gate), 100.0) << "part throttle for 5 s rides away from the gate";
+  EXPECT_GT(least_up, 0.9f);
+  EXPECT_LE(b->fall_timer, 0);
 }
 
 }  // namespace

@@ -96,7 +96,9 @@ TEST_F(SeriesRabbithill, ThreeEventsRacedAndScored) {
   ASSERT_STREQ(series_list[0].title, "Hill Cup");
   series_record& s = series_list[0];
   const int32_t arcade = bike_setup_settings.arcade_physics;
-  bike_setup_settings.arcade_physics = 0;  // the script rides the bike as it is, without the arcade handling
+  // The script's steering is tuned on the full steering assist: with the arcade lean handling its rider drifts
+  // into the robots beside it in the final's start chute and two of them miss the lap line.
+  bike_setup_settings.arcade_physics = 0;
   std::string want_standings;
   for (int32_t e = 0; e < 3; ++e) {
     SCOPED_TRACE("event " + std::to_string(e));
