@@ -5,8 +5,6 @@
 #include <vector>
 
 #include "platform/quav_event.h"
-#include "platform/quav_gl_window.h"
-#include "platform/quav_time.h"
 #include "race/race_services.h"
 #include "race/race_state.h"
 #include "shell/control_map.h"
@@ -18,6 +16,7 @@
 #include "shell/shell_services.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_files.h"
+#include "tests/support/test_gl_window.h"
 
 namespace {
 
@@ -33,7 +32,7 @@ void watch_controls(int32_t, const float* channels) { throttle_per_tick.push_bac
 class FrameLoop : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    window = quav_gl_window_create("Tarvex frame loop test", 160, 120, 24, 0, 16, 0, 0);
+    window = test_gl_window("Tarvex frame loop test", 160, 120, 16);
     if (window) {
       control_map_bind(window);
       menu_keys_bind(window);
@@ -48,9 +47,10 @@ class FrameLoop : public testing::Test {
     run_options_reset();
     frame_clock_read = fake_read;
     frame_clock_sleep = fake_sleep;
-    int32_t s = 0, us = 0;
-    quav_time(&s, &us);
-    fake_now = s + us * 1e-6;
+    // A whole second, not a reading of the real clock: from it every step of k/128 s is exact, so a frame of
+    // four ticks measures four ticks. From an arbitrary reading the sum and the difference round, and a frame
+    // could owe a hair more (a fifth tick) or less (a third) depending on when the program started.
+    fake_now = 100.0;
     loop_race_step = counting_step;
     camera_take_controls = watch_controls;
     steps = 0;
