@@ -50,7 +50,7 @@ inline std::vector<line_point> straight_points(float x, float z, int32_t n, floa
 }
 
 // A scratch data folder with a track folder "trk" as the current track.
-class line_files_test : public ::testing::Test {
+class LineFilesTest : public ::testing::Test {
  protected:
   std::string root, data;
   void SetUp() override {

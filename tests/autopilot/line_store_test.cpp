@@ -11,7 +11,7 @@
 
 namespace {
 
-TEST_F(line_files_test, SavedStoreReadsBackWithFreshSerialsAndEmptySectionsAsZero) {
+TEST_F(LineFilesTest, SavedStoreReadsBackWithFreshSerialsAndEmptySectionsAsZero) {
   make_line_store(1, 2);
   line_slot* s0 = line_section_slots(0);
   fill_slot(&s0[3], {{1.5f, 2.25f, -3.125f, 20.5f, 0.25f}, {2, 2, 13, -21, 0}, {3, 2, 23, 22, -0.1f}});
@@ -65,7 +65,7 @@ TEST_F(line_files_test, SavedStoreReadsBackWithFreshSerialsAndEmptySectionsAsZer
   EXPECT_EQ(read_whole_file(root + "/xdg/Tarvex/trk/lines_novice"), first_text);
 }
 
-TEST_F(line_files_test, NothingIsWrittenWithLearningOffOrWithoutAStore) {
+TEST_F(LineFilesTest, NothingIsWrittenWithLearningOffOrWithoutAStore) {
   make_line_store(1, 1);
   fill_slot(&line_section_slots(0)[0], straight_points(0, 0, 3));
   line_store_save_and_empty_store(1);
@@ -83,7 +83,7 @@ std::string entry(int32_t count, const char* numbers = "100 200 0 1000000 100000
   return s;
 }
 
-TEST_F(line_files_test, DamagedFilesAreRefusedOrClampedNeverTrusted) {
+TEST_F(LineFilesTest, DamagedFilesAreRefusedOrClampedNeverTrusted) {
   struct damaged {
     const char* what;
     std::string text;
@@ -116,7 +116,7 @@ TEST_F(line_files_test, DamagedFilesAreRefusedOrClampedNeverTrusted) {
   }
 }
 
-TEST_F(line_files_test, CountersAreRescaledAndClampedAndNeverNegative) {
+TEST_F(LineFilesTest, CountersAreRescaledAndClampedAndNeverNegative) {
   struct counters {
     const char* numbers;
     int32_t tests, sum_section, sum_pair, failures, section_ticks;

@@ -63,14 +63,14 @@ TEST(CameraKeyframes, OppositeQuaternionsTakeTheShortWay) {
   EXPECT_NEAR(std::atan2(-rotation[2], -rotation[8]), 0.3f, 2e-3f);
 }
 
-struct aim_fixture : ::testing::Test {
+struct AimFixture : ::testing::Test {
   float channels[9] = {};
   float still[3] = {0, 0, 0};
   void SetUp() override { trackside_follow = 1; }
   void TearDown() override { trackside_follow = 0; }
 };
 
-TEST_F(aim_fixture, ManualRatesTurnByTheControlsWithinTheirLimit) {
+TEST_F(AimFixture, ManualRatesTurnByTheControlsWithinTheirLimit) {
   trackside_follow = 0;
   trackside_camera c = {0, 0, 0, 0, 0, 0, 0, 90, 0};
   channels[0] = 1, channels[4] = -1;
@@ -86,7 +86,7 @@ TEST_F(aim_fixture, ManualRatesTurnByTheControlsWithinTheirLimit) {
   EXPECT_LE(c.yaw, PI_F) << "the yaw wraps";
 }
 
-TEST_F(aim_fixture, SnapJumpsOntoTheTargetAndZoomsAtOnce) {
+TEST_F(AimFixture, SnapJumpsOntoTheTargetAndZoomsAtOnce) {
   trackside_camera c = {0, 0, 0, 2, 1, 0, 0, 90, 5};
   const float target[3] = {100, 100, 0};
   camera_aim_trackside(&c, channels, target, still, 1);
@@ -95,7 +95,7 @@ TEST_F(aim_fixture, SnapJumpsOntoTheTargetAndZoomsAtOnce) {
   EXPECT_NEAR(c.fov, std::atan2(5.0f, 100 * std::sqrt(2.0f)) * 360 / PI_F, 1e-4f);
 }
 
-TEST_F(aim_fixture, ATargetStraightBehindTurnsAtTheCappedRate) {
+TEST_F(AimFixture, ATargetStraightBehindTurnsAtTheCappedRate) {
   trackside_camera c = {0, 0, 0, 0, 0, 0, 0, 90, 0};
   const float target[3] = {0, 0, -50};
   for (int i = 0; i < 128; ++i) camera_aim_trackside(&c, channels, target, still, 0);
@@ -103,7 +103,7 @@ TEST_F(aim_fixture, ATargetStraightBehindTurnsAtTheCappedRate) {
   EXPECT_GT(std::fabs(c.yaw_rate), 1.0f);
 }
 
-TEST_F(aim_fixture, TheLeadCountsOnlyWhenItTurnsTheWayTheErrorDoes) {
+TEST_F(AimFixture, TheLeadCountsOnlyWhenItTurnsTheWayTheErrorDoes) {
   const float target[3] = {0, 0, 100};
   const float leftward[3] = {-50, 0, 0}, rightward[3] = {50, 0, 0};
   // Camera aimed left of the target (yaw error positive): a target running right adds to the turn, one running
@@ -126,7 +126,7 @@ TEST_F(aim_fixture, TheLeadCountsOnlyWhenItTurnsTheWayTheErrorDoes) {
   EXPECT_NEAR(one_b.yaw_rate, ref.yaw_rate, 1e-6f) << "a lead against the error counts as 0";
 }
 
-TEST_F(aim_fixture, AutoFieldOfViewSettlesOnTheSize) {
+TEST_F(AimFixture, AutoFieldOfViewSettlesOnTheSize) {
   trackside_camera c = {0, 0, 0, 0, 0, 0, 0, 90, 5};
   const float target[3] = {0, 0, 100};
   for (int i = 0; i < 128 * 10; ++i) camera_aim_trackside(&c, channels, target, still, 0);
@@ -233,7 +233,7 @@ TEST(OrbitCamera, SteeringDistanceAndHeight) {
   orbit_camera = {0, 5, 10};
 }
 
-struct camera_list_fixture : ::testing::Test {
+struct CameraListFixture : ::testing::Test {
   growable_array kept = trackside_camera_list;  // the track's list, back after the test
   void SetUp() override {
     trackside_camera_list = {nullptr, 0, 0, int32_t(sizeof(trackside_camera))};
@@ -251,7 +251,7 @@ struct camera_list_fixture : ::testing::Test {
   }
 };
 
-TEST_F(camera_list_fixture, DigitsSelectTheCameras) {
+TEST_F(CameraListFixture, DigitsSelectTheCameras) {
   struct {
     int32_t digit, index;
   } cases[] = {{0, -1}, {1, 0}, {3, 2}, {5, 2}, {9, 2}};
@@ -265,7 +265,7 @@ TEST_F(camera_list_fixture, DigitsSelectTheCameras) {
   EXPECT_EQ(trackside_camera_index, -1) << "no cameras: the free camera";
 }
 
-TEST_F(camera_list_fixture, SectionCamerasByGateStep) {
+TEST_F(CameraListFixture, SectionCamerasByGateStep) {
   int32_t sequence[5] = {0, 1, 2, AI_SWITCH_OFFSET + 3, 4};
   gate_sequence = sequence;
   first_lap_steps = 2, normal_lap_steps = 3;
@@ -281,7 +281,7 @@ TEST_F(camera_list_fixture, SectionCamerasByGateStep) {
   for (int g = 0; g < CAMERA_GATE_TABLE; ++g) trackside_camera_of_gate[g] = -1;
 }
 
-TEST_F(camera_list_fixture, FreeCameraSpeedAndGround) {
+TEST_F(CameraListFixture, FreeCameraSpeedAndGround) {
   small_terrain s;
   terrain_record* kept_terrain = current_terrain;
   current_terrain = &s.t;

@@ -9,7 +9,7 @@
 
 namespace {
 
-TEST(engine_sound_builtins, pipe_bands_spread_the_reflection_from_length_down_by_the_spread) {
+TEST(EngineSoundBuiltins, PipeBandsSpreadTheReflectionFromLengthDownByTheSpread) {
   // 32768 - trunc(2 L / 1140.63 * 44100) for band lengths L = length - (k + (k/15)^2) min(length, spread) / 16.
   const struct {
     engine_sound_builtin set;
@@ -62,7 +62,7 @@ TEST(engine_sound_builtins, pipe_bands_spread_the_reflection_from_length_down_by
   EXPECT_EQ(two->table->cells[1].samples[300], 0.0f);
 }
 
-TEST(engine_sound_builtins, pipe_bands_are_clamped_and_held_within_the_history) {
+TEST(EngineSoundBuiltins, PipeBandsAreClampedAndHeldWithinTheHistory) {
   engine_sound_params p = *engine_sound_builtin_set(ENGINE_SOUND_FOUR_STROKE);
   engine_sound_set_pipe(&p, 2, 1, -0.5f, 12, 3);  // last below first: only band 12
   EXPECT_EQ(p.pipe_delay[12], 32768 - int(2 * 2 / 1140.63 * 44100));
@@ -77,9 +77,9 @@ TEST(engine_sound_builtins, pipe_bands_are_clamped_and_held_within_the_history) 
   for (int b = 0; b < PIPE_BANDS; ++b) EXPECT_EQ(p.pipe_delay[b], 32767) << b;
 }
 
-class engine_sound_description_test : public engine_sound_test {};
+class EngineSoundDescriptionTest : public engine_sound_test {};
 
-TEST_F(engine_sound_description_test, lines_change_the_set_and_leave_the_rest) {
+TEST_F(EngineSoundDescriptionTest, LinesChangeTheSetAndLeaveTheRest) {
   const struct {
     const char* text;
     std::function<void(const engine_sound_params&)> check;
@@ -146,7 +146,7 @@ TEST_F(engine_sound_description_test, lines_change_the_set_and_leave_the_rest) {
   EXPECT_EQ(p.minrpm, 7);
 }
 
-TEST_F(engine_sound_description_test, soundtable_lines_load_reuse_or_keep_the_table) {
+TEST_F(EngineSoundDescriptionTest, SoundtableLinesLoadReuseOrKeepTheTable) {
   put("s.s16", s16_bytes({1000, -1000, 2000}));
   put("t.table", "SOUNDTABLE 1 1 0 0 -1 1 @s.s16\n");
   engine_sound_params p = described("soundtable   @t.table  \n");
@@ -162,7 +162,7 @@ TEST_F(engine_sound_description_test, soundtable_lines_load_reuse_or_keep_the_ta
 }
 
 // Which description engine_sound_setup reads: each candidate file sets its own minrpm.
-TEST_F(engine_sound_description_test, graphics_names_try_shorter_names_then_the_class_default) {
+TEST_F(EngineSoundDescriptionTest, GraphicsNamesTryShorterNamesThenTheClassDefault) {
   const struct {
     const char* graphics;
     std::vector<const char*> files;
@@ -196,7 +196,7 @@ TEST_F(engine_sound_description_test, graphics_names_try_shorter_names_then_the_
   }
 }
 
-TEST_F(engine_sound_description_test, each_class_gets_its_set_and_its_default_description) {
+TEST_F(EngineSoundDescriptionTest, EachClassGetsItsSetAndItsDefaultDescription) {
   put("default250f.braap", "minrpm 1250\n");
   put("default125.braap", "hightorque 9\n");
   const struct {
@@ -239,7 +239,7 @@ TEST_F(engine_sound_description_test, each_class_gets_its_set_and_its_default_de
 }
 
 // A 2x2 table: rows 2000 and 8000 rpm, columns load 0 and 1; and the same with one fault each.
-TEST_F(engine_sound_description_test, sound_tables_and_their_faults) {
+TEST_F(EngineSoundDescriptionTest, SoundTablesAndTheirFaults) {
   put("a.s16", s16_bytes({16384, -16384, 0, 32767, -32768, 8}) + "\x01");  // the odd last byte is no sample
   put("b.s16", s16_bytes({100, 200, 300, 400}));
   put("empty.s16", "");
@@ -316,7 +316,7 @@ TEST_F(engine_sound_description_test, sound_tables_and_their_faults) {
 }
 
 // The fuzz target's seeds, with the two sample files its data folder holds.
-TEST_F(engine_sound_description_test, fuzz_corpus_replays) {
+TEST_F(EngineSoundDescriptionTest, FuzzCorpusReplays) {
   put("a.s16", std::string("\x00\x40\x00\xc0\x10\x00\xff\x7f", 8));
   put("b.s16", std::string("\x64\x00\x9c\xff", 4));
   replay_fuzz_corpus("engine_sound_files", fuzz_engine_sound_files);

@@ -74,9 +74,9 @@ double pulse_frequency(const std::vector<uint8_t>& frames, size_t first, size_t 
   return best;
 }
 
-class engine_sound_recording_test : public engine_sound_test {};
+class EngineSoundRecordingTest : public engine_sound_test {};
 
-TEST_F(engine_sound_recording_test, a_stock_bike_revving_up_rises_in_pitch) {
+TEST_F(EngineSoundRecordingTest, AStockBikeRevvingUpRisesInPitch) {
   setenv("ZV_HOME", TARVEX_BINARY_DIR "/data", 1);
   search_dirs_forget();
   file_index_forget();

@@ -10,7 +10,7 @@ namespace {
 
 constexpr double RPM_PER_RAD_S = 9.5492965855137211;
 
-class engine_sound_synthesis_test : public engine_sound_test {
+class EngineSoundSynthesisTest : public engine_sound_test {
  protected:
   std::unique_ptr<readback_output> output;
   scene_bike_ptr bike;
@@ -48,7 +48,7 @@ class engine_sound_synthesis_test : public engine_sound_test {
   int32_t position() const { return quav_sound_position(es->handle); }
 };
 
-TEST_F(engine_sound_synthesis_test, the_first_update_runs_ahead_then_updates_follow_the_play_position) {
+TEST_F(EngineSoundSynthesisTest, TheFirstUpdateRunsAheadThenUpdatesFollowThePlayPosition) {
   set_rpm(3000);
   ASSERT_EQ(position(), 0);
   engine_sound_update(bike.get(), es.get(), 1);
@@ -77,7 +77,7 @@ TEST_F(engine_sound_synthesis_test, the_first_update_runs_ahead_then_updates_fol
   EXPECT_GT(last_play, 40 * 344);  // the mixer plays 44100 / 88320 of a sample per output frame
 }
 
-TEST_F(engine_sound_synthesis_test, a_steady_engine_without_pipe_repeats_at_its_firing_period) {
+TEST_F(EngineSoundSynthesisTest, ASteadyEngineWithoutPipeRepeatsAtItsFiringPeriod) {
   // 10335.9375 rpm at half a cycle a turn fires 44100 / 512 times a second: every 512 samples exactly.
   set_rpm(10335.9375);
   bike_set_throttle(bike.get(), 0.5f);
@@ -105,7 +105,7 @@ struct loudness {
   float frequency;
 };
 
-TEST_F(engine_sound_synthesis_test, louder_and_higher_with_rpm_on_the_stock_description) {
+TEST_F(EngineSoundSynthesisTest, LouderAndHigherWithRpmOnTheStockDescription) {
   setenv("ZV_HOME", TARVEX_BINARY_DIR "/data", 1);
   search_dirs_forget();
   file_index_forget();
@@ -128,7 +128,7 @@ TEST_F(engine_sound_synthesis_test, louder_and_higher_with_rpm_on_the_stock_desc
   }
 }
 
-TEST_F(engine_sound_synthesis_test, cycles_blend_the_four_cells_around_rpm_and_load) {
+TEST_F(EngineSoundSynthesisTest, CyclesBlendTheFourCellsAroundRpmAndLoad) {
   put("a.s16", s16_bytes({16384, -16384, 0, 32767, -32768, 8}));
   put("b.s16", s16_bytes({100, 200, 300, 400}));
   put("t.table", "SOUNDTABLE 2 2\n2000 8000\n0 1\n0 1 -1 2 @a.s16\n-2 -1 3 @b.s16\n-1 1.9 @a.s16\n7 -1 4 @b.s16\n");
@@ -164,7 +164,7 @@ TEST_F(engine_sound_synthesis_test, cycles_blend_the_four_cells_around_rpm_and_l
   EXPECT_EQ(es->oscillators[3].samples, t->cells[1].samples);
 }
 
-TEST_F(engine_sound_synthesis_test, slow_engines_play_at_minrpm_and_cycles_stay_within_5_to_22050_hz) {
+TEST_F(EngineSoundSynthesisTest, SlowEnginesPlayAtMinrpmAndCyclesStayWithin5To22050Hz) {
   set_rpm(200);
   for (int f = 0; f < 4; ++f) frame();
   EXPECT_FLOAT_EQ(es->cycle_frequency, 1000 * 0.5f / 60);
@@ -178,7 +178,7 @@ TEST_F(engine_sound_synthesis_test, slow_engines_play_at_minrpm_and_cycles_stay_
   EXPECT_FLOAT_EQ(es->cycle_frequency, 22050);
 }
 
-TEST_F(engine_sound_synthesis_test, sums_are_clamped_before_the_history_and_written_to_the_byte_range) {
+TEST_F(EngineSoundSynthesisTest, SumsAreClampedBeforeTheHistoryAndWrittenToTheByteRange) {
   static float ones[64], minus_ones[64];
   std::fill(std::begin(ones), std::end(ones), 1.0f);
   std::fill(std::begin(minus_ones), std::end(minus_ones), -1.0f);
@@ -205,7 +205,7 @@ TEST_F(engine_sound_synthesis_test, sums_are_clamped_before_the_history_and_writ
   }
 }
 
-TEST_F(engine_sound_synthesis_test, reading_past_the_last_recorded_cycle_holds_its_last_sample) {
+TEST_F(EngineSoundSynthesisTest, ReadingPastTheLastRecordedCycleHoldsItsLastSample) {
   static const float two[2] = {0.5f, -0.25f};
   for (float& g : es->params.pipe_gain) g = 0;
   for (engine_oscillator& o : es->oscillators) o.amplitude = 0;
@@ -217,7 +217,7 @@ TEST_F(engine_sound_synthesis_test, reading_past_the_last_recorded_cycle_holds_i
   EXPECT_EQ(es->history[(w + 1) & 32767], -0.25f);
 }
 
-TEST_F(engine_sound_synthesis_test, volume_falls_with_distance_and_follows_volume_and_level) {
+TEST_F(EngineSoundSynthesisTest, VolumeFallsWithDistanceAndFollowsVolumeAndLevel) {
   const struct {
     float distance, volume, level;
     int32_t word;
@@ -235,7 +235,7 @@ TEST_F(engine_sound_synthesis_test, volume_falls_with_distance_and_follows_volum
   }
 }
 
-TEST_F(engine_sound_synthesis_test, pan_follows_the_cameras_right_axis) {
+TEST_F(EngineSoundSynthesisTest, PanFollowsTheCamerasRightAxis) {
   const float turned[9] = {0, 0, -1, 0, 1, 0, 1, 0, 0};  // right axis +z, backward axis -x
   const struct {
     const float* rotation;
@@ -255,7 +255,7 @@ TEST_F(engine_sound_synthesis_test, pan_follows_the_cameras_right_axis) {
   }
 }
 
-TEST_F(engine_sound_synthesis_test, doppler_raises_an_approaching_bike_and_lowers_a_receding_one) {
+TEST_F(EngineSoundSynthesisTest, DopplerRaisesAnApproachingBikeAndLowersARecedingOne) {
   // The bike 100 ft along +x from a camera at the origin; velocities in ft/s.
   const struct {
     float bike_vx, camera_vx;

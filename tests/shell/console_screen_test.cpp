@@ -9,7 +9,7 @@
 
 namespace {
 
-TEST_F(menu_test, console_runs_typed_commands_and_refuses_chat_offline) {
+TEST_F(MenuTest, ConsoleRunsTypedCommandsAndRefusesChatOffline) {
   console_install();
   frame_loop.noted_menu_screen = MENU_CLOSED;
   menu_show(MENU_CLOSED);

@@ -15,7 +15,7 @@ namespace {
 int32_t fake_raw[4];  // the readings of the fake controller's axes
 int32_t fake_read(quav_input_device*, int32_t index) { return fake_raw[index]; }
 
-class control_map_test : public ::testing::Test {
+class ControlMapTest : public ::testing::Test {
  protected:
   control_binding saved_bindings[CONTROL_BINDING_COUNT];
   control_map_row saved_map[CONTROL_MAP_ROWS];
@@ -54,7 +54,7 @@ class control_map_test : public ::testing::Test {
   void sum() { control_map_sum(channels); }
 };
 
-TEST_F(control_map_test, default_keys_resolve_to_their_codes) {
+TEST_F(ControlMapTest, DefaultKeysResolveToTheirCodes) {
   for (int32_t i = 0; i < CONTROL_BINDING_COUNT; ++i) {
     SCOPED_TRACE(control_bindings[i].label);
     EXPECT_NE(control_bindings[i].key_code, 0);
@@ -62,7 +62,7 @@ TEST_F(control_map_test, default_keys_resolve_to_their_codes) {
   }
 }
 
-TEST_F(control_map_test, keys_feed_their_channels_with_their_scales) {
+TEST_F(ControlMapTest, KeysFeedTheirChannelsWithTheirScales) {
   struct key_case {
     const char* held[3];  // key names held down together
     int32_t channel;
@@ -91,7 +91,7 @@ TEST_F(control_map_test, keys_feed_their_channels_with_their_scales) {
   }
 }
 
-TEST_F(control_map_test, a_key_bound_to_two_controls_drives_both) {
+TEST_F(ControlMapTest, AKeyBoundToTwoControlsDrivesBoth) {
   control_bindings[BINDING_FRONT_BRAKE].key_name = "x";
   control_map_bind(nullptr);
   control_map_key(code_of("x"), 1);
@@ -105,7 +105,7 @@ TEST_F(control_map_test, a_key_bound_to_two_controls_drives_both) {
   EXPECT_EQ(channels[CHANNEL_FRONT_BRAKE], 0.0f);
 }
 
-TEST_F(control_map_test, axes_map_their_range_onto_zero_to_one) {
+TEST_F(ControlMapTest, AxesMapTheirRangeOntoZeroToOne) {
   struct axis_case {
     float min, max;
     int32_t raw;
@@ -134,7 +134,7 @@ TEST_F(control_map_test, axes_map_their_range_onto_zero_to_one) {
   for (int32_t i : {BINDING_THROTTLE, BINDING_LEFT, BINDING_RIGHT}) control_bindings[i].axis = nullptr;
 }
 
-TEST_F(control_map_test, bindings_that_do_not_resolve_stay_at_rest) {
+TEST_F(ControlMapTest, BindingsThatDoNotResolveStayAtRest) {
   control_bindings[BINDING_THROTTLE].key_name = "no such key";
   control_binding& brake = control_bindings[BINDING_FRONT_BRAKE];
   brake.key_name = nullptr;

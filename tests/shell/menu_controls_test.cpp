@@ -21,23 +21,23 @@ namespace {
 
 constexpr int32_t STICK_AXES = 3;
 
-class menu_controls_test : public menu_test {
+class MenuControlsTest : public MenuTest {
  protected:
   static inline host_joystick* stick = nullptr;
   control_binding saved[CONTROL_BINDING_COUNT];
 
   static void SetUpTestSuite() {
     stick = host_joystick_attach_virtual(STICK_AXES, 4);  // before the window, which lists the devices it finds
-    menu_test::SetUpTestSuite();
+    MenuTest::SetUpTestSuite();
   }
   static void TearDownTestSuite() {
-    menu_test::TearDownTestSuite();
+    MenuTest::TearDownTestSuite();
     host_joystick_detach_virtual(stick);
     stick = nullptr;
   }
   void SetUp() override {
     ASSERT_NE(stick, nullptr) << "no virtual game controller";
-    menu_test::SetUp();
+    MenuTest::SetUp();
     std::memcpy(saved, control_bindings, sizeof saved);
     for (int32_t i = 0; i < STICK_AXES; ++i) host_joystick_set_virtual_axis(stick, i, 0);
     menu_show(MENU_CONTROLS);
@@ -49,7 +49,7 @@ class menu_controls_test : public menu_test {
     std::memcpy(control_bindings, saved, sizeof saved);
     for (control_binding& b : control_bindings) b.axis = nullptr;
     control_map_bind(window);
-    menu_test::TearDown();
+    MenuTest::TearDown();
   }
   // The stick's axis names as the window lists them.
   std::vector<std::string> axis_names() {
@@ -81,7 +81,7 @@ class menu_controls_test : public menu_test {
   }
 };
 
-TEST_F(menu_controls_test, a_key_a_mouse_button_and_a_stick_are_captured_and_drive_their_channels) {
+TEST_F(MenuControlsTest, AKeyAMouseButtonAndAStickAreCapturedAndDriveTheirChannels) {
   ASSERT_EQ(axis_names().size(), size_t(STICK_AXES));
   control_binding& throttle = control_bindings[BINDING_THROTTLE];
   control_binding& front = control_bindings[BINDING_FRONT_BRAKE];
@@ -139,7 +139,7 @@ TEST_F(menu_controls_test, a_key_a_mouse_button_and_a_stick_are_captured_and_dri
   EXPECT_FLOAT_EQ(frame_loop.channels[CHANNEL_STEER], 0.0f);
 }
 
-TEST_F(menu_controls_test, an_axis_at_full_travel_is_left_out_and_a_later_movement_is_taken) {
+TEST_F(MenuControlsTest, AnAxisAtFullTravelIsLeftOutAndALaterMovementIsTaken) {
   const std::string log = scratch_dir("menu_controls_log") + "/log.txt";
   quav_log_reset();
   setenv("QUAV_LOGFILE", log.c_str(), 1);
@@ -169,7 +169,7 @@ TEST_F(menu_controls_test, an_axis_at_full_travel_is_left_out_and_a_later_moveme
   EXPECT_NE(text.find(want), std::string::npos) << text;
 }
 
-TEST_F(menu_controls_test, esc_space_and_nameless_keys_and_rebinding_an_axis_to_a_key) {
+TEST_F(MenuControlsTest, EscSpaceAndNamelessKeysAndRebindingAnAxisToAKey) {
   control_binding& clutch = control_bindings[BINDING_CLUTCH];
   const char* before = clutch.key_name;
   capture_row(6);  // Clutch
@@ -222,7 +222,7 @@ TEST_F(menu_controls_test, esc_space_and_nameless_keys_and_rebinding_an_axis_to_
   EXPECT_EQ(current_menu_screen, MENU_MAIN);
 }
 
-TEST_F(menu_controls_test, a_controller_button_is_captured_and_drives_its_channel_at_once) {
+TEST_F(MenuControlsTest, AControllerButtonIsCapturedAndDrivesItsChannelAtOnce) {
   control_binding& rear = control_bindings[BINDING_REAR_BRAKE];
   capture_row(3);  // Rear Brake; the watched axes are read each tick, which also brings the stick's buttons
   ASSERT_EQ(binding_capture, &rear);
@@ -248,7 +248,7 @@ TEST_F(menu_controls_test, a_controller_button_is_captured_and_drives_its_channe
   EXPECT_FLOAT_EQ(frame_loop.channels[CHANNEL_REAR_BRAKE], 0.0f);
 }
 
-TEST_F(menu_controls_test, unbound_rows_read_none_and_the_screen_draws_every_binding) {
+TEST_F(MenuControlsTest, UnboundRowsReadNoneAndTheScreenDrawsEveryBinding) {
   control_binding& step = control_bindings[BINDING_STEP];
   step.key_name = nullptr;
   step.axis_name = nullptr;

@@ -47,7 +47,7 @@ inline void spy_race_start(const int32_t* kinds, int32_t play, int32_t record, i
 }
 inline void spy_disconnect() { ++disconnects; }
 
-class menu_test : public ::testing::Test {
+class MenuTest : public ::testing::Test {
  protected:
   static constexpr int W = 800, H = 600;
   static inline quav_window* window = nullptr;
@@ -60,7 +60,7 @@ class menu_test : public ::testing::Test {
   static void SetUpTestSuite() {
     window = quav_gl_window_create("Tarvex menu test", W, H, 24, 0, 16, 0, 0);
     if (!window) return;
-    user = scratch_dir("menu_test");
+    user = scratch_dir("MenuTest");
     setenv("ZV_HOME", TARVEX_BINARY_DIR "/data", 1);
     setenv("XDG_DATA_HOME", user.c_str(), 1);
     file_index_forget();

@@ -48,7 +48,7 @@ struct preset_values {
   }
 };
 
-class menu_graphics_test : public menu_test {
+class MenuGraphicsTest : public MenuTest {
  protected:
   preset_values saved_presets;
   void open(int32_t screen) {
@@ -61,7 +61,7 @@ class menu_graphics_test : public menu_test {
   }
 };
 
-TEST_F(menu_graphics_test, presets_set_their_records_and_the_heading_names_the_last_match) {
+TEST_F(MenuGraphicsTest, PresetsSetTheirRecordsAndTheHeadingNamesTheLastMatch) {
   const char* const headings[GRAPHICS_PRESET_COUNT] = {"Current Settings: Compatibility",
                                                        "Current Settings: High FPS", "Current Settings: Normal",
                                                        "Current Settings: High Detail"};
@@ -110,7 +110,7 @@ TEST_F(menu_graphics_test, presets_set_their_records_and_the_heading_names_the_l
   EXPECT_STREQ(menu_graphics_preset_heading(), "Current Settings: Custom");
 }
 
-TEST_F(menu_graphics_test, roost_density_and_reflections_take_effect_at_once_and_back_leads_up) {
+TEST_F(MenuGraphicsTest, RoostDensityAndReflectionsTakeEffectAtOnceAndBackLeadsUp) {
   const int32_t roost = roost_frequency, reflections = reflections_enabled;
   roost_density_setting.value = 250;
   roost_frequency = 250;
@@ -146,7 +146,7 @@ TEST_F(menu_graphics_test, roost_density_and_reflections_take_effect_at_once_and
   reflections_enabled = reflections;
 }
 
-TEST_F(menu_graphics_test, the_terrain_method_is_available_only_with_what_it_needs) {
+TEST_F(MenuGraphicsTest, TheTerrainMethodIsAvailableOnlyWithWhatItNeeds) {
   const struct {
     int32_t method, glsl, fbo;
     bool available;
@@ -169,7 +169,7 @@ int spy_set_mode(quav_window*, int32_t width, int32_t height, int32_t flags) {
   return 1;
 }
 
-TEST_F(menu_graphics_test, video_modes_come_from_the_platform_list_and_the_switch_uses_them) {
+TEST_F(MenuGraphicsTest, VideoModesComeFromThePlatformListAndTheSwitchUsesThem) {
   menu_build_video_mode_list();
   settings_startup_presets();  // the items of "Video Mode"
   const quav_display_mode* modes = quav_display_modes();
@@ -216,7 +216,7 @@ TEST_F(menu_graphics_test, video_modes_come_from_the_platform_list_and_the_switc
   window_video_mode = 0;
 }
 
-TEST_F(menu_graphics_test, the_volume_row_reaches_the_mixer) {
+TEST_F(MenuGraphicsTest, TheVolumeRowReachesTheMixer) {
   quav_audio_device* device = quav_audio_open_readback(nullptr, 88320, 690);
   ASSERT_NE(device, nullptr);
   audio_device = device;
@@ -256,7 +256,7 @@ TEST_F(menu_graphics_test, the_volume_row_reaches_the_mixer) {
   quav_audio_close(device);
 }
 
-TEST_F(menu_graphics_test, pictures_of_the_graphics_screens) {
+TEST_F(MenuGraphicsTest, PicturesOfTheGraphicsScreens) {
   menu_build_video_mode_list();
   settings_startup_presets();
   open(MENU_GRAPHICS_SOUND);

@@ -17,10 +17,10 @@ namespace {
 const int32_t& K(int32_t menu_keys_record::*key) { return menu_keys.*key; }
 #define KEY(name) K(&menu_keys_record::name)
 
-class multiplayer_menu : public menu_test {
+class MultiplayerMenu : public MenuTest {
  protected:
   void SetUp() override {
-    menu_test::SetUp();
+    MenuTest::SetUp();
     std::memset(config_values.server_name_history, 0, sizeof config_values.server_name_history);
     history_position = -1;
     net_client.server_name = nullptr;
@@ -28,7 +28,7 @@ class multiplayer_menu : public menu_test {
   }
   void TearDown() override {
     net_client.server_name = nullptr;
-    menu_test::TearDown();
+    MenuTest::TearDown();
   }
   void type_server(const char* text) { ui_text_field_set(&server_name_setting, text); }
   void press_connect() {
@@ -41,7 +41,7 @@ class multiplayer_menu : public menu_test {
   }
 };
 
-TEST_F(multiplayer_menu, connect_keeps_each_name_once_in_the_history) {
+TEST_F(MultiplayerMenu, ConnectKeepsEachNameOnceInTheHistory) {
   type_server("race.example.net");
   press_connect();
   EXPECT_EQ(current_menu_screen, MENU_CLOSED);
@@ -63,7 +63,7 @@ TEST_F(multiplayer_menu, connect_keeps_each_name_once_in_the_history) {
   EXPECT_STREQ(net_client.server_name, "");
 }
 
-TEST_F(multiplayer_menu, page_keys_walk_the_history) {
+TEST_F(MultiplayerMenu, PageKeysWalkTheHistory) {
   type_server("mine");
   to_server_row();
   keys({KEY(page_up)});  // an empty history keeps the text
@@ -91,7 +91,7 @@ TEST_F(multiplayer_menu, page_keys_walk_the_history) {
   EXPECT_LE(server_name_setting.cursor, int32_t(std::strlen(server_name_setting.buffer)));
 }
 
-TEST_F(multiplayer_menu, request_restart_offline_closes_and_sends_nothing) {
+TEST_F(MultiplayerMenu, RequestRestartOfflineClosesAndSendsNothing) {
   message_watch messages;
   keys({KEY(down), KEY(down), KEY(enter)});
   EXPECT_EQ(current_menu_screen, MENU_CLOSED);
@@ -100,7 +100,7 @@ TEST_F(multiplayer_menu, request_restart_offline_closes_and_sends_nothing) {
 
 // The real client on a loopback server behind the menu: Disconnect while contacting and while racing, and the
 // rider table.
-class multiplayer_online : public multiplayer_menu {
+class MultiplayerOnline : public MultiplayerMenu {
  protected:
   test_server server;
   const char* folders[1] = {"rabbithill"};
@@ -110,7 +110,7 @@ class multiplayer_online : public multiplayer_menu {
   void (*saved_disconnect)() = nullptr;
   int32_t (*saved_server_tick)() = nullptr;
   void SetUp() override {
-    multiplayer_menu::SetUp();
+    MultiplayerMenu::SetUp();
     saved_tick = net_client_tick;
     saved_reset = net_client_reset;
     saved_disconnect = net_client_disconnect_now;
@@ -129,7 +129,7 @@ class multiplayer_online : public multiplayer_menu {
     net_client_reset = saved_reset;
     net_client_disconnect_now = saved_disconnect;
     net_server_tick = saved_server_tick;
-    multiplayer_menu::TearDown();
+    MultiplayerMenu::TearDown();
   }
   void frames(int32_t n) {
     for (int32_t i = 0; i < n; ++i) {
@@ -140,7 +140,7 @@ class multiplayer_online : public multiplayer_menu {
   }
 };
 
-TEST_F(multiplayer_online, disconnect_while_contacting_is_at_once_while_racing_a_leave) {
+TEST_F(MultiplayerOnline, DisconnectWhileContactingIsAtOnceWhileRacingALeave) {
   message_watch messages;
   server.hostility.silent = true;
   type_server(test_server_name(server).c_str());
@@ -164,7 +164,7 @@ TEST_F(multiplayer_online, disconnect_while_contacting_is_at_once_while_racing_a
   EXPECT_EQ(current_menu_screen, MENU_MULTIPLAYER);
 }
 
-TEST_F(multiplayer_online, picture_of_the_riders_with_their_pings) {
+TEST_F(MultiplayerOnline, PictureOfTheRidersWithTheirPings) {
   server.riders.push_back({2, "yz250|||||\n12\nAnna Apex", 0, {}});
   server.riders.push_back({5, "cr125|||||\n7\nBo Berm", 0, {}});
   server.riders.push_back({9, "rm250|||||\n99\nCy Corner", 0, {}});

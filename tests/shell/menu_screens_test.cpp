@@ -7,7 +7,7 @@ namespace {
 
 #define KEY(name) (menu_keys.name)
 
-TEST_F(menu_test, every_screen_clamps_its_rows_and_esc_closes_it) {
+TEST_F(MenuTest, EveryScreenClampsItsRowsAndEscClosesIt) {
   const struct {
     int32_t screen;
     int32_t last;
@@ -54,7 +54,7 @@ TEST_F(menu_test, every_screen_clamps_its_rows_and_esc_closes_it) {
   game_clock = clock;
 }
 
-TEST_F(menu_test, the_chooser_without_items_and_the_robot_skill_wrapping) {
+TEST_F(MenuTest, TheChooserWithoutItemsAndTheRobotSkillWrapping) {
   const choice_setting saved = track_setting;
   track_setting.items = nullptr;
   track_setting.count = 0;
@@ -92,7 +92,7 @@ TEST_F(menu_test, the_chooser_without_items_and_the_robot_skill_wrapping) {
   skill_setting.index = skill;
 }
 
-TEST_F(menu_test, picture_of_the_time_trial_screen) {
+TEST_F(MenuTest, PictureOfTheTimeTrialScreen) {
   menu_show(MENU_TIME_TRIAL);
   frame_loop.noted_menu_screen = MENU_TIME_TRIAL;
   keys({KEY(down)});

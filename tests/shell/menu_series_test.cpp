@@ -12,10 +12,10 @@ namespace {
 const int32_t& K(int32_t menu_keys_record::*key) { return menu_keys.*key; }
 #define KEY(name) K(&menu_keys_record::name)
 
-class menu_series_test : public menu_test {
+class MenuSeriesTest : public MenuTest {
  protected:
   void SetUp() override {
-    menu_test::SetUp();
+    MenuTest::SetUp();
     track_list_build();
     settings_track_items();
     series_load_files();
@@ -24,7 +24,7 @@ class menu_series_test : public menu_test {
   void TearDown() override {
     series_free_all();
     startup_lists_free();
-    menu_test::TearDown();
+    MenuTest::TearDown();
   }
   void open_series_list() {
     menu_show(MENU_MAIN);
@@ -40,7 +40,7 @@ class menu_series_test : public menu_test {
   }
 };
 
-TEST_F(menu_series_test, the_stock_series_opens_and_its_next_event_starts_with_its_line_up) {
+TEST_F(MenuSeriesTest, TheStockSeriesOpensAndItsNextEventStartsWithItsLineUp) {
   ASSERT_EQ(series_count, 1) << "the stock data holds one series";
   open_series_list();
   keys({KEY(down)});
@@ -111,7 +111,7 @@ TEST_F(menu_series_test, the_stock_series_opens_and_its_next_event_starts_with_i
   series_in_progress = event_in_progress = -1;
 }
 
-TEST_F(menu_series_test, the_standings_table_and_a_finished_series) {
+TEST_F(MenuSeriesTest, TheStandingsTableAndAFinishedSeries) {
   ASSERT_EQ(series_count, 1);
   selected_series = 0;
   record(0, {0, 2, 1, 4, 3, 8 - 1, 6, 5});
@@ -129,7 +129,7 @@ TEST_F(menu_series_test, the_standings_table_and_a_finished_series) {
   EXPECT_EQ(series_in_progress, -1);
 }
 
-TEST_F(menu_series_test, list_pages_and_hidden_rows) {
+TEST_F(MenuSeriesTest, ListPagesAndHiddenRows) {
   // 25 series: page 0 shows 20 and Next Page, page 1 shows 5 and Prev Page.
   series_record* stock = series_list;
   const int32_t stock_count = series_count;

@@ -17,11 +17,11 @@ namespace {
 
 #define KEY(name) (menu_keys.name)
 
-class menu_setup_test : public menu_test {
+class MenuSetupTest : public MenuTest {
  protected:
   bike_record* bike = nullptr;
   void SetUp() override {
-    menu_test::SetUp();
+    MenuTest::SetUp();
     if (!physics_world) physics_world = dWorldCreate();
     if (!contact_group) contact_group = dJointGroupCreate(0);
     bike = bike_create("450sxf(2013)", 0, "999", nullptr, nullptr, nullptr, nullptr);
@@ -33,7 +33,7 @@ class menu_setup_test : public menu_test {
   void TearDown() override {
     rider_slots[0] = nullptr;
     if (bike) bike_free(bike);
-    menu_test::TearDown();
+    MenuTest::TearDown();
   }
   void open(int32_t screen) {
     menu_show(screen);
@@ -45,7 +45,7 @@ class menu_setup_test : public menu_test {
   }
 };
 
-TEST_F(menu_setup_test, stability_rows_reach_the_ridden_bike_through_their_setters) {
+TEST_F(MenuSetupTest, StabilityRowsReachTheRiddenBikeThroughTheirSetters) {
   float bike_record::*fields[STABILITY_GROUP_COUNT] = {
       &bike_record::leveling,           &bike_record::roll_damping,        &bike_record::roll_limit_angle,
       &bike_record::roll_limit_factor,  &bike_record::steering_damping,    &bike_record::steering_strength,
@@ -67,7 +67,7 @@ TEST_F(menu_setup_test, stability_rows_reach_the_ridden_bike_through_their_sette
   settings_push_bike_setup();
 }
 
-TEST_F(menu_setup_test, assist_rows_set_their_bits_and_no_arcade_keeps_arcade_off) {
+TEST_F(MenuSetupTest, AssistRowsSetTheirBitsAndNoArcadeKeepsArcadeOff) {
   const struct {
     int32_t row;
     choice_setting* choice;
@@ -105,7 +105,7 @@ TEST_F(menu_setup_test, assist_rows_set_their_bits_and_no_arcade_keeps_arcade_of
   settings_push_bike_setup();
 }
 
-TEST_F(menu_setup_test, setup_sliders_and_suspension_go_in_through_the_whole_setup) {
+TEST_F(MenuSetupTest, SetupSlidersAndSuspensionGoInThroughTheWholeSetup) {
   open(MENU_BIKE_SETUP);
   const double clutch = auto_clutch_rpms_setting.value;
   to_row(11);
@@ -126,7 +126,7 @@ TEST_F(menu_setup_test, setup_sliders_and_suspension_go_in_through_the_whole_set
   settings_push_bike_setup();
 }
 
-TEST_F(menu_setup_test, stability_applies_presets_only_across_an_integer_and_star_opens_the_advanced_screen) {
+TEST_F(MenuSetupTest, StabilityAppliesPresetsOnlyAcrossAnIntegerAndStarOpensTheAdvancedScreen) {
   open(MENU_BIKE_SETUP);
   to_row(10);
   const double saved = stability_setting.value;
@@ -154,7 +154,7 @@ TEST_F(menu_setup_test, stability_applies_presets_only_across_an_integer_and_sta
   settings_push_bike_setup();
 }
 
-TEST_F(menu_setup_test, a_new_bike_gets_default_graphics_and_the_same_bike_through_the_chooser_changes_nothing) {
+TEST_F(MenuSetupTest, ANewBikeGetsDefaultGraphicsAndTheSameBikeThroughTheChooserChangesNothing) {
   open(MENU_BIKE_SETUP);
   to_row(3);
   const int32_t saved = bike_setting.index;
@@ -179,7 +179,7 @@ TEST_F(menu_setup_test, a_new_bike_gets_default_graphics_and_the_same_bike_throu
   bike_texture_variants_rebuild();
 }
 
-TEST_F(menu_setup_test, without_a_ridden_bike_only_the_settings_change) {
+TEST_F(MenuSetupTest, WithoutARiddenBikeOnlyTheSettingsChange) {
   rider_control[0] = CONTROL_ROBOT;
   open(MENU_STABILITY);
   const float before = bike->leveling;
@@ -191,7 +191,7 @@ TEST_F(menu_setup_test, without_a_ridden_bike_only_the_settings_change) {
   settings_push_bike_setup();
 }
 
-TEST_F(menu_setup_test, pictures_of_the_setup_screens) {
+TEST_F(MenuSetupTest, PicturesOfTheSetupScreens) {
   open(MENU_BIKE_SETUP);
   picture("menu_bike_setup");
   open(MENU_SUSPENSION);
@@ -201,7 +201,7 @@ TEST_F(menu_setup_test, pictures_of_the_setup_screens) {
 }
 
 // Variants: a name without the prefix, a normal map and a scrambled image give "default" and the last one.
-TEST(texture_variants, only_prefixed_colour_images_count_and_scram_is_dropped_from_the_path) {
+TEST(TextureVariants, OnlyPrefixedColourImagesCountAndScramIsDroppedFromThePath) {
   const std::string folder = scratch_dir("texture_variants");
   std::filesystem::create_directories(folder + "/riders");
   for (const char* n : {"riders/other-a.png", "riders/rider_body-red_norm.png", "riders/rider_body-blue.png.scram"})

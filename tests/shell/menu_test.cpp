@@ -12,7 +12,7 @@ namespace {
 const int32_t& K(int32_t menu_keys_record::*key) { return menu_keys.*key; }
 #define KEY(name) K(&menu_keys_record::name)
 
-TEST_F(menu_test, main_menu_rows_open_their_screens) {
+TEST_F(MenuTest, MainMenuRowsOpenTheirScreens) {
   const struct {
     int32_t downs;
     int32_t screen;
@@ -30,7 +30,7 @@ TEST_F(menu_test, main_menu_rows_open_their_screens) {
   }
 }
 
-TEST_F(menu_test, rows_clamp_and_keys_after_a_screen_change_wait_for_the_next_frame) {
+TEST_F(MenuTest, RowsClampAndKeysAfterAScreenChangeWaitForTheNextFrame) {
   keys({KEY(up)});
   EXPECT_EQ(menu_row, 0);
   frame({KEY(enter), KEY(down), KEY(down)});  // New Race opens; the downs of that frame are dropped
@@ -45,7 +45,7 @@ TEST_F(menu_test, rows_clamp_and_keys_after_a_screen_change_wait_for_the_next_fr
   EXPECT_EQ(menu_row, 0);
 }
 
-TEST_F(menu_test, new_race_starts_with_the_gates_minutes_laps_and_rotates_the_lineup) {
+TEST_F(MenuTest, NewRaceStartsWithTheGatesMinutesLapsAndRotatesTheLineup) {
   const struct {
     int32_t minutes, laps, rotation;
     std::vector<std::pair<int32_t, int32_t>> gates;  // slot, kind
@@ -99,7 +99,7 @@ TEST_F(menu_test, new_race_starts_with_the_gates_minutes_laps_and_rotates_the_li
   skill_setting.index = 0;
 }
 
-TEST_F(menu_test, time_trial_has_no_kinds_no_limit_and_1000_laps) {
+TEST_F(MenuTest, TimeTrialHasNoKindsNoLimitAnd1000Laps) {
   minutes_setting.value = 7;
   laps_setting.value = 9;
   skill_setting.index = 1;
@@ -137,7 +137,7 @@ struct fake_demos {
   ~fake_demos() { demo_list = saved; }
 };
 
-TEST_F(menu_test, playback_rows_skip_missing_demos_and_start_the_chosen_one) {
+TEST_F(MenuTest, PlaybackRowsSkipMissingDemosAndStartTheChosenOne) {
   {
     fake_demos none(0, false);
     menu_show(MENU_PLAYBACK);
@@ -189,7 +189,7 @@ TEST_F(menu_test, playback_rows_skip_missing_demos_and_start_the_chosen_one) {
   race_slot_settings[19].index = SLOT_HUMAN;
 }
 
-TEST_F(menu_test, the_track_chooser_pages_skips_and_returns) {
+TEST_F(MenuTest, TheTrackChooserPagesSkipsAndReturns) {
   std::vector<std::string> names;
   std::vector<const char*> items;
   for (int i = 0; i < 21; ++i) names.push_back("Track " + std::to_string(i));
@@ -225,7 +225,7 @@ TEST_F(menu_test, the_track_chooser_pages_skips_and_returns) {
   track_setting = saved;
 }
 
-TEST_F(menu_test, hovering_moves_the_row_except_over_hidden_rows) {
+TEST_F(MenuTest, HoveringMovesTheRowExceptOverHiddenRows) {
   fake_demos two(2, false);
   menu_show(MENU_PLAYBACK);
   frame({});
@@ -237,7 +237,7 @@ TEST_F(menu_test, hovering_moves_the_row_except_over_hidden_rows) {
   EXPECT_EQ(menu_row_at(r.x0 + 2, r.y1 + 6 * (r.y1 - r.y0)), -1);
 }
 
-TEST_F(menu_test, the_console_takes_typing_and_the_quit_screen_quits_on_a_key_but_esc) {
+TEST_F(MenuTest, TheConsoleTakesTypingAndTheQuitScreenQuitsOnAKeyButEsc) {
   frame_loop.noted_menu_screen = MENU_CLOSED;
   menu_show(MENU_CLOSED);
   keys({control_bindings[BINDING_CHAT].key_code});
@@ -260,7 +260,7 @@ TEST_F(menu_test, the_console_takes_typing_and_the_quit_screen_quits_on_a_key_bu
   EXPECT_EQ(quit_flag, 1);
 }
 
-TEST_F(menu_test, pictures_of_the_main_menu_and_new_race) {
+TEST_F(MenuTest, PicturesOfTheMainMenuAndNewRace) {
   game_clock = 0;
   picture("menu_main");
   game_clock = 30;  // the notice has faded out

@@ -9,14 +9,14 @@
 
 namespace {
 
-TEST(settings_bike_setup, the_default_records_give_the_default_setup_values) {
+TEST(SettingsBikeSetup, TheDefaultRecordsGiveTheDefaultSetupValues) {
   const bike_setup_settings_record saved = bike_setup_settings;
   settings_push_bike_setup();
   EXPECT_EQ(std::memcmp(&saved, &bike_setup_settings, sizeof saved), 0);
   bike_setup_settings = saved;
 }
 
-TEST(settings_bike_setup, each_record_reaches_its_own_value) {
+TEST(SettingsBikeSetup, EachRecordReachesItsOwnValue) {
   const bike_setup_settings_record saved = bike_setup_settings;
   slider_setting* sliders[] = {&front_sprocket_adjustment_setting, &rear_sprocket_adjustment_setting,
                                &brake_torque_setting,              &rear_brake_torque_setting,

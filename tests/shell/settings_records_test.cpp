@@ -114,7 +114,7 @@ const std::vector<expected_setting> expected_settings = {
     {"Rider Mass Distribution", "rider_mass_distribution", SETTING_SLIDER, 0.33, 0.33, 0.5, 0.01, {}, ""},
 };
 
-TEST(settings_records, every_setting_has_its_label_key_default_and_limits_in_order) {
+TEST(SettingsRecords, EverySettingHasItsLabelKeyDefaultAndLimitsInOrder) {
   ASSERT_EQ(settings_table_count, int32_t(expected_settings.size()) + CONTROL_BINDING_COUNT);
   for (size_t i = 0; i < expected_settings.size(); ++i) {
     const expected_setting& x = expected_settings[i];
@@ -159,7 +159,7 @@ TEST(settings_records, every_setting_has_its_label_key_default_and_limits_in_ord
   EXPECT_EQ(settings_find(nullptr), nullptr);
 }
 
-TEST(settings_records, groups_and_the_setup_block) {
+TEST(SettingsRecords, GroupsAndTheSetupBlock) {
   const char* const first_of_group[] = {"skill", "video_mode", "bike", "left_key"};
   int32_t group = -1;
   int32_t setup = 0;
@@ -183,7 +183,7 @@ TEST(settings_records, groups_and_the_setup_block) {
   for (int32_t i = 0; i < STABILITY_GROUP_COUNT; ++i) EXPECT_EQ(stability_group[i], settings_find(group_keys[i])->slider);
 }
 
-TEST(settings_records, the_bike_choice_names_every_stock_bike_once) {
+TEST(SettingsRecords, TheBikeChoiceNamesEveryStockBikeOnce) {
   std::set<std::string> seen;
   for (int32_t i = 0; i < BIKE_CHOICE_COUNT; ++i) {
     EXPECT_NE(stock_bike_find(bike_names[i]), nullptr) << bike_names[i];
@@ -197,7 +197,7 @@ TEST(settings_records, the_bike_choice_names_every_stock_bike_once) {
   EXPECT_STREQ(bike_texture_prefixes[18], "crf250v2010-");
 }
 
-TEST(settings_records, forty_race_slots_with_six_riders_at_the_middle_gates) {
+TEST(SettingsRecords, FortyRaceSlotsWithSixRidersAtTheMiddleGates) {
   const char* const items[] = {"Empty", "Human", "Robot", "Robot (2 stroke)", "Robot (4 stroke)"};
   for (int32_t i = 0; i < RACE_SLOT_SETTINGS; ++i) {
     const choice_setting& c = race_slot_settings[i];
@@ -239,7 +239,7 @@ const expected_binding expected_bindings[CONTROL_BINDING_COUNT] = {
     {"Screenshot", "screenshot_key", "s"},
 };
 
-TEST(settings_records, twenty_bindings_on_their_default_keys_and_the_control_map) {
+TEST(SettingsRecords, TwentyBindingsOnTheirDefaultKeysAndTheControlMap) {
   for (int32_t i = 0; i < CONTROL_BINDING_COUNT; ++i) {
     const control_binding& b = control_bindings[i];
     const expected_binding& x = expected_bindings[i];

@@ -12,9 +12,9 @@
 
 namespace {
 
-using ui_keys = ui_test;
+using UiKeys = ui_test;
 
-TEST_F(ui_keys, menu_keys_resolve) {
+TEST_F(UiKeys, MenuKeysResolve) {
   for (int32_t code : {menu_keys.up, menu_keys.down, menu_keys.left, menu_keys.right, menu_keys.enter,
                        menu_keys.keypad_enter, menu_keys.esc, menu_keys.pause, menu_keys.cursor_left,
                        menu_keys.cursor_right, menu_keys.page_up, menu_keys.page_down})
@@ -22,7 +22,7 @@ TEST_F(ui_keys, menu_keys_resolve) {
   EXPECT_NE(menu_keys.enter, menu_keys.keypad_enter);
 }
 
-TEST_F(ui_keys, choices_step_and_wrap) {
+TEST_F(UiKeys, ChoicesStepAndWrap) {
   const char* const items[] = {"A", "B", "C"};
   struct choice_case {
     int32_t start;
@@ -58,7 +58,7 @@ TEST_F(ui_keys, choices_step_and_wrap) {
   }
 }
 
-TEST_F(ui_keys, sliders_step_clamp_and_follow_the_mouse_on_the_bar) {
+TEST_F(UiKeys, SlidersStepClampAndFollowTheMouseOnTheBar) {
   // A 0..100 slider of step 5 drawn with its rectangle 50..310 x 10..30 and its bar 100..300.
   struct slider_case {
     double start;
@@ -122,7 +122,7 @@ struct field {
   }
 };
 
-TEST_F(ui_keys, text_fields_edit_in_insert_and_overwrite_mode) {
+TEST_F(UiKeys, TextFieldsEditInInsertAndOverwriteMode) {
   const int32_t L = menu_keys.left, R = menu_keys.right;
   const std::string full(63, 'a');
   const std::string full_mid = full.substr(0, 30) + "X" + full.substr(30, 32);
@@ -163,7 +163,7 @@ TEST_F(ui_keys, text_fields_edit_in_insert_and_overwrite_mode) {
   }
 }
 
-TEST_F(ui_keys, buttons_press_by_key_or_a_click_inside) {
+TEST_F(UiKeys, ButtonsPressByKeyOrAClickInside) {
   button_widget b = {"Start", {10, 10, 100, 30}};
   mouse_at(50, 20);
   for (int32_t code : {menu_keys.enter, menu_keys.keypad_enter, 32, menu_keys.cursor_left})
@@ -174,7 +174,7 @@ TEST_F(ui_keys, buttons_press_by_key_or_a_click_inside) {
   EXPECT_EQ(ui_button_pressed(&b, menu_keys.cursor_left), 0);
 }
 
-TEST_F(ui_keys, rectangles_grow_downwards_and_hits_are_strict) {
+TEST_F(UiKeys, RectanglesGrowDownwardsAndHitsAreStrict) {
   // Cursor 2 units right and 3 lines down, 20 pixels a unit: the line box spans pixel rows 40 (top) to 60.
   const ui_page page = {2.0f, -3.0f, 20.0f, -20.0f};
   const widget_rect r = ui_rect_at(page, 5.0f);
@@ -211,7 +211,7 @@ TEST_F(ui_keys, rectangles_grow_downwards_and_hits_are_strict) {
   EXPECT_EQ(ui_hit_test(nullptr), -1);
 }
 
-TEST_F(ui_keys, slider_values_keep_the_width_of_their_largest_text) {
+TEST_F(UiKeys, SliderValuesKeepTheWidthOfTheirLargestText) {
   EXPECT_EQ(ui_slider_value_width(&laps_setting), text_width("1000.00"));
   EXPECT_EQ(ui_slider_value_width(&auto_clutch_rpms_setting), text_width("5000.00"));
   EXPECT_GT(text_width("5000.00"), 0.0f);

@@ -25,7 +25,7 @@ namespace {
 constexpr int W = 800;  // a 16:9 window: the 4:3 page is pillar-boxed, 600 pixels wide from x 100
 constexpr int H = 450;
 
-class ui_page_test : public ::testing::Test {
+class UiPageTest : public ::testing::Test {
  protected:
   static quav_window* window;
   static std::string user;
@@ -33,7 +33,7 @@ class ui_page_test : public ::testing::Test {
     window = quav_gl_window_create("Tarvex widget test", W, H, 24, 0, 16, 0, 0);
     if (!window || !quav_frame_begin(window)) return;
     gl_probe();
-    user = scratch_dir("ui_page_test");
+    user = scratch_dir("UiPageTest");
     setenv("ZV_HOME", TARVEX_BINARY_DIR "/data", 1);
     setenv("XDG_DATA_HOME", user.c_str(), 1);
     file_index_forget();
@@ -72,10 +72,10 @@ class ui_page_test : public ::testing::Test {
     glLoadIdentity();
   }
 };
-quav_window* ui_page_test::window = nullptr;
-std::string ui_page_test::user;
+quav_window* UiPageTest::window = nullptr;
+std::string UiPageTest::user;
 
-TEST_F(ui_page_test, the_page_is_centred_in_wide_and_square_windows) {
+TEST_F(UiPageTest, ThePageIsCentredInWideAndSquareWindows) {
   view(float(W) / H, 1, W, H);
   ui_page wide = ui_begin_page(32, 0, -1);
   ui_end();
@@ -96,7 +96,7 @@ TEST_F(ui_page_test, the_page_is_centred_in_wide_and_square_windows) {
   EXPECT_NEAR(s.y0, 56, 1);
 }
 
-TEST_F(ui_page_test, a_page_of_every_widget) {
+TEST_F(UiPageTest, APageOfEveryWidget) {
   view(float(W) / H, 1, W, H);
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

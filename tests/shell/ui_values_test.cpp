@@ -11,7 +11,7 @@
 
 namespace {
 
-TEST(ui_values, slider_from_text) {
+TEST(UiValues, SliderFromText) {
   struct text_case {
     const char* text;
     int result;
@@ -39,7 +39,7 @@ TEST(ui_values, slider_from_text) {
   EXPECT_EQ(share.value, 0.5);
 }
 
-TEST(ui_values, choice_by_name) {
+TEST(UiValues, ChoiceByName) {
   choice_setting c = arcade_setting;
   EXPECT_EQ(ui_choice_set_by_name(&c, "No"), 1);
   EXPECT_EQ(c.index, 0);
@@ -56,7 +56,7 @@ TEST(ui_values, choice_by_name) {
   EXPECT_EQ(empty.index, 0);
 }
 
-TEST(ui_values, text_field_copies_pads_and_clamps_the_cursor) {
+TEST(UiValues, TextFieldCopiesPadsAndClampsTheCursor) {
   std::vector<char> buffer(64, 0);
   text_setting f = {"Name", 63, buffer.data(), 0, 1, {}};
   ui_text_field_set(&f, "Joe Motocross");
@@ -81,7 +81,7 @@ TEST(ui_values, text_field_copies_pads_and_clamps_the_cursor) {
   EXPECT_EQ(n.cursor, 0);
 }
 
-TEST(ui_values, values_print_with_two_decimals_and_a_point) {
+TEST(UiValues, ValuesPrintWithTwoDecimalsAndAPoint) {
   char text[32];
   const std::pair<double, const char*> cases[] = {
       {0, "0.00"}, {7.5, "7.50"}, {0.0625, "0.06"}, {-2, "-2.00"}, {5000, "5000.00"}, {0.125, "0.12"}};
