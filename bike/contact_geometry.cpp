@@ -188,6 +188,7 @@ contact_result torus_edge_contact(vec3 w, vec3 a, float r_wheel, float r_tube, c
     vec3 c = w - p0;
     double ee = vec3_dot(e, e), ce = vec3_dot(c, e), ea = vec3_dot(e, a), ca = vec3_dot(c, a), cc = vec3_dot(c, c);
     float t_pick = 0;
+    float best_edge = INFINITY;  // the distance at t_pick, once a start has measured one
     if (ee > 0) {
       // X(t) = t e - c: X.e = ee t - ce, X.A = ea t - ca, |X|^2 = ee t^2 - 2 ce t + cc.
       edge_polynomial poly;
@@ -206,11 +207,15 @@ contact_result torus_edge_contact(vec3 w, vec3 a, float r_wheel, float r_tube, c
         spread = std::fabs(vec3_dot(vec3_normalize(u) * r_wheel, e)) / ee;
       else
         spread = r_wheel * 0.001;
-      float best_edge = INFINITY;
+      bool tried = false;
+      float tried_tf = 0;
       for (double start : {tc - spread, tc + spread}) {
         double t = newton_refine(poly, start);
         float tf = static_cast<float>(t < 0 ? 0 : t > 1 ? 1 : t);
         if (!std::isfinite(tf)) tf = 0;
+        if (tried && tf == tried_tf) continue;  // the same point measures the same again: it cannot win
+        tried = true;
+        tried_tf = tf;
         vec3 p = p0 + e * tf;
         float dist = vec3_length(p - circle_nearest_point(w, a, r_wheel, p));
         if (dist < best_edge) {
@@ -220,7 +225,9 @@ contact_result torus_edge_contact(vec3 w, vec3 a, float r_wheel, float r_tube, c
       }
     }
     edge_point[i] = p0 + e * t_pick;
-    float dist = vec3_length(edge_point[i] - circle_nearest_point(w, a, r_wheel, edge_point[i]));
+    // The picked point was measured above, unless neither start measured a number.
+    float dist = best_edge < INFINITY ? best_edge
+                                      : vec3_length(edge_point[i] - circle_nearest_point(w, a, r_wheel, edge_point[i]));
     if (dist < best) {
       best = dist;
       winner = i;

@@ -70,10 +70,24 @@ float frame_speed(const bike_record* b) {
   return float(std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]));
 }
 
+// A rider and its frame speed, measured once before the sort rather than at every comparison.
+struct rider_speed {
+  float speed;
+  bike_record* bike;
+};
+
 int32_t compare_rider_speed(const void* a, const void* b) {
-  const float sa = frame_speed(*static_cast<bike_record* const*>(a));
-  const float sb = frame_speed(*static_cast<bike_record* const*>(b));
+  const float sa = static_cast<const rider_speed*>(a)->speed;
+  const float sb = static_cast<const rider_speed*>(b)->speed;
   return sa < sb ? 1 : sa > sb ? -1 : 0;
+}
+
+// Orders the list fastest first.
+void sort_by_speed(bike_record** list, int32_t n) {
+  rider_speed order[MAX_RIDERS];
+  for (int32_t i = 0; i < n; ++i) order[i] = {frame_speed(list[i]), list[i]};
+  heap_sort(order, n, sizeof order[0], compare_rider_speed);
+  for (int32_t i = 0; i < n; ++i) list[i] = order[i].bike;
 }
 
 // Every pair of the list once, the faster rider first; pairs whose reach spheres are apart cannot touch and are
@@ -112,7 +126,7 @@ void collisions() {
     for (int32_t s = 0; s < MAX_RIDERS; ++s)
       if (rider_slots[s] && rider_control[s] != CONTROL_REPLAYED) slots[n] = s, list[n++] = rider_slots[s];
     race_collide_riders(slots, n);
-    heap_sort(list, n, sizeof list[0], compare_rider_speed);
+    sort_by_speed(list, n);
     collide_pairs(list, n);
     return;
   }
@@ -128,7 +142,7 @@ void collisions() {
   if (!me) return;
   track_collide_rider(me);
   if (spectating()) return;
-  heap_sort(list, n, sizeof list[0], compare_rider_speed);
+  sort_by_speed(list, n);
   for (int32_t i = 0; i < n; ++i) bike_bike_collision(me, list[i], 1);
 }
 
