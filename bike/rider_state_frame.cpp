@@ -19,11 +19,12 @@ namespace {
 
 float clamp_to(float v, float lo, float hi) { return v > hi ? hi : (v < lo ? lo : v); }
 
-// floor(t x 255) of an already scaled t, which is clamped to [0, 1] first.
-uint8_t byte_of_fraction(float t) {
-  if (!(t > 0.0f)) return 0;
-  if (t >= 1.0f) return 255;
-  return uint8_t(std::floor(t * 255.0f));
+// floor(t x 255) of an already scaled t, which is clamped to [0, 1] first, with the slack of state_quantize.
+uint8_t byte_of_fraction(double t) {
+  if (!(t > 0.0)) return 0;
+  if (t >= 1.0) return 255;
+  const double q = std::floor(t * 255.0 + STATE_CODE_SLACK);
+  return q >= 255.0 ? 255 : uint8_t(q);
 }
 
 void put_le(uint8_t* out, uint32_t v, int bytes) {
@@ -62,19 +63,19 @@ void set_pose(dBodyID body, vec3 p, const dReal* q) {
 
 }  // namespace
 
-uint32_t state_quantize(float v, float lo, float hi, int32_t bits) {
-  float span = hi - lo;
-  if (!(span > 0.0f) || !std::isfinite(span) || !(v == v)) return 0;
-  float steps = float((uint32_t(1) << bits) - 1);
-  float c = clamp_to(v, lo, hi);
-  float q = std::floor((c - lo) / span * steps);
-  if (!(q > 0.0f)) return 0;
+uint32_t state_quantize(double v, double lo, double hi, int32_t bits) {
+  const double span = hi - lo;
+  if (!(span > 0.0) || !std::isfinite(span) || !(v == v)) return 0;
+  const double steps = double((uint32_t(1) << bits) - 1);
+  const double c = v > hi ? hi : (v < lo ? lo : v);
+  const double q = std::floor((c - lo) / span * steps + STATE_CODE_SLACK);
+  if (!(q > 0.0)) return 0;
   return q >= steps ? uint32_t(steps) : uint32_t(q);
 }
 
-float state_dequantize(uint32_t code, float lo, float hi, int32_t bits) {
-  float steps = float((uint32_t(1) << bits) - 1);
-  return lo + float(code) / steps * (hi - lo);
+double state_dequantize(uint32_t code, double lo, double hi, int32_t bits) {
+  const double steps = double((uint32_t(1) << bits) - 1);
+  return lo + double(code) / steps * (hi - lo);
 }
 
 uint8_t rider_state_byte(int32_t fall_timer, int32_t gear, float foot_blend, float throttle) {
@@ -96,15 +97,15 @@ void rider_state_pack(const rider_state_values& v, const rider_state_scales& s, 
   put_le(out + 3, state_quantize(v.frame_position[1], y0, y0 + size, 24), 3);
   put_le(out + 6, state_quantize(v.frame_position[2], 0, size, 24), 3);
   for (int i = 0; i < 4; ++i) put_le(out + 9 + 2 * i, state_quantize(v.frame_orientation[i], -1, 1, 16), 2);
-  float steer = clamp_to(v.steering_angle, -PI_F / 4, PI_F / 4);
-  out[17] = byte_of_fraction((steer + PI_F / 4) * (2.0f / PI_F));
+  const double steer = clamp_to(v.steering_angle, -PI_F / 4, PI_F / 4);
+  out[17] = byte_of_fraction((steer + PI_F / 4) * (2.0 / PI_F));
   out[18] = uint8_t(state_quantize(v.swingarm_angle, -s.swingarm_travel, 0, 8) | 1);
   out[19] = uint8_t(state_quantize(v.fork_position, -s.fork_travel, 0, 8) & ~1u);
   for (int i = 0; i < 3; ++i)
     put_le(out + 20 + 2 * i, state_quantize(v.rider_offset[i], -RIDER_OFFSET_RANGE, RIDER_OFFSET_RANGE, 16), 2);
   for (int i = 0; i < 4; ++i) put_le(out + 26 + 2 * i, state_quantize(v.rider_orientation[i], -1, 1, 16), 2);
-  out[34] = byte_of_fraction((clamp_to(v.front_axle_angle, -PI_F, PI_F) + PI_F) * (1.0f / (2.0f * PI_F)));
-  out[35] = byte_of_fraction((clamp_to(v.rear_axle_angle, -PI_F, PI_F) + PI_F) * (1.0f / (2.0f * PI_F)));
+  out[34] = byte_of_fraction((double(clamp_to(v.front_axle_angle, -PI_F, PI_F)) + PI_F) * (1.0 / (2.0 * PI_F)));
+  out[35] = byte_of_fraction((double(clamp_to(v.rear_axle_angle, -PI_F, PI_F)) + PI_F) * (1.0 / (2.0 * PI_F)));
   out[36] = v.state;
   put_le(out + 37, state_quantize(v.engine_rpm, 0, ENGINE_RPM_RANGE, 16), 2);
 }
@@ -115,7 +116,7 @@ rider_state_values rider_state_unpack(const uint8_t* f, int32_t version, const r
   v.frame_position[0] = state_dequantize(get_le(f + 0, 3), 0, size, 24);
   v.frame_position[1] = state_dequantize(get_le(f + 3, 3), y0, y0 + size, 24);
   v.frame_position[2] = state_dequantize(get_le(f + 6, 3), 0, size, 24);
-  for (int i = 0; i < 4; ++i) v.frame_orientation[i] = state_dequantize(get_le(f + 9 + 2 * i, 2), -1, 1, 16);
+  for (int i = 0; i < 4; ++i) v.frame_orientation[i] = float(state_dequantize(get_le(f + 9 + 2 * i, 2), -1, 1, 16));
   v.steering_angle = float(f[17]) / 255.0f * (PI_F / 2) - PI_F / 4;
   v.swingarm_angle = (float(f[18]) / 255.0f - 1.0f) * s.swingarm_travel;
   v.fork_position = (float(f[19]) / 255.0f - 1.0f) * s.fork_travel;
@@ -126,8 +127,9 @@ rider_state_values rider_state_unpack(const uint8_t* f, int32_t version, const r
     tail = f + 21;
   } else {
     for (int i = 0; i < 3; ++i)
-      v.rider_offset[i] = state_dequantize(get_le(f + 20 + 2 * i, 2), -RIDER_OFFSET_RANGE, RIDER_OFFSET_RANGE, 16);
-    for (int i = 0; i < 4; ++i) v.rider_orientation[i] = state_dequantize(get_le(f + 26 + 2 * i, 2), -1, 1, 16);
+      v.rider_offset[i] =
+          float(state_dequantize(get_le(f + 20 + 2 * i, 2), -RIDER_OFFSET_RANGE, RIDER_OFFSET_RANGE, 16));
+    for (int i = 0; i < 4; ++i) v.rider_orientation[i] = float(state_dequantize(get_le(f + 26 + 2 * i, 2), -1, 1, 16));
     tail = f + 34;
   }
   v.front_axle_angle = float(tail[0]) / 255.0f * (2.0f * PI_F) - PI_F;
@@ -137,8 +139,10 @@ rider_state_values rider_state_unpack(const uint8_t* f, int32_t version, const r
   return v;
 }
 
-void rider_state_encode(const bike_record* cb, uint8_t out[RIDER_STATE_FRAME_BYTES]) {
-  QUAV_CHECK(cb != nullptr && out != nullptr);
+namespace {
+
+// The frame of the bike's pose as it stands, read from its bodies and fields.
+void encode_pose(const bike_record* cb, uint8_t out[RIDER_STATE_FRAME_BYTES]) {
   bike_record* b = const_cast<bike_record*>(cb);  // the physics library's getters take non-const handles
   rider_state_values v = {};
   const dReal* fp = dBodyGetPosition(b->frame_body);
@@ -146,7 +150,7 @@ void rider_state_encode(const bike_record* cb, uint8_t out[RIDER_STATE_FRAME_BYT
   const dReal* rp = dBodyGetPosition(b->rider_body);
   const dReal* rq = dBodyGetQuaternion(b->rider_body);
   for (int i = 0; i < 3; ++i) {
-    v.frame_position[i] = float(fp[i]);
+    v.frame_position[i] = fp[i];
     v.rider_offset[i] = float(rp[i] - fp[i]);
   }
   for (int i = 0; i < 4; ++i) {
@@ -161,6 +165,15 @@ void rider_state_encode(const bike_record* cb, uint8_t out[RIDER_STATE_FRAME_BYT
   v.state = rider_state_byte(b->fall_timer, b->gear, b->foot_blend, b->throttle);
   v.engine_rpm = b->engine_speed * float(60.0 / (2.0 * PI));
   rider_state_pack(v, scales_of(b), out);
+}
+
+}  // namespace
+
+void rider_state_encode(const bike_record* b, uint8_t out[RIDER_STATE_FRAME_BYTES]) {
+  QUAV_CHECK(b != nullptr && out != nullptr);
+  encode_pose(b, out);
+  if (b->decoded_frame_valid && std::memcmp(out, b->decoded_pose, RIDER_STATE_FRAME_BYTES) == 0)
+    std::memcpy(out, b->decoded_frame, RIDER_STATE_FRAME_BYTES);
 }
 
 void rider_state_decode(bike_record* b, const uint8_t* frame, int32_t version, int32_t ticks) {
@@ -202,10 +215,9 @@ void rider_state_decode(bike_record* b, const uint8_t* frame, int32_t version, i
     set_pose(b->rider_body, body_point(b->frame_body, sub(s.rider_pos, s.frame_pos) + base * v.rider_lean), frame_q);
   } else {
     for (int i = 0; i < 4; ++i) q[i] = v.rider_orientation[i];
-    set_pose(b->rider_body,
-             {v.frame_position[0] + v.rider_offset[0], v.frame_position[1] + v.rider_offset[1],
-              v.frame_position[2] + v.rider_offset[2]},
-             q);
+    dBodySetPosition(b->rider_body, v.frame_position[0] + v.rider_offset[0], v.frame_position[1] + v.rider_offset[1],
+                     v.frame_position[2] + v.rider_offset[2]);
+    dBodySetQuaternion(b->rider_body, q);
   }
 
   turned(q, dBodyGetQuaternion(b->fork_lower_body), {-1, 0, 0}, v.front_axle_angle);
@@ -261,6 +273,43 @@ void rider_state_decode(bike_record* b, const uint8_t* frame, int32_t version, i
     }
   }
   bike_positions_save(b);
+  b->decoded_frame_valid = version != 4;
+  if (b->decoded_frame_valid) {
+    std::memcpy(b->decoded_frame, frame, RIDER_STATE_FRAME_BYTES);
+    encode_pose(b, b->decoded_pose);
+  }
+}
+
+void rider_state_front_wheel(const bike_record* cb, const uint8_t frame[RIDER_STATE_FRAME_BYTES], double out[3]) {
+  bike_record* b = const_cast<bike_record*>(cb);
+  const rider_state_scales sc = scales_of(b);
+  if (!(sc.terrain_size > 0.0f)) {
+    const dReal* p = dBodyGetPosition(b->front_wheel_body);
+    for (int i = 0; i < 3; ++i) out[i] = p[i];
+    return;
+  }
+  const stock_bike& s = b->stock;
+  const rider_state_values v = rider_state_unpack(frame, 5, sc);
+  // The same chain as rider_state_decode: frame, fork upper turned by the steering, fork lower slid, wheel.
+  dQuaternion qf, turn, qu;
+  for (int i = 0; i < 4; ++i) qf[i] = v.frame_orientation[i];
+  dNormalize4(qf);
+  const vec3 steer_axis = sub(s.fork_upper_pos, s.fork_lower_pos);
+  dQFromAxisAndAngle(turn, steer_axis.x, steer_axis.y, steer_axis.z, v.steering_angle);
+  dQMultiply0(qu, qf, turn);
+  dMatrix3 rf, ru;
+  dQtoR(qf, rf);
+  dQtoR(qu, ru);
+  auto apply = [](const dMatrix3 r, const dReal* at, vec3 local, dReal* to) {
+    dVector3 l = {local.x, local.y, local.z, 0}, w;
+    dMultiply0_331(w, r, l);
+    for (int i = 0; i < 3; ++i) to[i] = at[i] + w[i];
+  };
+  dReal upper[3], lower[3];
+  apply(rf, v.frame_position, sub(s.fork_upper_pos, s.frame_pos), upper);
+  const vec3 leg = sub(s.fork_lower_pos, s.fork_upper_pos);
+  apply(ru, upper, leg + vec3_normalize(leg) * v.fork_position, lower);
+  apply(ru, lower, sub(s.front_wheel_pos, s.fork_lower_pos), out);
 }
 
 void quat_to_matrix(float m[9], float w, float x, float y, float z) {

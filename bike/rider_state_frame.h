@@ -18,7 +18,7 @@ constexpr float ENGINE_RPM_RANGE = 32768.0f;
 
 // The quantities a frame carries, in the units of the simulation.
 struct rider_state_values {
-  float frame_position[3];     // world
+  double frame_position[3];    // world (double: 24 bits of a large terrain are finer than a float's step)
   float frame_orientation[4];  // unit quaternion w, x, y, z
   float steering_angle;        // steering hinge, -pi/4..pi/4
   float swingarm_angle;        // swingarm hinge, -swingarm_travel..0
@@ -41,10 +41,13 @@ struct rider_state_scales {
   float lean_min, lean_max;  // the version 4 rider byte's range
 };
 
-// v clamped to [lo, hi] in bits: floor((v - lo) / (hi - lo) * (2^bits - 1)); an empty range or a value that is not
-// a number gives 0. Decoding gives lo + code / (2^bits - 1) * (hi - lo).
-uint32_t state_quantize(float v, float lo, float hi, int32_t bits);
-float state_dequantize(uint32_t code, float lo, float hi, int32_t bits);
+// v clamped to [lo, hi] in bits: floor((v - lo) / (hi - lo) * (2^bits - 1) + STATE_CODE_SLACK); an empty range or
+// a value that is not a number gives 0. Decoding gives lo + code / (2^bits - 1) * (hi - lo). The slack lets a
+// decoded value, which comes back a rounding error off its code, take that code again (a plain floor would drop a
+// step whenever the error falls below it); it moves no other value by more than that fraction of a step.
+constexpr double STATE_CODE_SLACK = 1.0 / 64;
+uint32_t state_quantize(double v, double lo, double hi, int32_t bits);
+double state_dequantize(uint32_t code, double lo, double hi, int32_t bits);
 
 // Byte 36: rider up (fall_timer <= 0): gear (0..6) in bits 0-2, bit 3 when the feet are off the pegs, throttle x 15
 // in bits 4-7; rider down: 7 in bits 0-3 and min(15, (fall_timer x 15 - 15) / 127) in bits 4-7.
@@ -58,9 +61,16 @@ void rider_state_pack(const rider_state_values& v, const rider_state_scales& s, 
 rider_state_values rider_state_unpack(const uint8_t* frame, int32_t version, const rider_state_scales& s);
 
 // The frame of a bike's current pose, and a bike posed from a frame (ticks: how many ticks the pose change is
-// spread over for the body velocities; 0 or less, or a race clock not yet started, sets none).
+// spread over for the body velocities; 0 or less, or a race clock not yet started, sets none). A bike that has not
+// changed since a version-5 frame posed it encodes to that frame again, byte for byte: the pose a frame gives is
+// not exactly the frame (the physics library normalises the quaternions, a fallen rider's timer and the foot flag
+// do not decode to what encodes them), yet a replayed rider recorded or sent on must stay the frame it was.
 void rider_state_encode(const bike_record* bike, uint8_t out[RIDER_STATE_FRAME_BYTES]);
 void rider_state_decode(bike_record* bike, const uint8_t* frame, int32_t version, int32_t ticks);
+
+// The front wheel centre that a version-5 frame gives the bike (its frame body, steering and fork as decoding places
+// them), in world coordinates; the bike's own front wheel body when there is no terrain to scale positions by.
+void rider_state_front_wheel(const bike_record* bike, const uint8_t frame[RIDER_STATE_FRAME_BYTES], double out[3]);
 
 // The row-major rotation matrix of a unit quaternion.
 void quat_to_matrix(float out[9], float w, float x, float y, float z);

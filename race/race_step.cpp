@@ -206,8 +206,22 @@ void riders() {
   race_physics_steps(slots, n);
   for (int32_t i = 0; i < n; ++i) {
     const int32_t s = slots[i];
-    if (!online || rider_control[s] == CONTROL_LOCAL) rider_gates_and_learning(rider_slots[s]);
+    if (online ? rider_control[s] == CONTROL_LOCAL : rider_control[s] != CONTROL_REPLAYED)
+      rider_gates_and_learning(rider_slots[s]);
   }
+}
+
+// Offline, a replayed rider takes its gate steps once this tick's demo record has moved it, with the clock of the
+// tick whose motion the record holds: a ridden rider's world step carries it from its frame of tick t to that of
+// t + 1 and its gates stamp t, so a replayed rider moved to the frame of t + 1 stamps t too and passes every gate
+// at the tick the live race did. (Tested before its record it would stand a frame behind and stamp t + 1.)
+void replayed_rider_gates() {
+  if (race_online()) return;
+  const int32_t now = sim_tick;
+  sim_tick = now - 1;
+  for (int32_t s = 0; s < MAX_RIDERS; ++s)
+    if (rider_slots[s] && rider_control[s] == CONTROL_REPLAYED) rider_gates_and_learning(rider_slots[s]);
+  sim_tick = now;
 }
 
 void start_gates() {
@@ -389,6 +403,7 @@ void race_step() {
   record_demo_frames();
   race_step_stage(12);
   race_play_demo_frame();
+  replayed_rider_gates();
   race_step_stage(13);
   if (time_trial_mode) time_trial_lap_cycle(laps_before);
 }

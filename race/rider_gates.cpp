@@ -5,17 +5,17 @@
 
 #include "autopilot/autopilot_services.h"
 #include "bike/bike_record.h"
+#include "bike/rider_state_frame.h"
 #include "race/race_state.h"
 #include "race/race_timing.h"
 #include "track/timing_gates.h"
 
 namespace {
 
-// The front wheel centre is within the gate's radius of its centre (x and z) and on the side it points to.
-bool through_gate(const bike_record* b, int32_t gate) {
+// The front wheel centre p is within the gate's radius of its centre (x and z) and on the side it points to.
+bool through_gate(const double p[3], int32_t gate) {
   if (gate < 0 || gate >= timing_gate_count) return false;
   const timing_gate& g = timing_gate_table[gate];
-  const dReal* p = dBodyGetPosition(b->front_wheel_body);
   const float dx = float(p[0]) - g.position[0], dz = float(p[2]) - g.position[2];
   return dx * dx + dz * dz <= g.radius * g.radius && dx * g.direction[0] + dz * g.direction[2] >= 0;
 }
@@ -27,6 +27,12 @@ void rider_gates_and_learning(bike_record* bike) {
   line_learning_tick(bike);
   if (bike->touchdown_state == 1) bike->touchdown_state = 2;
 
+  // The wheel as the rider's state frame carries it: a replay of the race, posed from the same frames, then passes
+  // every gate at the same tick (the bike's own wheel lies a fraction of the frame's steps off it).
+  uint8_t frame[RIDER_STATE_FRAME_BYTES];
+  rider_state_encode(bike, frame);
+  double wheel[3];
+  rider_state_front_wheel(bike, frame, wheel);
   const int32_t n = bike->gates_passed;
   static constexpr int32_t offsets[] = {-3, -2, 0, 1, 2};  // the step just passed (-1) is never tested again
   int32_t p = -1, offset = 0;
@@ -34,7 +40,7 @@ void rider_gates_and_learning(bike_record* bike) {
     const int32_t k = n + i;
     if (k < 0) continue;
     const bool recorded = rider_gate_time(bike, k) >= 0;
-    if (!through_gate(bike, step_gate(k))) {
+    if (!through_gate(wheel, step_gate(k))) {
       if (step_ends_lap(k) && !recorded) return;  // nothing beyond a lap line not yet passed
       continue;
     }

@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,8 @@
 #include "base/stream.h"
 #include "bike/bike_bodies.h"
 #include "bike/bike_record.h"
+#include "bike/rider_state_frame.h"
+#include "race/demo_files.h"
 #include "graphics/gl_probe.h"
 #include "platform/quav_gl_window.h"
 #include "race/race_start.h"
@@ -546,6 +550,144 @@ TEST_F(RobotRace, TwentyRobotsRaceTheSameRaceTwiceAndTheExpertsLapFaster) {
   }
   EXPECT_LT(median_lap[2], median_lap[0]);
 #endif
+}
+
+}  // namespace
+
+namespace {
+
+std::string file_text(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// The results file without the calendar time of its first line.
+std::string without_date(std::string text) {
+  const size_t at = text.find("|Date=");
+  const size_t end = text.find("\r\n", at);
+  if (at != std::string::npos && end != std::string::npos) text.erase(at, end - at);
+  return text;
+}
+
+struct race_outcome {
+  std::vector<std::vector<int32_t>> gate_ticks;  // per slot
+  std::vector<int32_t> finished;                 // per slot
+  std::vector<result_row> final_rows;
+  std::string results_file;
+};
+
+race_outcome outcome_of(int32_t riders, const std::string& results_path) {
+  race_outcome o;
+  for (int32_t s = 0; s < riders; ++s) {
+    const bike_record* b = rider_slots[s];
+    std::vector<int32_t> ticks;
+    for (int32_t k = 0; k < (b ? b->gates_passed : 0); ++k) ticks.push_back(rider_gate_time(b, k));
+    o.gate_ticks.push_back(ticks);
+    o.finished.push_back(b ? b->finished : -1);
+  }
+  o.final_rows.assign(final_results, final_results + final_result_count);
+  o.results_file = without_date(file_text(results_path));
+  return o;
+}
+
+// Calls the race off: every rider flagged as finished, so the final results are made (cut-track penalties
+// included) and the results file written from the gates passed so far.
+void call_the_race_off() {
+  for (bike_record* b : rider_slots)
+    if (b) b->finished = 1;
+  race_update_results();
+}
+
+// A 20-rider race with physics on "rabbithill", recorded and played back: the replayed riders stand, tick by tick,
+// in exactly the frames the live riders were recorded in, pass every gate at the live race's tick, and, the race
+// called off at the same tick in both, give the same final results and results file.
+TEST_F(RobotRace, TwentyRidersRecordedAndPlayedBackFrameForFrame) {
+  ASSERT_TRUE(race_has_gates());
+  write_lines(0, 22);
+  demo_doors_install();
+  demo_to_play = nullptr;
+  const int32_t n = 20, laps = 1;
+  std::vector<int32_t> kinds(MAX_RIDERS, SLOT_FROM_DEMO);
+  for (int32_t s = 0; s < n; ++s) kinds[size_t(s)] = SLOT_ROBOT;
+  race_start(kinds.data(), 0, 1, 0, laps, 0);
+  ASSERT_NE(demo_recording, nullptr);
+  const int32_t ticks = race_start_tick + 90 * TICKS_PER_SECOND;
+  while (sim_tick < ticks) race_step();
+  int32_t steps = 0;
+  for (int32_t s = 0; s < n; ++s) {
+    EXPECT_GT(rider_slots[s]->gates_passed, 0) << "slot " << s;
+    steps += rider_slots[s]->gates_passed;
+  }
+  EXPECT_GE(steps, 3 * n);
+  const std::vector<result_row> live_order(race_results, race_results + race_result_count);
+  call_the_race_off();
+  ASSERT_EQ(results_final, 1);
+  const std::string results_path = root + "/Tarvex/results.txt";
+  const race_outcome live = outcome_of(n, results_path);
+  EXPECT_EQ(int32_t(live.final_rows.size()), n);
+  const std::string head = "Time=0.00|Laps=1|Track=rabbithill\r\n";
+  EXPECT_EQ(live.results_file.compare(0, head.size(), head), 0) << live.results_file.substr(0, 80);
+  size_t lines = 0;
+  for (size_t at = live.results_file.find("\r\n"); at != std::string::npos; at = live.results_file.find("\r\n", at + 2))
+    ++lines;
+  // Title, column titles, 20 riders, then per rider a blank line, its step count and one line of first-lap steps.
+  EXPECT_EQ(lines, size_t(2 + n + 3 * n));
+  demo_record_close();
+  const std::string demo = file_text(root + "/Tarvex/demos/default.zvdemo");
+  std::filesystem::remove(results_path);
+
+  const std::vector<int32_t> replay(MAX_RIDERS, SLOT_FROM_DEMO);
+  race_start(replay.data(), 1, 0, 0, 10, 0);
+  ASSERT_NE(demo_playback.file, nullptr);
+  ASSERT_EQ(demo_playback.rider_count, n);
+  EXPECT_EQ(race_laps, laps);
+  const size_t frame_bytes = size_t(n) * 39;
+  ASSERT_EQ(demo.size(), demo_header_bytes + size_t(ticks + 1) * frame_bytes);
+  int64_t wrong = 0;
+  auto compare_frame = [&](int32_t tick) {
+    for (int32_t s = 0; s < n; ++s) {
+      uint8_t f[39];
+      rider_state_encode(rider_slots[s], f);
+      const char* want = demo.data() + demo_header_bytes + size_t(tick) * frame_bytes + size_t(s) * sizeof f;
+      if (std::memcmp(f, want, sizeof f) != 0 && wrong++ == 0)
+        ADD_FAILURE() << "first differing frame: tick " << tick << " rider " << s;
+    }
+  };
+  for (int32_t s = 0; s < n; ++s) ASSERT_EQ(rider_control[s], CONTROL_REPLAYED) << s;
+  compare_frame(0);
+  while (sim_tick < ticks) {
+    race_step();
+    compare_frame(sim_tick);
+  }
+  EXPECT_EQ(wrong, 0);
+  ASSERT_EQ(race_result_count, int32_t(live_order.size()));
+  for (size_t i = 0; i < live_order.size(); ++i) {
+    EXPECT_EQ(race_results[i].slot, live_order[i].slot) << i;
+    EXPECT_EQ(race_results[i].tick, live_order[i].tick) << i;
+  }
+  call_the_race_off();
+  const race_outcome played = outcome_of(n, results_path);
+  for (int32_t s = 0; s < n; ++s) EXPECT_EQ(played.gate_ticks[size_t(s)], live.gate_ticks[size_t(s)]) << "slot " << s;
+  EXPECT_EQ(played.finished, live.finished);
+  ASSERT_EQ(results_final, 1);
+  ASSERT_EQ(played.final_rows.size(), live.final_rows.size());
+  for (size_t i = 0; i < live.final_rows.size(); ++i) {
+    EXPECT_EQ(played.final_rows[i].slot, live.final_rows[i].slot) << i;
+    EXPECT_EQ(played.final_rows[i].gates_passed, live.final_rows[i].gates_passed) << i;
+    EXPECT_EQ(played.final_rows[i].tick, live.final_rows[i].tick) << i;
+  }
+  EXPECT_EQ(played.results_file, live.results_file);
+
+  demo_play_close();
+  demo_record_close();
+  demo_play_open = [] { return 0; };
+  demo_play_close = [] {};
+  demo_record_open = [] {};
+  demo_record_close = [] {};
+  demo_write_delayed_frames = [] {};
+  demo_playback = {};
 }
 
 }  // namespace

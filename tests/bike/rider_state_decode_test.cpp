@@ -181,3 +181,49 @@ TEST_F(rider_state_bike_test, a_placed_bike_starts_its_history_from_the_gate) {
     EXPECT_LT(std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]), 10.0) << "body " << i;
   }
 }
+
+// A replayed rider encodes to the frame it was posed from, though the pose is not exactly the frame (normalised
+// quaternions, a fall timer and a foot flag that do not decode to what encodes them, a gear the bike lacks); once
+// it moves it encodes its new pose.
+TEST_F(rider_state_bike_test, a_posed_bike_encodes_to_its_frame_until_it_moves) {
+  ride_input in;
+  in.throttle = 1;
+  ride(256);
+  in.steer = 0.4f;
+  ride(120, in);
+  bike_record* a = bike.get();
+  uint8_t live[RIDER_STATE_FRAME_BYTES];
+  rider_state_encode(a, live);
+
+  bike_ptr copy = place_bike(1, 100, 100);
+  bike_record* b = copy.get();
+  rider_control[1] = CONTROL_REPLAYED;
+  struct Case {
+    const char* name;
+    uint8_t state;  // byte 36, 0 = as the live bike wrote it
+  };
+  const Case cases[] = {{"as ridden", 0}, {"down, timer code 3", 0x37}, {"sixth gear, feet down", 0x8E},
+                        {"up again, full throttle", 0xF1}, {"down, longest fall", 0xF7}};
+  sim_tick = 50;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    uint8_t frame[RIDER_STATE_FRAME_BYTES];
+    std::memcpy(frame, live, sizeof frame);
+    if (c.state) frame[36] = c.state;
+    rider_state_decode(b, frame, 5, 1);
+    uint8_t again[RIDER_STATE_FRAME_BYTES];
+    rider_state_encode(b, again);
+    for (int i = 0; i < RIDER_STATE_FRAME_BYTES; ++i) EXPECT_EQ(again[i], frame[i]) << "byte " << i;
+  }
+  bike_translate(b, 1, 0, 0);
+  uint8_t moved[RIDER_STATE_FRAME_BYTES];
+  rider_state_encode(b, moved);
+  EXPECT_NE(std::memcmp(moved, live, 3), 0);
+  // A version-4 frame gives no frame to encode back to: the pose is encoded as it stands.
+  uint8_t v4[RIDER_STATE_FRAME_V4_BYTES];
+  std::memcpy(v4, live, 20);
+  std::memset(v4 + 20, 0x40, 6);
+  rider_state_decode(b, v4, 4, 1);
+  EXPECT_EQ(b->decoded_frame_valid, 0);
+  rider_slots[1] = nullptr;
+}

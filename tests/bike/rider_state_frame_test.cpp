@@ -23,7 +23,8 @@ rider_state_scales test_scales() {
 
 rider_state_values known_pose() {
   rider_state_values v = {};
-  const float position[3] = {256, 24, 100}, offset[3] = {0, 2.5f, 0.5f}, upright[4] = {1, 0, 0, 0};
+  const double position[3] = {256, 24, 100};
+  const float offset[3] = {0, 2.5f, 0.5f}, upright[4] = {1, 0, 0, 0};
   std::memcpy(v.frame_position, position, sizeof position);
   std::memcpy(v.frame_orientation, upright, sizeof upright);
   std::memcpy(v.rider_orientation, upright, sizeof upright);
@@ -212,4 +213,56 @@ TEST(RiderStateFrame, AngularVelocityBetweenOrientations) {
   EXPECT_EQ(r.x, 0.0f);
   EXPECT_EQ(r.y, 0.0f);
   EXPECT_EQ(r.z, 0.0f);
+}
+
+// A frame unpacked and packed again is the same frame: every code of every field comes back, so a replayed rider
+// written out again gives the bytes it was read from.
+TEST(RiderStateFrame, UnpackThenPackGivesTheSameBytes) {
+  struct Case {
+    const char* name;
+    rider_state_scales scales;
+    uint8_t fill;  // every byte of the frame
+  };
+  rider_state_scales big = test_scales();
+  big.terrain_size = 4096;
+  big.height_origin = -300;
+  rider_state_scales odd = test_scales();
+  odd.terrain_size = 1022.5f;
+  odd.height_origin = 17.25f;
+  odd.swingarm_travel = 0.3f;
+  odd.fork_travel = 0.92f;
+  const Case cases[] = {
+      {"zeros", test_scales(), 0x00}, {"all ones", test_scales(), 0xFF}, {"halfway", test_scales(), 0x7F},
+      {"just past halfway", test_scales(), 0x80}, {"large terrain", big, 0x55}, {"odd ranges", odd, 0xAA},
+  };
+  auto check = [](const uint8_t* f, const rider_state_scales& s) {
+    uint8_t want[RIDER_STATE_FRAME_BYTES];
+    std::memcpy(want, f, sizeof want);
+    want[18] |= 1;      // the swingarm byte always carries bit 0 ...
+    want[19] &= ~1u;    // ... and the fork byte never
+    uint8_t out[RIDER_STATE_FRAME_BYTES];
+    rider_state_pack(rider_state_unpack(f, 5, s), s, out);
+    int wrong = 0;
+    for (int i = 0; i < RIDER_STATE_FRAME_BYTES; ++i) wrong += out[i] != want[i];
+    return wrong;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    uint8_t f[RIDER_STATE_FRAME_BYTES];
+    std::memset(f, c.fill, sizeof f);
+    EXPECT_EQ(check(f, c.scales), 0);
+  }
+  // Every code of each byte, and random frames over the three scales.
+  for (int code = 0; code < 256; ++code) {
+    uint8_t f[RIDER_STATE_FRAME_BYTES];
+    std::memset(f, code, sizeof f);
+    for (const Case& c : cases) ASSERT_EQ(check(f, c.scales), 0) << c.name << " code " << code;
+  }
+  std::mt19937 gen(23);
+  for (int round = 0; round < 20000; ++round) {
+    uint8_t f[RIDER_STATE_FRAME_BYTES];
+    for (uint8_t& b : f) b = uint8_t(gen());
+    const Case& c = cases[size_t(round) % (sizeof cases / sizeof cases[0])];
+    ASSERT_EQ(check(f, c.scales), 0) << c.name << " round " << round;
+  }
 }

@@ -2,15 +2,20 @@
 // race on flat ground and reading it back, the demo-rider-to-slot map, version-4 records, the online recording.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
 #include "base/stream.h"
 #include "bike/bike_identity.h"
+#include "bike/bike_services.h"
+#include "bike/engine.h"
 #include "bike/rider_state_frame.h"
+#include "fuzz/demo_file_harness.h"
 #include "race/demo_files.h"
 #include "race/race_step.h"
 #include "race_fixture.h"
+#include "support/fuzz_corpus.h"
 #include "support/message_watch.h"
 
 namespace {
@@ -231,4 +236,63 @@ TEST_F(DemoRace, AFailedRenameIsReported) {
   EXPECT_TRUE(std::filesystem::exists(data.user_file("demos/default.zvdemo")));
 }
 
+// A version-4 demo of three riders whose second bike could not be made: 26-byte records, the second rider's read
+// and dropped at that size, so the third's still reach its slot; at the end of the frames the riders stay where the
+// last frame put them.
+TEST_F(DemoRace, AVersionFourDemoPlaysWithTheRecordsOfARiderWithoutASlotDropped) {
+  const int32_t riders = 3, frames = 40;
+  std::string demo = "ZV04 3 0 2 1800\nmemory\nkx125||||\n11\nkx250||||\n22\ncr250||||\n33\n";
+  const size_t header = demo.size();
+  rider_state_scales sc = {ground.t->terrain_size, rider_state_height_origin, 0.5f, 1.0f, -0.5f, 0.5f};
+  auto x_of = [](int32_t rider, int32_t f) { return 100.0 + 50.0 * rider + 0.25 * f; };
+  for (int32_t f = 0; f < frames; ++f)
+    for (int32_t r = 0; r < riders; ++r) {
+      rider_state_values v = {};
+      v.frame_position[0] = x_of(r, f);
+      v.frame_position[1] = 3;
+      v.frame_position[2] = 200;
+      v.frame_orientation[0] = v.rider_orientation[0] = 1;
+      v.state = rider_state_byte(0, 1, 0, 0);
+      v.engine_rpm = 1000.0f * float(r + 1);
+      uint8_t v5[RIDER_STATE_FRAME_BYTES], v4[RIDER_STATE_FRAME_V4_BYTES];
+      rider_state_pack(v, sc, v5);
+      std::memcpy(v4, v5, 20);
+      v4[20] = 128;                      // the rider halfway along the legacy lean
+      std::memcpy(v4 + 21, v5 + 34, 5);  // axles, state byte, engine speed
+      demo.append(reinterpret_cast<const char*>(v4), sizeof v4);
+    }
+  const std::string path = data.root + "/v4.zvdemo";
+  write_all(path, demo);
+  demo_to_play = path.c_str();
+  const std::vector<int32_t> replay(MAX_RIDERS, SLOT_FROM_DEMO);
+  race_start(replay.data(), 1, 0, 0, 10, 0);
+  ASSERT_NE(demo_playback.file, nullptr);
+  // As race start leaves a slot whose bike could not be made: empty, its demo rider mapped to none.
+  ASSERT_NE(rider_slots[1], nullptr);
+  bike_free(rider_slots[1]);
+  rider_slots[1] = nullptr;
+  demo_playback.riders[1].slot = -1;
+  EXPECT_EQ(demo_playback.version, 4);
+  EXPECT_EQ(demo_header_bytes, header);
+  EXPECT_EQ(race_start_tick, 1800);
+  EXPECT_EQ(demo_playback.riders[0].slot, 0);
+  EXPECT_EQ(demo_playback.riders[2].slot, 2);
+  ASSERT_NE(rider_slots[0], nullptr);
+  ASSERT_EQ(rider_slots[1], nullptr);
+  ASSERT_NE(rider_slots[2], nullptr);
+  EXPECT_STREQ(rider_slots[2]->number, "33");
+  for (int32_t t = 0; t < frames + 5; ++t) {
+    const int32_t f = t < frames ? t : frames - 1;
+    SCOPED_TRACE("tick " + std::to_string(t));
+    EXPECT_NEAR(dBodyGetPosition(rider_slots[0]->frame_body)[0], x_of(0, f), 1e-3);
+    EXPECT_NEAR(dBodyGetPosition(rider_slots[2]->frame_body)[0], x_of(2, f), 1e-3);
+    EXPECT_NEAR(bike_engine_rpm(rider_slots[2]), 3000.0f, 1.0f);
+    const uint32_t read = uint32_t(std::min(t + 1, frames)) * riders * RIDER_STATE_FRAME_V4_BYTES;
+    EXPECT_EQ(demo_playback.file->position, header + read);
+    race_step();
+  }
+}
+
 }  // namespace
+
+TEST(DemoFileFuzz, SeedsReplay) { replay_fuzz_corpus("demo_file", fuzz_demo_file); }
