@@ -6,7 +6,10 @@
 #include <benchmark/benchmark.h>
 #include <ode/ode.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -18,6 +21,8 @@
 #include "bike/bike_bodies.h"
 #include "bike/bike_controls.h"
 #include "bike/bike_record.h"
+#include "bike/rider_state_frame.h"
+#include "base/stream.h"
 #include "physics/physics_world.h"
 #include "platform/quav_workers.h"
 #include "race/race_services.h"
@@ -242,6 +247,79 @@ void BM_bare_world_step(benchmark::State& state) {
       benchmark::Counter(double(state.iterations()) / TICKS_PER_SECOND, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_bare_world_step)->Arg(1)->Arg(20)->Arg(160)->Iterations(RUN_TICKS)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The demo's own work in a tick of a 20-rider race, beside BM_race_tick/riders:20: recording (each rider's frame
+// encoded and written, then the flush that puts the tick in the file) and playing (each replayed rider's record read
+// and decoded into it). Goal: each at most 2% of the race tick.
+std::string demo_scratch_file() {
+  const char* tmp = std::getenv("TMPDIR");
+  return std::string(tmp && tmp[0] ? tmp : "/tmp") + "/tarvex_demo_bench." + std::to_string(getpid()) + ".zvdemo";
+}
+
+void BM_demo_record_tick(benchmark::State& state) {
+  if (!setup()) return state.SkipWithError("no GL window");
+  const int n = int(state.range(0));
+  riders field(n);
+  sim_tick = 0;
+  race_start_tick = 0;
+  for (int t = 0; t < 2 * TICKS_PER_SECOND; ++t) race_step();
+  const std::string path = demo_scratch_file();
+  stream* out = file_open(path.c_str(), "wb");
+  if (!out) return state.SkipWithError("no scratch file");
+  uint8_t frame[RIDER_STATE_FRAME_BYTES];
+  for (auto _ : state) {
+    for (bike_record* b : field.bikes) {
+      rider_state_encode(b, frame);
+      stream_write(out, frame, sizeof frame);
+    }
+    stream_flush(out);
+  }
+  file_close(out);
+  std::remove(path.c_str());
+}
+BENCHMARK(BM_demo_record_tick)->ArgNames({"riders"})->Arg(20)->Iterations(RUN_TICKS)->UseRealTime()->Unit(
+    benchmark::kMicrosecond);
+
+void BM_demo_play_tick(benchmark::State& state) {
+  if (!setup()) return state.SkipWithError("no GL window");
+  const int n = int(state.range(0));
+  riders field(n);
+  sim_tick = 0;
+  race_start_tick = 0;
+  // RUN_TICKS ticks of the scripted race recorded, then played into the same bikes, now replayed riders.
+  std::string frames;
+  uint8_t frame[RIDER_STATE_FRAME_BYTES];
+  for (int t = 0; t < RUN_TICKS + 1; ++t) {
+    for (int i = 0; i < n; ++i) script(field.bikes[size_t(i)], t);
+    race_step();
+    for (bike_record* b : field.bikes) {
+      rider_state_encode(b, frame);
+      frames.append(reinterpret_cast<const char*>(frame), sizeof frame);
+    }
+  }
+  const std::string path = demo_scratch_file();
+  if (FILE* f = std::fopen(path.c_str(), "wb")) {
+    std::fwrite(frames.data(), 1, frames.size(), f);
+    std::fclose(f);
+  }
+  demo_playback = {};
+  demo_playback.file = file_open(path.c_str(), "rb");
+  if (!demo_playback.file) return state.SkipWithError("no scratch file");
+  demo_playback.version = 5;
+  demo_playback.record_bytes = RIDER_STATE_FRAME_BYTES;
+  demo_playback.rider_count = n;
+  for (int i = 0; i < n; ++i) {
+    demo_playback.riders[i].slot = i;
+    rider_control[i] = CONTROL_REPLAYED;
+    bike_disable(field.bikes[size_t(i)]);
+  }
+  for (auto _ : state) race_play_demo_frame();
+  file_close(demo_playback.file);
+  demo_playback = {};
+  std::remove(path.c_str());
+}
+BENCHMARK(BM_demo_play_tick)->ArgNames({"riders"})->Arg(20)->Iterations(RUN_TICKS)->UseRealTime()->Unit(
+    benchmark::kMicrosecond);
 
 }  // namespace
 

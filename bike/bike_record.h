@@ -198,10 +198,11 @@ struct bike_record {
   float knockdown;                 // ticks
   float assist_output;
   float saved_positions[BIKE_BODY_COUNT][3];
-  // The last version-5 frame that posed the bike and what the bike encoded to right after: while it still encodes
-  // to decoded_pose, rider_state_encode gives decoded_frame. Valid only while decoded_frame_valid is 1.
+  // The last version-5 frame that posed the bike and the pose it left (each body's position and quaternion, then
+  // fall timer, gear, foot blend, throttle and engine speed): while the bike stands exactly so, rider_state_encode
+  // gives decoded_frame. Valid only while decoded_frame_valid is 1.
   uint8_t decoded_frame[39];
-  uint8_t decoded_pose[39];
+  double decoded_pose[BIKE_BODY_COUNT * 7 + 5];
   uint8_t decoded_frame_valid;
   float saved_linear_velocities[BIKE_BODY_COUNT][3];
   float saved_angular_velocities[BIKE_BODY_COUNT][3];

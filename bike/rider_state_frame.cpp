@@ -167,13 +167,31 @@ void encode_pose(const bike_record* cb, uint8_t out[RIDER_STATE_FRAME_BYTES]) {
   rider_state_pack(v, scales_of(b), out);
 }
 
+// What the frame of a bike is made from: its bodies' positions and quaternions and the fields of the state byte
+// and the engine speed.
+void pose_of(const bike_record* cb, double out[BIKE_BODY_COUNT * 7 + 5]) {
+  bike_record* b = const_cast<bike_record*>(cb);
+  for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i) {
+    std::memcpy(out + 7 * i, dBodyGetPosition(bike_body(b, i)), 3 * sizeof(double));
+    std::memcpy(out + 7 * i + 3, dBodyGetQuaternion(bike_body(b, i)), 4 * sizeof(double));
+  }
+  double* f = out + 7 * BIKE_BODY_COUNT;
+  f[0] = b->fall_timer, f[1] = b->gear, f[2] = b->foot_blend, f[3] = b->throttle, f[4] = b->engine_speed;
+}
+
 }  // namespace
 
 void rider_state_encode(const bike_record* b, uint8_t out[RIDER_STATE_FRAME_BYTES]) {
   QUAV_CHECK(b != nullptr && out != nullptr);
+  if (b->decoded_frame_valid) {
+    double now[BIKE_BODY_COUNT * 7 + 5];
+    pose_of(b, now);
+    if (std::memcmp(now, b->decoded_pose, sizeof now) == 0) {
+      std::memcpy(out, b->decoded_frame, RIDER_STATE_FRAME_BYTES);
+      return;
+    }
+  }
   encode_pose(b, out);
-  if (b->decoded_frame_valid && std::memcmp(out, b->decoded_pose, RIDER_STATE_FRAME_BYTES) == 0)
-    std::memcpy(out, b->decoded_frame, RIDER_STATE_FRAME_BYTES);
 }
 
 void rider_state_decode(bike_record* b, const uint8_t* frame, int32_t version, int32_t ticks) {
@@ -276,7 +294,7 @@ void rider_state_decode(bike_record* b, const uint8_t* frame, int32_t version, i
   b->decoded_frame_valid = version != 4;
   if (b->decoded_frame_valid) {
     std::memcpy(b->decoded_frame, frame, RIDER_STATE_FRAME_BYTES);
-    encode_pose(b, b->decoded_pose);
+    pose_of(b, b->decoded_pose);
   }
 }
 

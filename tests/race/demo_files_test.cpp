@@ -7,12 +7,14 @@
 #include <sstream>
 
 #include "base/stream.h"
+#include "bike/bike_bodies.h"
 #include "bike/bike_identity.h"
 #include "bike/bike_services.h"
 #include "bike/engine.h"
 #include "bike/rider_state_frame.h"
 #include "fuzz/demo_file_harness.h"
 #include "race/demo_files.h"
+#include "race/state_history.h"
 #include "race/race_step.h"
 #include "race_fixture.h"
 #include "support/fuzz_corpus.h"
@@ -50,6 +52,7 @@ class DemoFiles : public ::testing::Test {
     demo_to_play = nullptr;
   }
   void TearDown() override {
+    race_step_stage = [](int32_t) {};
     demo_play_close();
     demo_record_close();
     demo_doors_uninstall();
@@ -291,6 +294,156 @@ TEST_F(DemoRace, AVersionFourDemoPlaysWithTheRecordsOfARiderWithoutASlotDropped)
     EXPECT_EQ(demo_playback.file->position, header + read);
     race_step();
   }
+}
+
+// The time trial's ghost laps on five gates in a row (first lap 0, 1; normal lap 2, 3, 4, 0, 1), the rider carried along
+// them at a set speed and back to the start of the row after the last: "lastlap.zvdemo" is recorded each lap, copied
+// to "fastlap.zvdemo" when the lap was faster than the ghost's, and the ghost rides the fast lap beside the rider.
+float time_trial_speed = 40;  // ft/s along the row of gates
+
+// "fastlap.zvdemo" as the copy of the last lap: the bytes before the lap's last tick and that tick's frame.
+bool copied_last_lap(const std::string& fast, const std::string& before) {
+  return fast.size() == before.size() + RIDER_STATE_FRAME_BYTES && fast.compare(0, before.size(), before) == 0;
+}
+
+TEST_F(DemoRace, TimeTrialLapsRecordTheLastLapAndKeepTheFastestAsTheGhost) {
+  set_lap_lists(5, {0, 1}, {2, 3, 4, 0, 1});
+  race_start(nullptr, 0, 0, 0, 1000, 0);
+  ASSERT_EQ(time_trial_mode, 1);
+  ASSERT_NE(rider_slots[0], nullptr);
+  race_step_stage = [](int32_t step) {
+    if (step != 2) return;
+    bike_record* b = rider_slots[0];
+    const float x = float(dBodyGetPosition(b->front_wheel_body)[0]);
+    bike_translate(b, x > 530 ? -460.0f : time_trial_speed * TICK_SECONDS, 0, 0);
+  };
+  const std::string last = data.user_file("memory/lastlap.zvdemo"), fast = data.user_file("memory/fastlap.zvdemo");
+  // Rides until a lap of slot 0 ends (the lap cycle starts the next timed lap: its gate record cut back to the lap
+  // line); the bytes of "lastlap.zvdemo" before that tick, whose own frame the recording then still takes.
+  std::string before_end;
+  auto ride_lap = [&] {
+    for (int i = 0; i < 100 * TICKS_PER_SECOND; ++i) {
+      before_end = read_all(last);
+      const int32_t laps = rider_laps_completed(rider_slots[0]), steps = rider_slots[0]->gates_passed;
+      race_step();
+      if (rider_laps_completed(rider_slots[0]) != laps || rider_slots[0]->gates_passed < steps) return;
+    }
+    FAIL() << "no lap ended";
+  };
+  ride_lap();  // the first lap ends at the lap line: the first timed lap starts, recorded, no ghost yet
+  EXPECT_NE(demo_recording, nullptr);
+  EXPECT_EQ(rider_slots[1], nullptr);
+  EXPECT_FALSE(std::filesystem::exists(fast));
+  EXPECT_EQ(rider_slots[0]->gates_passed, 2);
+
+  time_trial_speed = 40;
+  ride_lap();  // the first timed lap becomes the ghost, there being none
+  const int32_t first_lap = time_trial_last_lap;
+  EXPECT_GT(first_lap, 0);
+  EXPECT_EQ(time_trial_best_lap, first_lap);
+  EXPECT_TRUE(copied_last_lap(read_all(fast), before_end));
+  ASSERT_NE(rider_slots[1], nullptr);
+  EXPECT_EQ(rider_control[1], CONTROL_REPLAYED);
+  EXPECT_EQ(demo_playback.rider_count, 1);
+
+  time_trial_speed = 60;  // faster than the ghost: this lap replaces it
+  const std::string ghost_lap = read_all(fast);
+  const size_t ghost_header = demo_header_bytes;
+  for (int32_t k = 1; k < 40; ++k) {
+    race_step();
+    // The ghost rides the recorded lap as far into it as the rider is into his: its first frame was written a tick
+    // after the lap line, and it reads it a tick after this lap's.
+    EXPECT_EQ(encoded(1), ghost_lap.substr(ghost_header + size_t(k - 1) * RIDER_STATE_FRAME_BYTES, 39)) << k;
+  }
+  ride_lap();
+  EXPECT_LT(time_trial_last_lap, first_lap);
+  EXPECT_EQ(time_trial_best_lap, time_trial_last_lap);
+  EXPECT_TRUE(copied_last_lap(read_all(fast), before_end));
+
+  time_trial_speed = 30;  // slower: the ghost stays
+  const std::string kept = read_all(fast);
+  const int32_t best = time_trial_best_lap;
+  ride_lap();
+  EXPECT_GT(time_trial_last_lap, best);
+  EXPECT_EQ(time_trial_best_lap, best);
+  EXPECT_EQ(read_all(fast), kept);
+  race_step_stage = [](int32_t) {};
+}
+
+// Online recording runs 127 ticks behind, from the state history filled here by hand as the server would (a frame
+// every fourth tick): nothing before tick 127, then the frame of tick t = sim_tick - 127 for every rider; a remote
+// rider silent for a second is written with its position (bytes 0 to 8) and engine speed (37, 38) zeroed until it
+// sends again, the own rider never.
+TEST_F(DemoFiles, OnlineRecordingWritesTheHistoryFramesOf127TicksAgo) {
+  state_history_install();
+  bike_record* own = timing_rider(0, {}, "1", "kx125");
+  bike_record* remote = timing_rider(3, {}, "33", "cr250");
+  rider_control[0] = CONTROL_LOCAL;
+  rider_control[3] = CONTROL_REPLAYED;
+  net_client.socket = 7;  // online, racing from start gate 0 in slot 0
+  net_client.own_slot = 0;
+  net_client.own_start_gate = 0;
+  net_client.riders[3].skin = "@bikes/skin_3.png";
+  auto frame_of = [](int32_t slot, int32_t tick) {
+    std::string f(RIDER_STATE_FRAME_BYTES, 0);
+    for (int32_t i = 0; i < RIDER_STATE_FRAME_BYTES; ++i) f[size_t(i)] = char((slot * 50 + tick + i) | 1);
+    return f;
+  };
+  auto bytes_of = [](const std::string& f) { return reinterpret_cast<const uint8_t*>(f.data()); };
+  auto mixed = [&](int32_t slot, int32_t from, int32_t to, int32_t t) {
+    uint8_t m[RIDER_STATE_FRAME_BYTES];
+    bike_frame_lerp(m, bytes_of(frame_of(slot, from)), bytes_of(frame_of(slot, to)),
+                    double(t - from) / double(to - from));
+    return std::string(reinterpret_cast<const char*>(m), sizeof m);
+  };
+  demo_record_open();
+  ASSERT_NE(demo_recording, nullptr);
+  const int32_t ticks = 700;
+  for (sim_tick = 0; sim_tick < ticks; ++sim_tick) {
+    for (int32_t s : {0, 3}) {
+      // The remote rider sends nothing from tick 297 to 499.
+      if (sim_tick % 4 != 0 || (s == 3 && sim_tick > 296 && sim_tick < 500)) continue;
+      state_history_append(s, sim_tick, bytes_of(frame_of(s, sim_tick)));
+      newest_state_tick[s] = sim_tick;
+    }
+    demo_write_delayed_frames();
+  }
+  demo_record_close();
+  net_client.socket = -1;
+  const std::string file = read_all(data.user_file("demos/default.zvdemo"));
+  uint32_t bytes = 0;
+  ASSERT_EQ(parse(file, &bytes), 1);
+  EXPECT_EQ(demo_playback.rider_count, 2);
+  EXPECT_STREQ(demo_playback.riders[1].bike, "cr250");
+  EXPECT_STREQ(demo_playback.riders[1].skin, "@bikes/skin_3.png");  // online the looks come from the client
+  // Frames of ticks 0 .. ticks - 1 - 127, two riders each.
+  ASSERT_EQ(file.size(), bytes + size_t(ticks - DEMO_ONLINE_DELAY_TICKS) * 2 * RIDER_STATE_FRAME_BYTES);
+  for (int32_t t = 0; t < ticks - DEMO_ONLINE_DELAY_TICKS; ++t) {
+    SCOPED_TRACE("tick " + std::to_string(t));
+    const size_t at = bytes + size_t(t) * 2 * RIDER_STATE_FRAME_BYTES;
+    const int32_t t0 = t / 4 * 4;
+    EXPECT_EQ(file.substr(at, 39), t % 4 ? mixed(0, t0, t0 + 4, t) : frame_of(0, t));
+    std::string want = t % 4 ? mixed(3, t0, t0 + 4, t) : frame_of(3, t);
+    if (t > 296 && t < 500) {
+      if (t + DEMO_ONLINE_DELAY_TICKS < 500) {
+        // Written before tick 500 arrived: the newest frame (296) without its mark; silent by then (128 ticks or
+        // more past 296), so position and engine speed zeroed.
+        want = frame_of(3, 296);
+        want[18] = char(want[18] & ~1);
+        std::fill(want.begin(), want.begin() + 9, 0);
+        want[37] = want[38] = 0;
+      } else {
+        want = mixed(3, 296, 500, t);  // written later: between the frames around the gap
+      }
+    }
+    EXPECT_EQ(file.substr(at + 39, 39), want);
+  }
+  (void)own;
+  (void)remote;
+  net_client.riders[3].skin = nullptr;
+  free_timing_riders();
+  state_history_reset();
+  bike_frame_at = [](int32_t, int32_t, uint8_t*) { return 0; };
 }
 
 }  // namespace

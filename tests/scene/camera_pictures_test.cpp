@@ -4,7 +4,10 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "base/math_constants.h"
@@ -24,6 +27,7 @@
 #include "scene/scene_projection.h"
 #include "scene/scene_services.h"
 #include "scene_fixture.h"
+#include "shell/shell_services.h"
 #include "shell/ui.h"
 #include "terrain/terrain.h"
 #include "track/track_list.h"
@@ -201,6 +205,104 @@ TEST_F(CameraPictures, RiderHudAndResults) {
   save_frame("hud_results_final_lean_red_12000rpm");
   results_final = 0;
   final_result_count = 0;
+}
+
+// "--print-orientation": the first-person view prints one line a frame with the game time, the eye and the body's
+// first and third axes, the same for either eye angle (the tilt comes after), and nothing without the option.
+TEST_F(CameraPictures, PrintOrientationLines) {
+  dBodyID body = bike_rider_body(rider_slots[1]);
+  const dReal* r = dBodyGetRotation(body);
+  struct Case {
+    double height, angle;
+  };
+  for (const Case c : {Case{0, 0}, Case{0, 30}, Case{1, 0}, Case{0.5, 40}}) {
+    SCOPED_TRACE("height " + std::to_string(c.height) + " angle " + std::to_string(c.angle));
+    camera_test_first_person(c.height, c.angle);
+    camera_print_orientation = 1;
+    begin();
+    testing::internal::CaptureStdout();
+    camera_first_person_draw(body, 1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    camera_print_orientation = 0;
+    double t, p[3], x[3], z[3];
+    char end = 0;
+    ASSERT_EQ(std::sscanf(out.c_str(), "t=%lf p0=%lf p1=%lf p2=%lf x0=%lf x1=%lf x2=%lf z0=%lf z1=%lf z2=%lf%c", &t,
+                          &p[0], &p[1], &p[2], &x[0], &x[1], &x[2], &z[0], &z[1], &z[2], &end),
+              11)
+        << out;
+    EXPECT_EQ(end, '\n');
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    EXPECT_DOUBLE_EQ(t, sim_tick / 128.0);
+    const float h = float(c.height);
+    dVector3 eye;
+    dBodyGetRelPointPos(body, 0, FIRST_PERSON_LOW[1] + (FIRST_PERSON_HIGH[1] - FIRST_PERSON_LOW[1]) * h,
+                        FIRST_PERSON_LOW[2] + (FIRST_PERSON_HIGH[2] - FIRST_PERSON_LOW[2]) * h, eye);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_NEAR(p[i], eye[i], 1e-4) << i;
+      EXPECT_NEAR(x[i], r[4 * i], 1e-6) << i;      // the first column: the body's right
+      EXPECT_NEAR(z[i], r[4 * i + 2], 1e-6) << i;  // the third: its back
+    }
+  }
+  begin();
+  testing::internal::CaptureStdout();
+  camera_first_person_draw(body, 1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  camera_test_first_person(0, 0);
+}
+
+// The HUD of a rider about to be lapped: two riders a lap ahead, the one 2.5 s behind the viewed rider's last gate
+// named in the blue strip, the one 3.5 s behind not; online, the viewed remote rider's name line; the needle at
+// 0, 8000 and 16000 rpm in the first, sixth and a middle gear.
+TEST_F(CameraPictures, BlueFlagStripOnlineNameAndNeedle) {
+  const int32_t f = first_lap_steps, n = normal_lap_steps;
+  ASSERT_GT(n, 0);
+  const int32_t gv = f + 5, tv = race_start_tick + 40 * 128;
+  auto give_ticks = [](bike_record* b, int32_t steps, int32_t last) {
+    for (int32_t k = 0; k < steps; ++k) rider_set_gate_time(b, k, last - (steps - 1 - k) * 64);
+    b->gates_passed = steps;
+  };
+  give_ticks(rider_slots[1], gv, tv);
+  give_ticks(rider_slots[2], gv + n, tv + 320);  // through the viewed rider's last gate 2.5 s after him
+  give_ticks(rider_slots[3], gv + n, tv + 448);  // 3.5 s after: not listed
+  for (int32_t s : {0, 4, 5}) rider_truncate_gates(rider_slots[s], 0);
+  sim_tick = tv + 400;
+  race_update_results();
+  ASSERT_EQ(race_results[2].slot, 1);
+  char text[1024];
+  hud_blue_flag_text(2, text, sizeof text);
+  const std::string listed = std::string(" ") + bike_rider_number(rider_slots[2]) + " (2.5) ";
+  EXPECT_EQ(std::string(text), listed);
+  rider_control[1] = CONTROL_LOCAL;
+  begin();
+  camera_third_person_draw(rider_slots[1]);
+  hud_rider_draw(1);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  save_frame("hud_blue_flag_strip");
+
+  // Online, watching slot 1 from slot 0: the name line near the bottom.
+  rider_control[1] = CONTROL_REPLAYED;
+  net_client.socket = 9;
+  net_client.own_slot = 0;
+  begin();
+  camera_third_person_draw(rider_slots[1]);
+  hud_rider_draw(1);
+  save_frame("hud_online_name_line");
+  net_client.socket = -1;
+
+  struct Needle {
+    float rpm;
+    int32_t gear;
+    const char* name;
+  };
+  for (const Needle c : {Needle{0, 0, "hud_needle_0rpm"}, Needle{8000, 5, "hud_needle_8000rpm"},
+                         Needle{16000, 2, "hud_needle_16000rpm"}}) {
+    rider_slots[1]->engine_speed = c.rpm / (60 / (2 * PI_F));
+    rider_slots[1]->gear = c.gear;
+    begin();
+    camera_third_person_draw(rider_slots[1]);
+    hud_rider_draw(1);
+    save_frame(c.name);
+  }
 }
 
 }  // namespace
