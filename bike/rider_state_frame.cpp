@@ -330,6 +330,21 @@ void rider_state_front_wheel(const bike_record* cb, const uint8_t frame[RIDER_ST
   apply(ru, lower, sub(s.front_wheel_pos, s.fork_lower_pos), out);
 }
 
+void rider_state_front_wheel_now(const bike_record* cb, double out[3]) {
+  bike_record* b = const_cast<bike_record*>(cb);
+  bool whole = true;
+  for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i) whole = whole && bike_body(b, i) != nullptr;
+  for (int32_t i = 0; i < BIKE_JOINT_COUNT; ++i) whole = whole && bike_joint(b, i) != nullptr;
+  if (!whole) {
+    const dReal* p = dBodyGetPosition(b->front_wheel_body);
+    for (int i = 0; i < 3; ++i) out[i] = p[i];
+    return;
+  }
+  uint8_t frame[RIDER_STATE_FRAME_BYTES];
+  rider_state_encode(b, frame);
+  rider_state_front_wheel(b, frame, out);
+}
+
 void quat_to_matrix(float m[9], float w, float x, float y, float z) {
   m[0] = 1 - 2 * y * y - 2 * z * z;
   m[1] = 2 * x * y - 2 * w * z;

@@ -71,6 +71,9 @@ void rider_state_decode(bike_record* bike, const uint8_t* frame, int32_t version
 // The front wheel centre that a version-5 frame gives the bike (its frame body, steering and fork as decoding places
 // them), in world coordinates; the bike's own front wheel body when there is no terrain to scale positions by.
 void rider_state_front_wheel(const bike_record* bike, const uint8_t frame[RIDER_STATE_FRAME_BYTES], double out[3]);
+// The front wheel centre of the bike's own state frame (rider_state_encode, then rider_state_front_wheel); the front
+// wheel body itself for a record that lacks a body or joint of the frame.
+void rider_state_front_wheel_now(const bike_record* bike, double out[3]);
 
 // The row-major rotation matrix of a unit quaternion.
 void quat_to_matrix(float out[9], float w, float x, float y, float z);

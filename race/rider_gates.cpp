@@ -29,10 +29,8 @@ void rider_gates_and_learning(bike_record* bike) {
 
   // The wheel as the rider's state frame carries it: a replay of the race, posed from the same frames, then passes
   // every gate at the same tick (the bike's own wheel lies a fraction of the frame's steps off it).
-  uint8_t frame[RIDER_STATE_FRAME_BYTES];
-  rider_state_encode(bike, frame);
   double wheel[3];
-  rider_state_front_wheel(bike, frame, wheel);
+  rider_state_front_wheel_now(bike, wheel);
   const int32_t n = bike->gates_passed;
   static constexpr int32_t offsets[] = {-3, -2, 0, 1, 2};  // the step just passed (-1) is never tested again
   int32_t p = -1, offset = 0;
