@@ -133,6 +133,12 @@ int bike_frame_at_tick(int32_t slot, int32_t tick, uint8_t out[RIDER_STATE_FRAME
     }
     return 1;
   }
+  // A full ring whose oldest entry is exactly the tick asked for (the usual case of the local rider's own states
+  // read 127 ticks late) gives that stored frame, not the live bike's.
+  if (n >= STATE_HISTORY_LENGTH && d == tick) {
+    std::memcpy(out, r.frames[next], RIDER_STATE_FRAME_BYTES);
+    return 1;
+  }
   if (n >= STATE_HISTORY_LENGTH || (b < 0 && d < 0)) {
     live_frame(slot, out);
     return 1;

@@ -85,6 +85,7 @@ TEST_F(StateHistory, DuplicateTicksOverwriteAndDisorder) {
   state_history_reset();
   for (int32_t t = 0; t < 130; ++t) state_history_append(4, 1000 + t, filled(uint8_t(t)).data());
   EXPECT_EQ(at_tick(4, 1003), filled(3));
+  EXPECT_EQ(at_tick(4, 1002), filled(2));  // the oldest entry, exactly: the stored frame
   EXPECT_EQ(at_tick(4, 1001), filled(0));  // every entry is at or after it: the live bike's (none) frame
   EXPECT_EQ(at_tick(4, 1129), filled(129));
 }
