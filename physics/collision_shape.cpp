@@ -11,12 +11,14 @@
 #include "base/stream.h"
 #include "base/stream_scanf.h"
 #include "base/xmalloc.h"
+#include "platform/quav_check.h"
 
 namespace {
 
 growable_array shape_cache;  // of collision_shape*, in load order; data null until the first request
 
 size_t shape_bytes(int32_t sphere_count, const char* name) {
+  QUAV_CHECK(sphere_count >= 0 && name);
   return sizeof(collision_shape) + static_cast<size_t>(sphere_count) * sizeof(shape_sphere) + std::strlen(name) + 1;
 }
 
@@ -114,6 +116,12 @@ collision_shape* shape_instance(const char* name) {
   return copy;
 }
 
-const char* shape_name(const collision_shape* shape) { return shape->name; }
+const char* shape_name(const collision_shape* shape) {
+  QUAV_CHECK(shape);
+  return shape->name;
+}
 
-float shape_radius(const collision_shape* shape) { return shape->bounding_radius; }
+float shape_radius(const collision_shape* shape) {
+  QUAV_CHECK(shape);
+  return shape->bounding_radius;
+}

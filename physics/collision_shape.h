@@ -30,5 +30,6 @@ collision_shape* shape_read_stream(stream* s, const char* name);
 collision_shape* shape_load(const char* name);
 // A private copy of the shape name, freed by the caller with one std::free; null when shape_load gives null.
 collision_shape* shape_instance(const char* name);
+// The name and bounding radius of a shape (not null).
 const char* shape_name(const collision_shape* shape);
 float shape_radius(const collision_shape* shape);

@@ -1,6 +1,7 @@
 // The CPU ground raster: fixed-point row blends of tile and decal pictures and the doubled shading.
 #include "terrain/ground_raster.h"
 
+#include "platform/quav_check.h"
 #include <GL/gl.h>
 #include <emmintrin.h>
 
@@ -265,6 +266,7 @@ void compose_tiles(terrain_record* t, int32_t x, int32_t z, int32_t size) {
       int64_t cell_x = x + j, cell_z = z + i;
       if (cell_x < 0 || cell_z < 0 || cell_x >= n || cell_z >= n) continue;
       int32_t tile = t->tile_map[cell_z * n + cell_x];
+      QUAV_CHECK(tile < t->tile_count);
       const uint8_t* pixels = t->tile_pixels[tile];
       if (!pixels) continue;
       int32_t w = t->tile_pixel_width[tile], h = t->tile_pixel_height[tile];

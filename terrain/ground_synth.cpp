@@ -18,6 +18,7 @@
 #include "graphics/mip_chain.h"
 #include "graphics/shader_programs.h"
 #include "graphics/texture_upload.h"
+#include "platform/quav_check.h"
 #include "platform/quav_log.h"
 #include "shell/shell_services.h"
 #include "terrain/decals.h"
@@ -336,6 +337,7 @@ void ground_draw_colour_layer(terrain_record* t, int32_t x, int32_t z, int32_t s
     for (int32_t j = 0; j < size; ++j) {
       int64_t cx = x + j, cz = z + i;
       if (cx < 0 || cz < 0 || cx >= n || cz >= n) continue;
+      QUAV_CHECK(t->tile_map[cz * n + cx] < t->tile_count);
       texture_id texture = t->tile_textures[t->tile_map[cz * n + cx]];
       if (!any || texture != bound) {
         glBindTexture(GL_TEXTURE_2D, texture);

@@ -120,6 +120,7 @@ void emit_fan(terrain_record* t, int32_t level, int32_t j, int32_t k, int32_t ri
   int64_t side = int64_t(1) << level;
   int32_t emitted = 0;
   auto put = [&](int64_t x, int64_t z) {
+    QUAV_CHECK(x >= 0 && z >= 0 && x < w && z < w);
     fan_positions[emitted][0] = float(x) * cs;
     fan_positions[emitted][1] = t->heights[z * w + x];
     fan_positions[emitted][2] = float(z) * cs;

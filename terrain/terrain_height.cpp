@@ -7,6 +7,7 @@
 #include "terrain/terrain.h"
 
 float terrain_vertex_height(const terrain_record* t, int64_t x, int64_t z) {
+  QUAV_CHECK(t && t->heights && t->grid_side >= 1);
   int64_t last = t->grid_side - 1;
   x = x < 0 ? 0 : x > last ? last : x;
   z = z < 0 ? 0 : z > last ? last : z;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "platform/quav_check.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_shading.h"
 #include "track/tile_paint.h"
@@ -18,7 +19,10 @@ constexpr float BLADE_HALF_LENGTH = 6.0f;
 constexpr int32_t SMOOTH_RADIUS = 10;     // smoothing takes the mean of 21 x 21 vertices
 constexpr float NEAR_BLADE_SQ = 0.25f;    // fill and smooth touch vertices within 0.5 of the blade
 
-float& height(terrain_record* t, int64_t x, int64_t z) { return t->heights[z * t->grid_side + x]; }
+float& height(terrain_record* t, int64_t x, int64_t z) {
+  QUAV_CHECK(x >= 0 && z >= 0 && x < t->grid_side && z < t->grid_side);
+  return t->heights[z * t->grid_side + x];
+}
 
 int inside(const terrain_record* t, int64_t x, int64_t z) {
   return x >= 0 && z >= 0 && x < t->grid_side && z < t->grid_side;

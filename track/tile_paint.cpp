@@ -1,6 +1,7 @@
 // Tile painting with transition tiles: each tile's corners name ground types through its tile code.
 #include "track/tile_paint.h"
 
+#include "platform/quav_check.h"
 #include "terrain/terrain.h"
 
 namespace {
@@ -11,7 +12,10 @@ int64_t clamp_index(int64_t v, int64_t side) { return v < 0 ? 0 : v >= side ? si
 
 int32_t tile_at(const terrain_record* t, int64_t x, int64_t z) {
   int64_t n = terrain_map_side(t);
-  return t->tile_map[clamp_index(z, n) * n + clamp_index(x, n)];
+  QUAV_CHECK(t->tile_map && n >= 1);
+  int32_t tile = t->tile_map[clamp_index(z, n) * n + clamp_index(x, n)];
+  QUAV_CHECK(tile < t->tile_count);
+  return tile;
 }
 
 int inside(const terrain_record* t, int64_t x, int64_t z) {

@@ -1,6 +1,7 @@
 // The "timing_gates" file: start slots with their start-gate statues, the gates, the lap lists and their writer.
 #include "track/timing_gates.h"
 
+#include "platform/quav_check.h"
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -130,6 +131,7 @@ int32_t gate_entry_normalise(int32_t entry, int32_t gate_count) {
 }
 
 int32_t gate_sequence_entry(int32_t step) {
+  QUAV_CHECK(step >= 0);  // a negative step is still refused below in builds without checks
   if (!gate_sequence || normal_lap_steps <= 0 || step < 0) return -1;
   if (step < first_lap_steps) return gate_sequence[step];
   return gate_sequence[first_lap_steps + (step - first_lap_steps) % normal_lap_steps];

@@ -1,6 +1,7 @@
 // Height and face-normal queries on small hand-made grids, both cell diagonals, outside the grid.
 #include <gtest/gtest.h>
 
+#include "platform/quav_check.h"
 #include "terrain/terrain_height.h"
 #include "terrain_fixture.h"
 
@@ -95,3 +96,15 @@ TEST(TerrainHeight, OutsideTheGridTheEdgeContinues) {
   // Truncation would have put x = -0.5 into cell 0, halfway to column 1 at height 100.
   EXPECT_LT(terrain_height_at(t.get(), -0.5f, 1.5f), 2.0f);
 }
+
+#if QUAV_CHECKS_ON
+// Only the checked (sanitizer) build has the checks to stop at.
+TEST(TerrainHeight, AVertexQueryOnATerrainWithoutHeightsStopsTheCheckedBuild) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  terrain_ptr t = make_terrain(7, 1.0f, [](int, int) { return 2.0f; });
+  EXPECT_EQ(terrain_vertex_height(t.get(), -5, 9999), 2.0f);  // indices outside the grid clamp: no breach
+  std::free(t->heights);
+  t->heights = nullptr;
+  EXPECT_DEATH(terrain_vertex_height(t.get(), 0, 0), "check failed: t && t->heights");
+}
+#endif

@@ -7,6 +7,7 @@
 
 #include "autopilot/autopilot_services.h"
 #include "base/math_constants.h"
+#include "platform/quav_check.h"
 #include "track/statues.h"
 #include "track/timing_gates.h"
 #include "track_test_fixture.h"
@@ -183,5 +184,15 @@ TEST_F(TimingGates, ATrackWithoutSlotsWritesNoStartingGate) {
   EXPECT_EQ(timing_gate_count, 5);
   EXPECT_EQ(normal_lap_steps, 2);
 }
+
+#if QUAV_CHECKS_ON
+// Only the checked (sanitizer) build has the checks to stop at; without them a negative step gives -1.
+TEST_F(TimingGates, ANegativeRaceStepStopsTheCheckedBuild) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  load(five_gates() + "firstlap: 4\nnormallap: 3 2\n");
+  EXPECT_EQ(gate_sequence_gate(0), 4);
+  EXPECT_DEATH(gate_sequence_entry(-1), "check failed: step >= 0");
+}
+#endif
 
 }  // namespace
