@@ -3,9 +3,13 @@
 #pragma once
 #include <ode/ode.h>
 
+#include <cstdint>
+#include <cstdlib>
+
 #include "graphics/gl_probe.h"
 #include "physics/physics_world.h"
 #include "platform/quav_gl_window.h"
+#include "terrain/terrain.h"
 
 struct bench_world {
   quav_window* window = nullptr;
@@ -28,3 +32,18 @@ struct bench_world {
   bench_world(const bench_world&) = delete;
   bench_world& operator=(const bench_world&) = delete;
 };
+
+// A new flat terrain at height 0 of size exponent n with cells of cs ft and one tile, 0 everywhere, whose grip the
+// caller sets; kept until exit.
+inline terrain_record* bench_flat_terrain(int n, float cs) {
+  terrain_record* t = static_cast<terrain_record*>(std::calloc(1, sizeof(terrain_record)));
+  t->size_exponent = n;
+  t->grid_side = 2 * (1 << n) + 1;
+  t->cell_size = cs;
+  t->tile_size = 2 * cs;
+  t->terrain_size = float(t->grid_side - 1) * cs;
+  t->heights = static_cast<float*>(std::calloc(size_t(t->grid_side) * size_t(t->grid_side), sizeof(float)));
+  t->tile_map = static_cast<uint8_t*>(std::calloc(size_t(1) << (2 * n), 1));
+  t->tile_count = 1;
+  return t;
+}

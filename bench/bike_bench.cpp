@@ -35,15 +35,7 @@ bool setup() {
 terrain_record* flat_terrain() {
   static terrain_record* t = nullptr;
   if (!t) {
-    t = static_cast<terrain_record*>(std::calloc(1, sizeof(terrain_record)));
-    t->size_exponent = MAP_EXPONENT;
-    t->grid_side = 2 * (1 << MAP_EXPONENT) + 1;
-    t->cell_size = 1;
-    t->tile_size = 2;
-    t->terrain_size = float(t->grid_side - 1);
-    t->heights = static_cast<float*>(std::calloc(size_t(t->grid_side) * size_t(t->grid_side), sizeof(float)));
-    t->tile_map = static_cast<uint8_t*>(std::calloc(size_t(1) << (2 * MAP_EXPONENT), 1));
-    t->tile_count = 1;
+    t = bench_flat_terrain(MAP_EXPONENT, 1.0f);
     t->friction_coefficient[0][0] = 1;
     t->friction_slip[0][0] = 1;
     t->roll_resist[0][0][0] = 2;

@@ -55,15 +55,7 @@ bool setup() {
 terrain_record* flat_terrain() {
   static terrain_record* t = nullptr;
   if (!t) {
-    t = static_cast<terrain_record*>(std::calloc(1, sizeof(terrain_record)));
-    t->size_exponent = MAP_EXPONENT;
-    t->grid_side = 2 * (1 << MAP_EXPONENT) + 1;
-    t->cell_size = 2;
-    t->tile_size = 4;
-    t->terrain_size = float(t->grid_side - 1) * t->cell_size;
-    t->heights = static_cast<float*>(std::calloc(size_t(t->grid_side) * size_t(t->grid_side), sizeof(float)));
-    t->tile_map = static_cast<uint8_t*>(std::calloc(size_t(1) << (2 * MAP_EXPONENT), 1));
-    t->tile_count = 1;
+    t = bench_flat_terrain(MAP_EXPONENT, 2.0f);
     const float friction[3][2] = {{0.95f, 0.5f}, {1.1f, 3}, {0.8f, 12}};
     for (int i = 0; i < 3; ++i) {
       t->friction_coefficient[0][i] = friction[i][0];

@@ -7,10 +7,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "base/data_folders.h"
-#include "base/file_index.h"
-#include "graphics/model_cache.h"
-#include "graphics/texture_cache.h"
+#include "bench_track_load.h"
 #include "platform/quav_gl_window.h"
 #include "shell/frame_loop.h"
 #include "shell/game_run.h"
@@ -23,22 +20,12 @@
 
 namespace {
 
-// Forgets what a previous run found, so the next start reads everything again.
-void cold() {
-  search_dirs_forget();
-  file_index_forget();
-  ++texture_generation;
-  ++model_generation;
-  textures_release_stale();
-  models_release_stale();
-}
-
 void BM_startup_to_first_race_frame(benchmark::State& state) {
   char program[] = "tarvex", track[] = "--track", name[] = "rabbithill", nosound[] = "--nosound";
   char* argv[] = {program, track, name, nosound, nullptr};
   for (auto _ : state) {
     state.PauseTiming();
-    cold();
+    bench_caches_cold();
     run_options_reset();
     quit_flag = 0;
     state.ResumeTiming();
@@ -70,11 +57,9 @@ void BM_track_load_to_first_frame(benchmark::State& state) {
   current_terrain = &terrain_instance;
   for (auto _ : state) {
     state.PauseTiming();
-    cold();
+    bench_caches_cold();
     state.ResumeTiming();
-    file_index_build();
-    current_track_dir = "rabbithill";
-    if (!track_load()) {
+    if (!bench_track_load("rabbithill")) {
       state.SkipWithError("rabbithill did not load");
       break;
     }

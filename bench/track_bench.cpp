@@ -12,14 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "bench_track_load.h"
 #include "base/array.h"
 #include "base/data_folders.h"
 #include "base/file_index.h"
 #include "base/math_constants.h"
 #include "base/stream.h"
 #include "graphics/gl_probe.h"
-#include "graphics/model_cache.h"
-#include "graphics/texture_cache.h"
 #include "platform/quav_gl_window.h"
 #include "shell/shell_services.h"
 #include "terrain/ground_synth.h"
@@ -126,16 +125,9 @@ void BM_track_load_to_first_frame(benchmark::State& state) {
   current_terrain = &terrain_instance;
   for (auto _ : state) {
     state.PauseTiming();
-    search_dirs_forget();
-    file_index_forget();
-    ++texture_generation;
-    ++model_generation;
-    textures_release_stale();
-    models_release_stale();
+    bench_caches_cold();
     state.ResumeTiming();
-    file_index_build();
-    current_track_dir = "rabbithill";
-    if (!track_load()) {
+    if (!bench_track_load("rabbithill")) {
       state.SkipWithError("rabbithill did not load");
       return;
     }

@@ -29,6 +29,7 @@
 #include "support/test_gl_window.h"
 #include "support/message_watch.h"
 #include "support/scratch_data.h"
+#include "support/test_terrain.h"
 #include "terrain/terrain.h"
 
 // Warnings of the physics library since the world was made; its errors and failed checks end the test program.
@@ -73,37 +74,13 @@ inline void world_step() {
 // The test program's GL window, made and probed on first use, with a frame open from then on.
 inline bool bike_gl_ready() { return test_gl_window("Tarvex bike test", 64, 64, 16) != nullptr; }
 
-struct terrain_deleter {
-  void operator()(terrain_record* t) const {
-    std::free(t->heights);
-    std::free(t->tile_map);
-    std::free(t);
-  }
-};
-using terrain_ptr = std::unique_ptr<terrain_record, terrain_deleter>;
+using terrain_ptr = test_terrain_ptr;
 
 // A terrain of size exponent 7 (257 x 257 vertices, 256 x 256 ft with cells of 1 ft) whose vertex (x, z) has
 // height h(x, z), flat at 0 without h. Every tile is tile 0: friction 1 at slip 1 and rolling resistance 2 to 6
 // below 1 ft/s.
 inline terrain_ptr make_terrain(const std::function<float(int, int)>& h = nullptr) {
-  terrain_record* t = static_cast<terrain_record*>(std::calloc(1, sizeof(terrain_record)));
-  t->size_exponent = 7;
-  t->grid_side = 2 * (1 << 7) + 1;
-  t->cell_size = 1.0f;
-  t->tile_size = 2.0f;
-  t->terrain_size = float(t->grid_side - 1);
-  const size_t w = size_t(t->grid_side);
-  t->heights = static_cast<float*>(std::calloc(w * w, sizeof(float)));
-  for (size_t z = 0; z < w; ++z)
-    for (size_t x = 0; x < w; ++x) t->heights[z * w + x] = h ? h(int(x), int(z)) : 0.0f;
-  t->tile_map = static_cast<uint8_t*>(std::calloc(size_t(1) << 14, 1));
-  t->tile_count = 1;
-  t->friction_coefficient[0][0] = 1;
-  t->friction_slip[0][0] = 1;
-  t->roll_resist[0][0][0] = 2;
-  t->roll_resist[0][0][1] = 6;
-  t->roll_resist_speed[0][0] = 1;
-  return terrain_ptr(t);
+  return make_test_terrain(7, 1.0f, h);
 }
 
 inline void write_bytes(const std::string& path, const std::string& bytes) {

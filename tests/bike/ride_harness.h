@@ -27,43 +27,9 @@
 
 // A terrain of size exponent 8 with cells of 2 ft (1024 x 1024 ft), flat at height 0 unless h says otherwise, with
 // shading (ruts reshade) and tile 0 of grip 1.
-struct ride_terrain_deleter {
-  void operator()(terrain_record* t) const {
-    std::free(t->heights);
-    std::free(t->tile_map);
-    std::free(t->shading);
-    std::free(t);
-  }
-};
-using ride_terrain_ptr = std::unique_ptr<terrain_record, ride_terrain_deleter>;
-
+using ride_terrain_ptr = test_terrain_ptr;
 inline ride_terrain_ptr make_ride_terrain(float (*h)(int x, int z) = nullptr) {
-  terrain_record* t = static_cast<terrain_record*>(std::calloc(1, sizeof(terrain_record)));
-  t->size_exponent = 8;
-  t->grid_side = 2 * (1 << 8) + 1;
-  t->cell_size = 2.0f;
-  t->tile_size = 4.0f;
-  t->terrain_size = float(t->grid_side - 1) * t->cell_size;
-  const size_t w = size_t(t->grid_side);
-  t->heights = static_cast<float*>(std::calloc(w * w, sizeof(float)));
-  t->shading = static_cast<uint8_t*>(std::calloc(w * w * 3, 1));
-  t->min_height = t->max_height = 0;
-  for (size_t z = 0; z < w; ++z)
-    for (size_t x = 0; x < w; ++x) {
-      float v = h ? h(int(x), int(z)) : 0.0f;
-      t->heights[z * w + x] = v;
-      t->min_height = std::fmin(t->min_height, v);
-      t->max_height = std::fmax(t->max_height, v);
-    }
-  t->tile_map = static_cast<uint8_t*>(std::calloc(size_t(1) << 16, 1));
-  t->tile_count = 1;
-  t->friction_coefficient[0][0] = 1;
-  t->friction_slip[0][0] = 1;
-  t->roll_resist[0][0][0] = 2;
-  t->roll_resist[0][0][1] = 6;
-  t->roll_resist_speed[0][0] = 1;
-  t->modification_counter = 1;
-  return ride_terrain_ptr(t);
+  return make_test_terrain(8, 2.0f, h);  // a null h is an empty function: flat
 }
 
 // The nine control channels of one tick, fed through the setters like the frame loop does.

@@ -28,6 +28,7 @@
 #include "shell/shell_services.h"
 #include "support/child_process.h"
 #include "support/test_gl_window.h"
+#include "support/test_terrain.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_files.h"
 #include "track/timing_gates.h"
@@ -132,36 +133,13 @@ struct stock_data_scope {
   std::string user_file(const char* name) const { return root + "/Tarvex/" + name; }
 };
 
-// A flat terrain of size exponent 7 with cells of 2 ft (512 x 512 ft) at height 0 and one tile of grip 1.
+// A flat terrain of size exponent 7 with cells of 2 ft (512 x 512 ft) at height 0 and one tile of grip 1, the
+// current terrain while the record lives.
 struct flat_terrain {
-  terrain_record* t;
-  flat_terrain() {
-    t = static_cast<terrain_record*>(std::calloc(1, sizeof(terrain_record)));
-    terrain_reset(t);
-    t->size_exponent = 7;
-    t->grid_side = 2 * (1 << 7) + 1;
-    t->cell_size = 2.0f;
-    t->tile_size = 4.0f;
-    t->terrain_size = float(t->grid_side - 1) * t->cell_size;
-    const size_t w = size_t(t->grid_side);
-    t->heights = static_cast<float*>(std::calloc(w * w, sizeof(float)));
-    t->shading = static_cast<uint8_t*>(std::calloc(w * w * 3, 1));
-    t->tile_map = static_cast<uint8_t*>(std::calloc(size_t(1) << 14, 1));
-    t->tile_count = 1;
-    t->friction_coefficient[0][0] = 1;
-    t->friction_slip[0][0] = 1;
-    t->roll_resist[0][0][0] = 2;
-    t->roll_resist[0][0][1] = 6;
-    t->roll_resist_speed[0][0] = 1;
-    current_terrain = t;
-  }
-  ~flat_terrain() {
-    std::free(t->heights);
-    std::free(t->shading);
-    std::free(t->tile_map);
-    std::free(t);
-    current_terrain = nullptr;
-  }
+  test_terrain_ptr owned = make_test_terrain(7, 2.0f);
+  terrain_record* t = owned.get();
+  flat_terrain() { current_terrain = t; }
+  ~flat_terrain() { current_terrain = nullptr; }
 };
 
 // A "loaded" track that race start keeps: its folder is the only one of the track list and already current.

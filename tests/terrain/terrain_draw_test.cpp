@@ -15,6 +15,7 @@
 #include "terrain/terrain_draw.h"
 #include "terrain/terrain_files.h"
 #include "terrain/terrain_lod.h"
+#include "support/scratch_data.h"
 #include "terrain_fixture.h"
 #include "terrain_gl_fixture.h"
 
@@ -42,6 +43,33 @@ void camera(const float eye[3], const float dir[3]) {
   glFrustum(-0.2, 0.2, -0.15, 0.15, 0.25, 5000.0);
   glMatrixMode(GL_MODELVIEW);
   glLoadMatrixf(m);
+}
+
+// Draws t over a sky of (51, 76, 127) with the camera already set, checks for cracks, and leaves the frame in
+// test-outputs/picture; gives its RGB rows.
+std::vector<uint8_t> draw_over_sky(terrain_record* t, const char* picture) {
+  glClearColor(0.2f, 0.3f, 0.5f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  terrain_draw(t);
+  EXPECT_EQ(terrain_check_cracks(t), 0);
+  std::vector<uint8_t> pixels(TERRAIN_GL_WIDTH * TERRAIN_GL_HEIGHT * 3);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, TERRAIN_GL_WIDTH, TERRAIN_GL_HEIGHT, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+  const std::string path = test_output_folder() + "/" + picture;
+  EXPECT_EQ(png_write_rgb(path.c_str(), pixels.data(), TERRAIN_GL_WIDTH, TERRAIN_GL_HEIGHT), 1);
+  return pixels;
+}
+
+// The sky pixels in the square of half side half around the frame's centre: holes where ground should fill it.
+int sky_pixels_in_centre(const std::vector<uint8_t>& pixels, int half) {
+  int holes = 0;
+  for (int y = TERRAIN_GL_HEIGHT / 2 - half; y < TERRAIN_GL_HEIGHT / 2 + half; ++y)
+    for (int x = TERRAIN_GL_WIDTH / 2 - half; x < TERRAIN_GL_WIDTH / 2 + half; ++x) {
+      const uint8_t* p = &pixels[3 * (y * TERRAIN_GL_WIDTH + x)];
+      holes += p[0] == 51 && p[1] == 76 && p[2] == 127;
+    }
+  return holes;
 }
 
 // A loaded-like terrain with error values, placeholders and ground textures, ready to draw.
@@ -217,35 +245,16 @@ TEST_F(TerrainDraw, PictureFromAbove) {
   dt.view(eye, down);
   for (int frame = 0; frame < 100; ++frame) ground_texture_update(t);
   camera(eye, down);
-  glClearColor(0.2f, 0.3f, 0.5f, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glEnable(GL_DEPTH_TEST);
-  terrain_draw(t);
-  EXPECT_EQ(terrain_check_cracks(t), 0);
-  std::vector<uint8_t> pixels(TERRAIN_GL_WIDTH * TERRAIN_GL_HEIGHT * 3);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, TERRAIN_GL_WIDTH, TERRAIN_GL_HEIGHT, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-  std::string path = test_output_folder() + "/terrain_hand_made_from_above.png";
-  EXPECT_EQ(png_write_rgb(path.c_str(), pixels.data(), TERRAIN_GL_WIDTH, TERRAIN_GL_HEIGHT), 1);
+  std::vector<uint8_t> pixels = draw_over_sky(t, "terrain_hand_made_from_above.png");
   // Every pixel inside the terrain's square shows ground: no holes, not even at its edges. The square spans
   // 256 / (2 * 420 * 0.2 / 0.25) of the width.
-  int half = int(TERRAIN_GL_WIDTH * 256.0f / (2.0f * 420.0f * 0.8f * 2.0f)) - 2;
-  int holes = 0;
-  for (int y = TERRAIN_GL_HEIGHT / 2 - half; y < TERRAIN_GL_HEIGHT / 2 + half; ++y)
-    for (int x = TERRAIN_GL_WIDTH / 2 - half; x < TERRAIN_GL_WIDTH / 2 + half; ++x) {
-      const uint8_t* p = &pixels[3 * (y * TERRAIN_GL_WIDTH + x)];
-      holes += p[0] == 51 && p[1] == 76 && p[2] == 127;
-    }
-  EXPECT_EQ(holes, 0);
+  EXPECT_EQ(sky_pixels_in_centre(pixels, int(TERRAIN_GL_WIDTH * 256.0f / (2.0f * 420.0f * 0.8f * 2.0f)) - 2), 0);
 }
 
 TEST_F(TerrainDraw, ASize11TerrainMadeInMemorySavesLoadsAndDraws) {
   // A data folder with the tile pictures and "tileinfo" (never saved), and a user folder that receives the save.
-  const std::string root = scratch_folder("size11");
-  setenv("ZV_HOME", (root + "/data").c_str(), 1);
-  setenv("XDG_DATA_HOME", (root + "/xdg").c_str(), 1);
-  search_dirs_forget();
-  file_index_forget();
+  std::string root, data;
+  scratch_data_enter(&root, &data);
   write_bytes(root + "/data/big/dirt.ppm", ppm_bytes(16, 16, [](int, int) { return std::array<uint8_t, 3>{170, 120, 70}; }));
   write_bytes(root + "/data/big/grass.ppm", ppm_bytes(16, 16, [](int, int) { return std::array<uint8_t, 3>{70, 160, 60}; }));
   write_bytes(root + "/data/big/tileinfo", "texture @big/dirt.ppm\naddtile\ntexture @big/grass.ppm\naddtile\n");
@@ -282,32 +291,13 @@ TEST_F(TerrainDraw, ASize11TerrainMadeInMemorySavesLoadsAndDraws) {
   std::memcpy(t->view_direction, down, sizeof down);
   for (int frame = 0; frame < 100; ++frame) ground_texture_update(t);
   camera(eye, down);
-  glClearColor(0.2f, 0.3f, 0.5f, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glEnable(GL_DEPTH_TEST);
-  terrain_draw(t);
-  EXPECT_EQ(terrain_check_cracks(t), 0);
+  std::vector<uint8_t> pixels = draw_over_sky(t, "terrain_size11_from_above.png");
   EXPECT_GT(t->fan_vertices_drawn, 0);
-  std::vector<uint8_t> pixels(TERRAIN_GL_WIDTH * TERRAIN_GL_HEIGHT * 3);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, TERRAIN_GL_WIDTH, TERRAIN_GL_HEIGHT, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-  EXPECT_EQ(png_write_rgb((test_output_folder() + "/terrain_size11_from_above.png").c_str(), pixels.data(),
-                          TERRAIN_GL_WIDTH, TERRAIN_GL_HEIGHT), 1);
   // The terrain's square (1024 feet seen from 1000 up: 1024 / (2 * 1000 * 0.8) of the width) is ground everywhere.
-  int half = int(TERRAIN_GL_WIDTH * 1024.0f / (2.0f * 1000.0f * 0.8f * 2.0f)) - 2;
-  int holes = 0;
-  for (int y = TERRAIN_GL_HEIGHT / 2 - half; y < TERRAIN_GL_HEIGHT / 2 + half; ++y)
-    for (int x = TERRAIN_GL_WIDTH / 2 - half; x < TERRAIN_GL_WIDTH / 2 + half; ++x) {
-      const uint8_t* p = &pixels[3 * (y * TERRAIN_GL_WIDTH + x)];
-      holes += p[0] == 51 && p[1] == 76 && p[2] == 127;
-    }
-  EXPECT_EQ(holes, 0);
+  EXPECT_EQ(sky_pixels_in_centre(pixels, int(TERRAIN_GL_WIDTH * 1024.0f / (2.0f * 1000.0f * 0.8f * 2.0f)) - 2), 0);
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 
   terrain_free(t);
   current_track_dir = nullptr;
-  unsetenv("ZV_HOME");
-  unsetenv("XDG_DATA_HOME");
-  search_dirs_forget();
-  file_index_forget();
+  scratch_data_leave(root);
 }

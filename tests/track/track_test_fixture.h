@@ -23,6 +23,7 @@
 #include "platform/quav_gl_window.h"
 #include "shell/shell_services.h"
 #include "support/child_process.h"
+#include "support/scratch_data.h"
 #include "support/test_gl_window.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_files.h"
@@ -152,14 +153,8 @@ class track_test : public ::testing::Test {
     ASSERT_NE(track_test_window(), nullptr) << "the track tests need a display (run them under xvfb-run)";
     while (glGetError() != GL_NO_ERROR) {
     }
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    root = scratch_dir(std::string("track.") + info->test_suite_name() + "." + info->name());
-    data = root + "/data/";
+    scratch_data_enter(&root, &data);
     user = root + "/xdg/Tarvex/";
-    std::filesystem::create_directories(data);
-    setenv("ZV_HOME", data.c_str(), 1);
-    setenv("XDG_DATA_HOME", (root + "/xdg").c_str(), 1);
-    forget();
     current_track_dir = "test";
   }
   void TearDown() override {
@@ -170,11 +165,7 @@ class track_test : public ::testing::Test {
     flaggers_free();
     current_terrain = nullptr;
     current_track_dir = nullptr;
-    forget();
-    unsetenv("ZV_HOME");
-    unsetenv("XDG_DATA_HOME");
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
+    scratch_data_leave(root);
   }
   static void forget() {
     file_index_forget();
