@@ -511,7 +511,7 @@ race_record robot_race(int32_t kind, int32_t robots, int32_t laps, int32_t secon
   return r;
 }
 
-int32_t median(std::vector<int32_t> v) {
+[[maybe_unused]] int32_t median(std::vector<int32_t> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0 : v[v.size() / 2];
 }

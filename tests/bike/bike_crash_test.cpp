@@ -30,7 +30,7 @@ bool rider_attached(bike_record* b) {
 
 }  // namespace
 
-class crash_test : public ride_test {
+class CrashTest : public ride_test {
  protected:
   void SetUp() override {
     ride_test::SetUp();
@@ -44,12 +44,12 @@ class crash_test : public ride_test {
 };
 
 // The crash, the fall and the recovery on flat ground and on the stock track.
-class crash_on_ground : public crash_test, public ::testing::WithParamInterface<bool> {
+class CrashOnGround : public CrashTest, public ::testing::WithParamInterface<bool> {
  protected:
   bool on_stock_track() const override { return GetParam(); }
 };
 
-TEST_P(crash_on_ground, relative_speed_crashes_from_above_31) {
+TEST_P(CrashOnGround, RelativeSpeedCrashesFromAbove31) {
   struct Case {
     float speed, knockdown;
     int32_t fall_timer;
@@ -71,7 +71,7 @@ TEST_P(crash_on_ground, relative_speed_crashes_from_above_31) {
   }
 }
 
-TEST_F(crash_test, sudden_stops_crash_and_free_fall_does_not) {
+TEST_F(CrashTest, SuddenStopsCrashAndFreeFallDoesNot) {
   bike_record* b = bike.get();
   struct Case {
     float from_speed;
@@ -98,7 +98,7 @@ TEST_F(crash_test, sudden_stops_crash_and_free_fall_does_not) {
   EXPECT_EQ(b->fall_timer, 0);
 }
 
-TEST_F(crash_test, knockout_entries_by_crash_count) {
+TEST_F(CrashTest, KnockoutEntriesByCrashCount) {
   for (int i = 0; i < 16; ++i) knockout_table[i] = 100 * i;
   knockout_table[3] = -50;         // nothing below zero
   knockout_table[4] = 2000000000;  // a server's absurd value is held to a minute
@@ -121,7 +121,7 @@ TEST_F(crash_test, knockout_entries_by_crash_count) {
   EXPECT_EQ(bike->fall_timer, CRASH_DOWN_TICKS);
 }
 
-TEST_P(crash_on_ground, the_rider_lies_down_is_put_back_and_the_bike_is_helped_up) {
+TEST_P(CrashOnGround, TheRiderLiesDownIsPutBackAndTheBikeIsHelpedUp) {
   bike_record* b = bike.get();
   const dReal* fv = dBodyGetLinearVel(b->frame_body);
   rider_moving(b, float(fv[0]) + 40, float(fv[1]) + 10, float(fv[2]));
@@ -162,7 +162,7 @@ TEST_P(crash_on_ground, the_rider_lies_down_is_put_back_and_the_bike_is_helped_u
   EXPECT_EQ(b->fall_timer, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(ground, crash_on_ground, ::testing::Values(false, true),
+INSTANTIATE_TEST_SUITE_P(ground, CrashOnGround, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& param_info) { return param_info.param ? "rabbithill" : "flat"; });
 
 namespace {
@@ -173,7 +173,7 @@ int aim_at(bike_record*, int32_t, float out[3]) {
 }
 }  // namespace
 
-TEST_F(crash_test, realign_turns_a_fallen_bike_toward_the_track) {
+TEST_F(CrashTest, RealignTurnsAFallenBikeTowardTheTrack) {
   // A bike lying at 60 degrees, still, with the foot down, on a track with gates, after the first gate.
   bike = place_bike(0, 512, 700, 0.0f);
   bike_record* b = bike.get();
@@ -241,7 +241,7 @@ TEST_F(crash_test, realign_turns_a_fallen_bike_toward_the_track) {
   timing_gate_count = first_lap_steps = normal_lap_steps = 0;
 }
 
-TEST_F(crash_test, pulls_leashes_and_feet) {
+TEST_F(CrashTest, PullsLeashesAndFeet) {
   bike_record* b = bike.get();
   // body_pull_toward: nothing below an error of 0.25, full strength from 1.5.
   const float still[3] = {0, 0, 0};
@@ -304,7 +304,7 @@ TEST_F(crash_test, pulls_leashes_and_feet) {
   bike_rider_reattach(b);
 }
 
-TEST_F(crash_test, lean_of_a_bike_pointing_straight_up_is_zero) {
+TEST_F(CrashTest, LeanOfABikePointingStraightUpIsZero) {
   bike_record* b = bike.get();
   bike_reset(b);
   bike_rotate(b, 1, 0, 0, float(PI / 2));  // nose straight up

@@ -24,11 +24,11 @@ ground_push wheel_push(const bike_record* b) {
 
 }  // namespace
 
-class bike_heading_test : public ride_test, public ::testing::WithParamInterface<float> {};
+class BikeHeadingTest : public ride_test, public ::testing::WithParamInterface<float> {};
 
 // Dropped in its build pose through the real race step with the rider's springs on, the bike comes to rest on its
 // wheels and the ground carries its weight.
-TEST_P(bike_heading_test, a_dropped_bike_settles_on_flat_ground) {
+TEST_P(BikeHeadingTest, ADroppedBikeSettlesOnFlatGround) {
   rider_slots[0] = nullptr;
   bike = place_bike(0, 512, 512, GetParam());
   bike_record* b = bike.get();
@@ -54,7 +54,7 @@ TEST_P(bike_heading_test, a_dropped_bike_settles_on_flat_ground) {
 
 // With its foot down (the dab assist on) the bike also waits at a standstill, here 14 s as a robot may before the
 // gate drops, and then rides away along its heading and stays up.
-TEST_P(bike_heading_test, a_bike_waits_with_its_foot_down_and_rides_away) {
+TEST_P(BikeHeadingTest, ABikeWaitsWithItsFootDownAndRidesAway) {
   rider_slots[0] = nullptr;
   bike = place_bike(0, 512, 512, GetParam());
   bike_record* b = bike.get();
@@ -80,6 +80,6 @@ std::string heading_name(const ::testing::TestParamInfo<float>& info) {
   static const char* const names[] = {"zero", "quarter", "half", "minus_quarter", "off_axis"};
   return names[info.index];
 }
-INSTANTIATE_TEST_SUITE_P(axis_headings, bike_heading_test,
+INSTANTIATE_TEST_SUITE_P(axis_headings, BikeHeadingTest,
                          ::testing::Values(0.0f, float(PI / 2), float(PI), float(-PI / 2), 0.25f), heading_name);
 

@@ -12,9 +12,9 @@
 
 namespace {
 
-class bike_record_test : public bike_test {};
+class BikeRecordTest : public bike_test {};
 
-TEST_F(bike_record_test, every_stock_bike_is_created_reset_and_freed) {
+TEST_F(BikeRecordTest, EveryStockBikeIsCreatedResetAndFreed) {
   const int64_t memory_before = texture_memory_bytes;
   for (const stock_bike* s = stock_bike_table; s->name; ++s) {
     bike_record* b = bike_create(s->name, 3, "12", nullptr, nullptr, nullptr, nullptr);
@@ -38,7 +38,7 @@ TEST_F(bike_record_test, every_stock_bike_is_created_reset_and_freed) {
   EXPECT_EQ(messages_containing("not found"), 0);
 }
 
-TEST_F(bike_record_test, body_masses_of_the_first_row) {
+TEST_F(BikeRecordTest, BodyMassesOfTheFirstRow) {
   bike_ptr b = make_bike();
   struct {
     dBodyID body;
@@ -76,9 +76,9 @@ struct fallback_case {
   bool message;
 };
 
-class bike_fallback_test : public bike_test, public ::testing::WithParamInterface<fallback_case> {};
+class BikeFallbackTest : public bike_test, public ::testing::WithParamInterface<fallback_case> {};
 
-TEST_P(bike_fallback_test, chooses_the_stock_bike) {
+TEST_P(BikeFallbackTest, ChoosesTheStockBike) {
   const fallback_case& c = GetParam();
   bike_ptr b = make_bike(c.asked);
   EXPECT_STREQ(bike_name(b.get()), c.chosen);
@@ -87,7 +87,7 @@ TEST_P(bike_fallback_test, chooses_the_stock_bike) {
   EXPECT_EQ(messages_containing(text), c.message ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(names, bike_fallback_test,
+INSTANTIATE_TEST_SUITE_P(names, BikeFallbackTest,
                          ::testing::Values(fallback_case{"crf450(2013)", "crf450(2013)", false},
                                            fallback_case{"yz125", "yz125", false},
                                            fallback_case{"super125(1999)", "cr125", true},
@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(names, bike_fallback_test,
                                            fallback_case{"", "kx250f(2013)", true},
                                            fallback_case{"a very long bike name over twenty", "kx250f(2013)", true}));
 
-TEST_F(bike_record_test, number_is_cut_to_seven_characters) {
+TEST_F(BikeRecordTest, NumberIsCutToSevenCharacters) {
   bike_ptr b(bike_create("kx125", 9, "1234567890", nullptr, nullptr, nullptr, nullptr));
   EXPECT_STREQ(bike_rider_number(b.get()), "1234567");
   bike_ptr none(bike_create("kx125", 9, nullptr, nullptr, nullptr, nullptr, nullptr));
@@ -121,9 +121,9 @@ struct plate_case {
   uint8_t background[3], foreground[3];
 };
 
-class plate_colour_test : public ::testing::TestWithParam<plate_case> {};
+class PlateColourTest : public ::testing::TestWithParam<plate_case> {};
 
-TEST_P(plate_colour_test, reads_both_colours) {
+TEST_P(PlateColourTest, ReadsBothColours) {
   const plate_case& c = GetParam();
   uint8_t bg[3], fg[3];
   bike_plate_colours(c.info, bg, fg);
@@ -134,7 +134,7 @@ TEST_P(plate_colour_test, reads_both_colours) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    infos, plate_colour_test,
+    infos, PlateColourTest,
     ::testing::Values(plate_case{nullptr, {255, 255, 255}, {0, 0, 0}},
                       plate_case{"[numberbackground:2,0.5,-1]", {255, 127, 0}, {0, 0, 0}},
                       plate_case{"[numberforeground:0.5,0.5]", {255, 255, 255}, {0, 0, 0}},
@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  {0, 0, 51}, {255, 63, 25}},
                       plate_case{"[numberbackground:nan,1,1]", {0, 255, 255}, {0, 0, 0}}));
 
-TEST_F(bike_record_test, plate_colours_from_the_skin_information) {
+TEST_F(BikeRecordTest, PlateColoursFromTheSkinInformation) {
   put("crf450v2013_frame.qm", triangle_model);
   put("painted.png", png_with_info("[numberbackground:2,0.5,-1] [numberforeground:0.5,0.5]"));
   bike_ptr b(bike_create("crf450(2013)", 0, "8", nullptr, nullptr, "@painted.png", nullptr));
@@ -162,7 +162,7 @@ TEST_F(bike_record_test, plate_colours_from_the_skin_information) {
   EXPECT_EQ(w[(2 * PLATE_TEXTURE_SIDE + 2) * 4 + 2], 255);
 }
 
-TEST_F(bike_record_test, texture_names_from_outside_the_data_folders_are_not_used) {
+TEST_F(BikeRecordTest, TextureNamesFromOutsideTheDataFoldersAreNotUsed) {
   put("crf450v2013_frame.qm", triangle_model);
   put("painted.png", png_with_info(""));
   write_bytes(root + "/elsewhere.png", png_with_info(""));
@@ -174,7 +174,7 @@ TEST_F(bike_record_test, texture_names_from_outside_the_data_folders_are_not_use
   EXPECT_NE(ok->skin_texture, 0u);
 }
 
-TEST_F(bike_record_test, reset_restores_the_build_pose_and_clears_the_running_state) {
+TEST_F(BikeRecordTest, ResetRestoresTheBuildPoseAndClearsTheRunningState) {
   bike_ptr b = make_bike();
   const stock_bike& s = b->stock;
   bike_translate(b.get(), 10, 2, 30);
@@ -216,7 +216,7 @@ TEST_F(bike_record_test, reset_restores_the_build_pose_and_clears_the_running_st
   EXPECT_NEAR(rider[2] - frame[2], s.rider_pos[2] - s.frame_pos[2], 0.05);
 }
 
-TEST_F(bike_record_test, rotate_turns_positions_about_the_origin_and_sets_one_orientation) {
+TEST_F(BikeRecordTest, RotateTurnsPositionsAboutTheOriginAndSetsOneOrientation) {
   bike_ptr b = make_bike();
   bike_rotate(b.get(), 0, 1, 0, float(PI / 2));
   const dReal* front = dBodyGetPosition(b->front_wheel_body);
@@ -232,7 +232,7 @@ TEST_F(bike_record_test, rotate_turns_positions_about_the_origin_and_sets_one_or
   EXPECT_NEAR(q0[2], std::sqrt(0.5), 1e-7);
 }
 
-TEST_F(bike_record_test, joint_stops_hold_the_travel_ranges) {
+TEST_F(BikeRecordTest, JointStopsHoldTheTravelRanges) {
   bike_ptr b = make_bike();
   const stock_bike& s = b->stock;
   // Half a second pushing each way; gravity moves the whole bike alike, so only the pushes load the joints.
@@ -249,7 +249,7 @@ TEST_F(bike_record_test, joint_stops_hold_the_travel_ranges) {
   }
 }
 
-TEST_F(bike_record_test, velocities_save_and_restore) {
+TEST_F(BikeRecordTest, VelocitiesSaveAndRestore) {
   bike_ptr b = make_bike();
   dBodySetLinearVel(b->swingarm_body, 1, -2, 3);
   dBodySetAngularVel(b->front_wheel_body, -7, 0, 0.5);
@@ -262,7 +262,7 @@ TEST_F(bike_record_test, velocities_save_and_restore) {
   EXPECT_EQ(dBodyGetAngularVel(b->front_wheel_body)[2], 0.5);
 }
 
-TEST_F(bike_record_test, extrapolate_moves_on_from_the_saved_positions_above_the_ground) {
+TEST_F(BikeRecordTest, ExtrapolateMovesOnFromTheSavedPositionsAboveTheGround) {
   terrain_ptr ground = make_terrain([](int, int) { return 5.0f; });
   current_terrain = ground.get();
   bike_ptr b = make_bike();
@@ -291,7 +291,7 @@ TEST_F(bike_record_test, extrapolate_moves_on_from_the_saved_positions_above_the
     for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(float(dBodyGetPosition(bike_body(b.get(), i))[k]), b->saved_positions[i][k]);
 }
 
-TEST_F(bike_record_test, pose_snapshot_and_enabling) {
+TEST_F(BikeRecordTest, PoseSnapshotAndEnabling) {
   bike_ptr b = make_bike();
   b->throttle = 0.25f;
   b->engine_speed = float(7000 * 2 * PI / 60);

@@ -11,7 +11,7 @@
 
 namespace {
 
-class bike_scenario_test : public bike_test {
+class BikeScenarioTest : public bike_test {
  protected:
   terrain_ptr ground = make_terrain();
   bike_ptr bike;
@@ -57,7 +57,7 @@ class bike_scenario_test : public bike_test {
   }
 };
 
-TEST_F(bike_scenario_test, dropped_bike_settles_on_its_wheels) {
+TEST_F(BikeScenarioTest, DroppedBikeSettlesOnItsWheels) {
   for (int t = 0; t < 4 * TICKS_PER_SECOND; ++t) tick(false);
   EXPECT_LT(fastest_body(), 0.05);
   EXPECT_GT(bike->front_wheel.contact.depth, 0);
@@ -73,7 +73,7 @@ TEST_F(bike_scenario_test, dropped_bike_settles_on_its_wheels) {
   EXPECT_TRUE(ode_complaints().empty());
 }
 
-TEST_F(bike_scenario_test, engine_idles_and_revs_out_with_the_clutch_out) {
+TEST_F(BikeScenarioTest, EngineIdlesAndRevsOutWithTheClutchOut) {
   for (int t = 0; t < TICKS_PER_SECOND; ++t) tick(false);
   bike_set_clutch(bike.get(), 0);
   bike_set_throttle(bike.get(), 0);
@@ -86,7 +86,7 @@ TEST_F(bike_scenario_test, engine_idles_and_revs_out_with_the_clutch_out) {
   EXPECT_LE(std::fabs(bike->drive_angle), float(PI));
 }
 
-TEST_F(bike_scenario_test, engaged_clutch_at_idle_slips_and_the_bike_stays) {
+TEST_F(BikeScenarioTest, EngagedClutchAtIdleSlipsAndTheBikeStays) {
   for (int t = 0; t < TICKS_PER_SECOND; ++t) tick(false);
   bike_set_clutch(bike.get(), 1);
   for (int t = 0; t < 4 * TICKS_PER_SECOND; ++t) tick(true);
@@ -94,7 +94,7 @@ TEST_F(bike_scenario_test, engaged_clutch_at_idle_slips_and_the_bike_stays) {
   EXPECT_LT(std::fabs(bike_speed_mph(bike.get())), 0.05);
 }
 
-TEST_F(bike_scenario_test, full_throttle_in_gear_drives_the_bike_forward) {
+TEST_F(BikeScenarioTest, FullThrottleInGearDrivesTheBikeForward) {
   for (int t = 0; t < TICKS_PER_SECOND; ++t) tick(false);
   bike_set_clutch(bike.get(), 1);
   bike_set_throttle(bike.get(), 1);

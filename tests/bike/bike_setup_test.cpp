@@ -28,9 +28,9 @@ struct setter_case {
   float given, stored;
 };
 
-class setter_test : public ::testing::TestWithParam<setter_case> {};
+class SetterTest : public ::testing::TestWithParam<setter_case> {};
 
-TEST_P(setter_test, clamps_into_its_range) {
+TEST_P(SetterTest, ClampsIntoItsRange) {
   const setter_case& c = GetParam();
   bare_bike b;
   c.set(b.b, c.given);
@@ -38,7 +38,7 @@ TEST_P(setter_test, clamps_into_its_range) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    values, setter_test,
+    values, SetterTest,
     ::testing::Values(
         setter_case{"dab_speed_low", bike_set_max_dab_speed, &bike_record::max_dab_speed, 3, 7},
         setter_case{"dab_speed_high", bike_set_max_dab_speed, &bike_record::max_dab_speed, 250, 100},
@@ -67,22 +67,22 @@ struct sprocket_case {
   float final_drive;
 };
 
-class sprocket_test : public ::testing::TestWithParam<sprocket_case> {};
+class SprocketTest : public ::testing::TestWithParam<sprocket_case> {};
 
-TEST_P(sprocket_test, final_drive_follows_the_teeth) {
+TEST_P(SprocketTest, FinalDriveFollowsTheTeeth) {
   const sprocket_case& c = GetParam();
   bare_bike b(c.bike);
   bike_set_sprocket_adjustment(b.b, c.front, c.rear);
   EXPECT_FLOAT_EQ(b->final_drive, c.final_drive);
 }
 
-INSTANTIATE_TEST_SUITE_P(teeth, sprocket_test,
+INSTANTIATE_TEST_SUITE_P(teeth, SprocketTest,
                          ::testing::Values(sprocket_case{"crf450(2013)", 0, 0, 48.0f / 13},
                                            sprocket_case{"crf450(2013)", 2.7f, -5, 46.0f / 15},
                                            sprocket_case{"crf450(2013)", -1.5f, 1.5f, 49.0f / 11},
                                            sprocket_case{"crf450(2013)", -20, 0, 48.0f / 11}));
 
-TEST(bike_setup, tiny_countershaft_divides_by_three) {
+TEST(BikeSetup, TinyCountershaftDividesByThree) {
   bare_bike b;
   b->stock.countershaft_teeth = 2;
   bike_set_sprocket_adjustment(b.b, 0, 0);
@@ -91,7 +91,7 @@ TEST(bike_setup, tiny_countershaft_divides_by_three) {
   EXPECT_FLOAT_EQ(b->final_drive, 16);
 }
 
-TEST(bike_setup, suspension_adjustments_place_values_in_the_stock_ranges) {
+TEST(BikeSetup, SuspensionAdjustmentsPlaceValuesInTheStockRanges) {
   bare_bike b;
   const stock_bike& s = b->stock;
   bike_set_fork_adjustment(b.b, 3, 0.25f, -1, 0.5f, 1);
@@ -113,7 +113,7 @@ TEST(bike_setup, suspension_adjustments_place_values_in_the_stock_ranges) {
   EXPECT_EQ(b->rider_zdamping, 0.75f);
 }
 
-TEST(bike_setup, defaults_of_a_new_record) {
+TEST(BikeSetup, DefaultsOfANewRecord) {
   bare_bike b;
   const stock_bike& s = b->stock;
   EXPECT_FLOAT_EQ(b->final_drive, 48.0f / 13);
@@ -130,7 +130,7 @@ TEST(bike_setup, defaults_of_a_new_record) {
   EXPECT_EQ(b->arcade_flags & 1, 0);
 }
 
-TEST(bike_setup, assist_bits_change_only_their_own_bits) {
+TEST(BikeSetup, AssistBitsChangeOnlyTheirOwnBits) {
   bare_bike b;
   bike_set_auto_align(b.b, 1);
   EXPECT_EQ(b->assist_flags, 0x8d);
@@ -154,7 +154,7 @@ TEST(bike_setup, assist_bits_change_only_their_own_bits) {
   EXPECT_EQ(b->assist_flags, 0x70);
 }
 
-TEST(bike_controls, a_held_shift_shifts_once) {
+TEST(BikeControls, AHeldShiftShiftsOnce) {
   bare_bike b;
   struct step {
     int32_t input, gear;
@@ -166,7 +166,7 @@ TEST(bike_controls, a_held_shift_shifts_once) {
   }
 }
 
-TEST(bike_controls, top_gear_and_missing_gears) {
+TEST(BikeControls, TopGearAndMissingGears) {
   bare_bike five("crf450(2013)");
   five->gear = 4;
   bike_shift_gear(five.b, 1);
@@ -180,7 +180,7 @@ TEST(bike_controls, top_gear_and_missing_gears) {
   EXPECT_EQ(six->gear, 5);
 }
 
-TEST(bike_controls, a_fallen_rider_keeps_only_clutch_brakes_and_steering) {
+TEST(BikeControls, AFallenRiderKeepsOnlyClutchBrakesAndSteering) {
   bare_bike b;
   b->fall_timer = 10;
   bike_set_throttle(b.b, 1);
@@ -204,9 +204,9 @@ TEST(bike_controls, a_fallen_rider_keeps_only_clutch_brakes_and_steering) {
   EXPECT_EQ(b->last_shift, 0);
 }
 
-class bike_setup_bodies : public bike_test {};
+class BikeSetupBodies : public bike_test {};
 
-TEST_F(bike_setup_bodies, rider_mass_distribution_moves_mass_between_frame_and_rider) {
+TEST_F(BikeSetupBodies, RiderMassDistributionMovesMassBetweenFrameAndRider) {
   bike_ptr b = make_bike();
   const float total = b->total_mass;
   bike_set_rider_mass_distribution(b.get(), 0.25f);  // taken as 0.33
@@ -218,7 +218,7 @@ TEST_F(bike_setup_bodies, rider_mass_distribution_moves_mass_between_frame_and_r
   world_step();
 }
 
-TEST_F(bike_setup_bodies, apply_setup_pushes_the_menu_values) {
+TEST_F(BikeSetupBodies, ApplySetupPushesTheMenuValues) {
   bike_ptr b = make_bike();
   const bike_setup_settings_record saved = bike_setup_settings;
   bike_apply_setup(b.get());  // the menus' initial values
@@ -253,7 +253,7 @@ TEST_F(bike_setup_bodies, apply_setup_pushes_the_menu_values) {
   world_step();
 }
 
-TEST_F(bike_setup_bodies, speed_in_mph_along_the_bike) {
+TEST_F(BikeSetupBodies, SpeedInMphAlongTheBike) {
   bike_ptr b = make_bike();
   dBodySetLinearVel(b->frame_body, 3, 0, -22);  // 22 ft/s forward
   EXPECT_FLOAT_EQ(bike_speed_mph(b.get()), 15);

@@ -28,7 +28,7 @@ vec3 position_of(dBodyID body) {
 
 }  // namespace
 
-class dirt_test : public ride_test {
+class DirtTest : public ride_test {
  protected:
   bool (*saved_spawn)(const float*, const float*, const roost_type*) = nullptr;
   void SetUp() override {
@@ -57,7 +57,7 @@ class dirt_test : public ride_test {
   float height(float x, float z) { return terrain_height_at(terrain.get(), x, z); }
 };
 
-TEST_F(dirt_test, a_spinning_rear_wheel_throws_the_tile_spray_from_its_tread) {
+TEST_F(DirtTest, ASpinningRearWheelThrowsTheTileSprayFromItsTread) {
   roost_type& r = spray(0);
   r.kind = 1;
   r.count = 1;
@@ -88,7 +88,7 @@ TEST_F(dirt_test, a_spinning_rear_wheel_throws_the_tile_spray_from_its_tread) {
   EXPECT_TRUE(particles.empty());
 }
 
-TEST_F(dirt_test, a_splash_throws_to_both_sides_in_turn_without_slip) {
+TEST_F(DirtTest, ASplashThrowsToBothSidesInTurnWithoutSlip) {
   roost_type& r = spray(0);
   r.kind = 2;
   r.count = 2;
@@ -115,7 +115,7 @@ TEST_F(dirt_test, a_splash_throws_to_both_sides_in_turn_without_slip) {
   for (const spawned& p : particles) EXPECT_EQ(vec3_length(p.velocity), 0.0f);
 }
 
-TEST_F(dirt_test, a_replayed_wheel_off_the_ground_throws_nothing) {
+TEST_F(DirtTest, AReplayedWheelOffTheGroundThrowsNothing) {
   roost_type& r = spray(0);
   r.kind = 2;
   r.count = 3;
@@ -126,7 +126,7 @@ TEST_F(dirt_test, a_replayed_wheel_off_the_ground_throws_nothing) {
   EXPECT_TRUE(particles.empty());
 }
 
-TEST_F(dirt_test, a_rut_point_digs_and_piles_as_the_push_says) {
+TEST_F(DirtTest, ARutPointDigsAndPilesAsThePushSays) {
   // Push 50 (the upper bound): the pile lands the full displacement of 2 ft against the push, on the next grid
   // vertex; a radius of 1.5 touches one vertex each.
   set_erosion(1, 5, 50, 2, 1.5f, 1, 2, 10);
@@ -164,7 +164,7 @@ TEST_F(dirt_test, a_rut_point_digs_and_piles_as_the_push_says) {
   EXPECT_EQ(height(200, 216), 0.0f);
 }
 
-TEST_F(dirt_test, the_ring_holds_1023_points_and_slow_wheels_make_none) {
+TEST_F(DirtTest, TheRingHolds1023PointsAndSlowWheelsMakeNone) {
   set_erosion(1, 5, 50, 2, 1.5f, 1, 2, 10);
   bike_record* b = bike.get();
   wheel_record* w = &b->rear_wheel;
@@ -186,7 +186,7 @@ TEST_F(dirt_test, the_ring_holds_1023_points_and_slow_wheels_make_none) {
   EXPECT_FLOAT_EQ(b->erosion_ring[0].push_x, 200.0f);
 }
 
-TEST_F(dirt_test, riding_over_dirt_cuts_a_rut_behind_the_bike) {
+TEST_F(DirtTest, RidingOverDirtCutsARutBehindTheBike) {
   set_erosion(2, 5, 400, 1, 1.5f, 10, 2, 10);
   const vec3 from = position_of(bike->frame_body);
   ride_input in;

@@ -10,7 +10,7 @@ namespace {
 
 constexpr double RAD_S_PER_RPM = 2 * PI / 60;
 
-class engine_test : public bike_test {
+class EngineTest : public bike_test {
  protected:
   bike_ptr bike;
   void SetUp() override {
@@ -38,9 +38,9 @@ struct torque_case {
   float torque;
 };
 
-class torque_curve_test : public engine_test, public ::testing::WithParamInterface<torque_case> {};
+class TorqueCurveTest : public EngineTest, public ::testing::WithParamInterface<torque_case> {};
 
-TEST_P(torque_curve_test, blends_the_curves) {
+TEST_P(TorqueCurveTest, BlendsTheCurves) {
   const torque_case& c = GetParam();
   set_rpm(c.rpm);
   bike->throttle = c.throttle;
@@ -49,17 +49,17 @@ TEST_P(torque_curve_test, blends_the_curves) {
 
 // The first row: shut 2, 2, 1, 0, -1, -1, -2, ... -23; open ... 22.2 (4000), 22.5 (4500), 25.8 (5000) ... 0 (12000).
 INSTANTIATE_TEST_SUITE_P(
-    points, torque_curve_test,
+    points, TorqueCurveTest,
     ::testing::Values(torque_case{0, 0, 2}, torque_case{1250, 0, 0.5f}, torque_case{4750, 0, -3.5f},
                       torque_case{4750, 1, 24.15f}, torque_case{4750, 0.5f, 10.325f}, torque_case{12000, 1, 0},
                       torque_case{30000, 0, -23}, torque_case{30000, 1, -34}, torque_case{-800, 1, 5}));
 
-TEST_F(engine_test, rpm_reads_the_crankshaft_speed) {
+TEST_F(EngineTest, RpmReadsTheCrankshaftSpeed) {
   bike->engine_speed = 100;
   EXPECT_FLOAT_EQ(bike_engine_rpm(bike.get()), 954.92966f);
 }
 
-TEST_F(engine_test, stop_wheelies_cuts_drive_while_the_nose_rises) {
+TEST_F(EngineTest, StopWheeliesCutsDriveWhileTheNoseRises) {
   set_rpm(8000);
   bike->throttle = 1;
   const float full = bike_engine_torque(bike.get());
@@ -87,7 +87,7 @@ TEST_F(engine_test, stop_wheelies_cuts_drive_while_the_nose_rises) {
   dBodySetAngularVel(bike->frame_body, 0, 0, 0);
 }
 
-TEST_F(engine_test, the_clutch_slips_at_low_engine_speed) {
+TEST_F(EngineTest, TheClutchSlipsAtLowEngineSpeed) {
   bike->clutch = 1;
   set_rpm(6000);  // auto clutch at 5000: half engaged
   bike->drive_angle = 0;
@@ -113,7 +113,7 @@ TEST_F(engine_test, the_clutch_slips_at_low_engine_speed) {
   clear_torques();
 }
 
-TEST_F(engine_test, coupling_damping_is_limited_and_the_spring_is_not) {
+TEST_F(EngineTest, CouplingDampingIsLimitedAndTheSpringIsNot) {
   bike->clutch = 1;
   set_rpm(14000);
   bike->drive_angle = 0.1f;
@@ -128,7 +128,7 @@ TEST_F(engine_test, coupling_damping_is_limited_and_the_spring_is_not) {
   clear_torques();
 }
 
-TEST_F(engine_test, engine_braking_passes_below_the_auto_clutch) {
+TEST_F(EngineTest, EngineBrakingPassesBelowTheAutoClutch) {
   bike->clutch = 1;
   set_rpm(3000);
   dBodySetAngularVel(bike->rear_wheel_body, -40, 0, 0);  // rolling forward fast: the wheel drives the engine
@@ -141,7 +141,7 @@ TEST_F(engine_test, engine_braking_passes_below_the_auto_clutch) {
   clear_torques();
 }
 
-TEST_F(engine_test, drive_angle_stays_within_half_a_turn) {
+TEST_F(EngineTest, DriveAngleStaysWithinHalfATurn) {
   bike->clutch = 0.5f;
   bike->throttle = 1;
   for (int tick = 0; tick < 600; ++tick) {
@@ -153,7 +153,7 @@ TEST_F(engine_test, drive_angle_stays_within_half_a_turn) {
   }
 }
 
-TEST_F(engine_test, automatic_shifting) {
+TEST_F(EngineTest, AutomaticShifting) {
   bike_set_auto_shift(bike.get(), 1);
   const float up_rate = 11000 / (overall_ratio() * 9.5492966f);  // rear wheel rate asking for 11000 rpm in first
   struct step {
@@ -193,7 +193,7 @@ TEST_F(engine_test, automatic_shifting) {
   EXPECT_EQ(bike->gear, 0);
 }
 
-TEST_F(engine_test, brakes_and_antilock) {
+TEST_F(EngineTest, BrakesAndAntilock) {
   bike->front_brake = 1;
   bike->rear_brake = 0.5f;
   bike_set_front_brake_antilock(bike.get(), 1);

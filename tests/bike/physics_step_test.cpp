@@ -7,7 +7,7 @@
 #include "bike/steering_assist.h"
 #include "ride_harness.h"
 
-class physics_step_test : public ride_test {
+class PhysicsStepTest : public ride_test {
  protected:
   void SetUp() override {
     ride_test::SetUp();
@@ -21,7 +21,7 @@ class physics_step_test : public ride_test {
   }
 };
 
-TEST_F(physics_step_test, a_replayed_rider_only_loses_its_forces) {
+TEST_F(PhysicsStepTest, AReplayedRiderOnlyLosesItsForces) {
   bike_record* b = bike.get();
   b->knockdown = 3;
   b->fall_timer = 40;
@@ -45,7 +45,7 @@ TEST_F(physics_step_test, a_replayed_rider_only_loses_its_forces) {
   b->fall_timer = 0;
 }
 
-TEST_F(physics_step_test, knockdown_decays_toward_zero) {
+TEST_F(PhysicsStepTest, KnockdownDecaysTowardZero) {
   const float cases[][2] = {{3, 2}, {0.5f, 0}, {-2, -1}, {-1, 0}, {-700, -699}};
   for (const auto& c : cases) {
     bike->knockdown = c[0];
@@ -55,7 +55,7 @@ TEST_F(physics_step_test, knockdown_decays_toward_zero) {
   }
 }
 
-TEST_F(physics_step_test, standing_still_counts_as_touched_down_two_seconds_after_the_start) {
+TEST_F(PhysicsStepTest, StandingStillCountsAsTouchedDownTwoSecondsAfterTheStart) {
   bike_record* b = bike.get();
   race_start_tick = 100;
   for (int32_t tick : {100 + 256, 100 + 257}) {
@@ -68,7 +68,7 @@ TEST_F(physics_step_test, standing_still_counts_as_touched_down_two_seconds_afte
   race_start_tick = 0;
 }
 
-TEST_F(physics_step_test, backing_up_walks_the_bike_backwards) {
+TEST_F(PhysicsStepTest, BackingUpWalksTheBikeBackwards) {
   // After the first second: pushed backwards in steps, up to 4 ft/s in the middle of each second.
   sim_tick = 1024;
   const dReal* p = dBodyGetPosition(bike->frame_body);
@@ -89,7 +89,7 @@ TEST_F(physics_step_test, backing_up_walks_the_bike_backwards) {
   EXPECT_LE(fastest, 4.5f);
 }
 
-TEST_F(physics_step_test, dab_holds_a_stopped_bike_and_gives_the_inputs_back) {
+TEST_F(PhysicsStepTest, DabHoldsAStoppedBikeAndGivesTheInputsBack) {
   bike_record* b = bike.get();
   b->assist_flags |= ASSIST_AUTO_DAB;
   ASSERT_GT(b->front_wheel.contact.depth, 0.0f);
@@ -112,7 +112,7 @@ TEST_F(physics_step_test, dab_holds_a_stopped_bike_and_gives_the_inputs_back) {
   EXPECT_EQ(dJointGetHingeParam(b->rear_axle, dParamFMax), 0.0);
 }
 
-TEST_F(physics_step_test, the_fall_timer_waits_while_the_rider_slides_and_ends_in_the_saddle) {
+TEST_F(PhysicsStepTest, TheFallTimerWaitsWhileTheRiderSlidesAndEndsInTheSaddle) {
   bike_record* b = bike.get();
   bike_crash(b);
   all_bodies_moving(0, 0, 0);
@@ -143,7 +143,7 @@ TEST_F(physics_step_test, the_fall_timer_waits_while_the_rider_slides_and_ends_i
   for (int k = 0; k < 4; ++k) EXPECT_NEAR(q[k], fq[k], 1e-9);
 }
 
-TEST_F(physics_step_test, the_fork_at_full_extension_pushes_with_no_force) {
+TEST_F(PhysicsStepTest, TheForkAtFullExtensionPushesWithNoForce) {
   bike_record* b = bike.get();
   bike_reset(b);  // build pose: the fork fully out, the swingarm hanging
   bike_physics_step(b, 1);
@@ -152,7 +152,7 @@ TEST_F(physics_step_test, the_fork_at_full_extension_pushes_with_no_force) {
   dJointGroupEmpty(contact_group);
 }
 
-TEST_F(physics_step_test, arcade_steering_rolls_the_bike_toward_the_steered_lean) {
+TEST_F(PhysicsStepTest, ArcadeSteeringRollsTheBikeTowardTheSteeredLean) {
   bike_record* b = bike.get();
   struct Case {
     float roll_damping, steer, velocity;
@@ -177,7 +177,7 @@ TEST_F(physics_step_test, arcade_steering_rolls_the_bike_toward_the_steered_lean
   }
 }
 
-TEST_F(physics_step_test, arcade_lean_motor_holds_a_standing_bike_and_leans_it_into_the_steer) {
+TEST_F(PhysicsStepTest, ArcadeLeanMotorHoldsAStandingBikeAndLeansItIntoTheSteer) {
   // Standing still with the defaults of the setup menus (arcade physics and the dab assist on): steered half left
   // or right the bike settles near the lean of pi/8 on that side, let go it comes back upright, and it never falls.
   bike_record* b = bike.get();
@@ -198,7 +198,7 @@ TEST_F(physics_step_test, arcade_lean_motor_holds_a_standing_bike_and_leans_it_i
   }
 }
 
-TEST_F(physics_step_test, steering_assist_while_down_and_in_the_air) {
+TEST_F(PhysicsStepTest, SteeringAssistWhileDownAndInTheAir) {
   bike_record* b = bike.get();
   // Down: no steering torque and no slide measure.
   b->assist_output = 0.7f;

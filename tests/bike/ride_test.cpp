@@ -11,7 +11,7 @@ constexpr int SETTLE_TICKS = 256, ACCELERATE_TICKS = 320, TURN_TICKS = 192, BRAK
 }  // namespace
 
 // The same script on flat ground and on the stock track.
-class scripted_ride_test : public ride_test, public ::testing::WithParamInterface<bool> {
+class ScriptedRideTest : public ride_test, public ::testing::WithParamInterface<bool> {
  protected:
   bool on_stock_track() const override { return GetParam(); }
   // The scripted ride: settle, full throttle shifting up twice, a turn one way and back at half throttle, then both
@@ -46,7 +46,7 @@ class scripted_ride_test : public ride_test, public ::testing::WithParamInterfac
   }
 };
 
-TEST_P(scripted_ride_test, scripted_inputs_accelerate_shift_turn_and_brake) {
+TEST_P(ScriptedRideTest, ScriptedInputsAccelerateShiftTurnAndBrake) {
   float speed_after_settle = 0, speed_after_accelerate = 0, heading_before_turn = 0, heading_after_turn = 0;
   float most_lean = 0, lean_after_turn = 0, speed_after_brake = 0, most_lean_braking = 0;
   int32_t gear_after_accelerate = -1;
@@ -80,7 +80,7 @@ TEST_P(scripted_ride_test, scripted_inputs_accelerate_shift_turn_and_brake) {
   EXPECT_FALSE(crashed);
 }
 
-TEST_P(scripted_ride_test, same_inputs_give_the_same_frames_every_tick) {
+TEST_P(ScriptedRideTest, SameInputsGiveTheSameFramesEveryTick) {
   std::vector<uint8_t> first;
   auto record = [&](std::vector<uint8_t>& out) {
     return [&](ride_phase, int) {
@@ -105,5 +105,5 @@ TEST_P(scripted_ride_test, same_inputs_give_the_same_frames_every_tick) {
     ASSERT_EQ(std::memcmp(&first[i], &second[i], RIDER_STATE_FRAME_BYTES), 0) << "tick " << i / RIDER_STATE_FRAME_BYTES;
 }
 
-INSTANTIATE_TEST_SUITE_P(ground, scripted_ride_test, ::testing::Values(false, true),
+INSTANTIATE_TEST_SUITE_P(ground, ScriptedRideTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& param_info) { return param_info.param ? "rabbithill" : "flat"; });

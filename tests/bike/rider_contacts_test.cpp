@@ -53,7 +53,7 @@ void frame_speed_to(bike_record* b, float speed) { dBodySetLinearVel(b->frame_bo
 
 }  // namespace
 
-class rider_contacts_test : public ride_test {
+class RiderContactsTest : public ride_test {
  protected:
   void SetUp() override {
     ride_test::SetUp();
@@ -67,7 +67,7 @@ class rider_contacts_test : public ride_test {
   }
 };
 
-TEST_F(rider_contacts_test, arcade_grip_falls_with_the_lean) {
+TEST_F(RiderContactsTest, ArcadeGripFallsWithTheLean) {
   bike_record* b = bike.get();
   struct Case {
     bool arcade;
@@ -87,7 +87,7 @@ TEST_F(rider_contacts_test, arcade_grip_falls_with_the_lean) {
   bike_set_arcade(b, 0);
 }
 
-TEST_F(rider_contacts_test, an_upside_down_rider_on_the_ground_crashes_above_5) {
+TEST_F(RiderContactsTest, AnUpsideDownRiderOnTheGroundCrashesAbove5) {
   struct Case {
     float speed, knockdown;
     bool upside_down;
@@ -116,7 +116,7 @@ TEST_F(rider_contacts_test, an_upside_down_rider_on_the_ground_crashes_above_5) 
   knockout_table[15] = 0;
 }
 
-TEST_F(rider_contacts_test, only_the_frame_on_the_ground_is_no_touchdown) {
+TEST_F(RiderContactsTest, OnlyTheFrameOnTheGroundIsNoTouchdown) {
   struct Case {
     int32_t part;
     int32_t touchdown;
@@ -133,7 +133,7 @@ TEST_F(rider_contacts_test, only_the_frame_on_the_ground_is_no_touchdown) {
   }
 }
 
-TEST_F(rider_contacts_test, shapes_clear_of_bumpy_ground_are_passed_over_only_when_nothing_touches) {
+TEST_F(RiderContactsTest, ShapesClearOfBumpyGroundArePassedOverOnlyWhenNothingTouches) {
   // Bumps of up to 2 ft every few cells; the frame's shape at random poses near them. Whatever the bike's contact
   // code passes over must be what the full sphere test finds untouched.
   const int64_t w = terrain->grid_side;
@@ -165,7 +165,7 @@ TEST_F(rider_contacts_test, shapes_clear_of_bumpy_ground_are_passed_over_only_wh
   EXPECT_GT(clear, 50);
 }
 
-TEST_F(rider_contacts_test, hitting_an_object_crashes_above_20_and_only_once) {
+TEST_F(RiderContactsTest, HittingAnObjectCrashesAbove20AndOnlyOnce) {
   put("post.shp", "1  0 0 0 1 0.5 5000 100\n");
   collision_shape* post = shape_instance("@post.shp");
   ASSERT_NE(post, nullptr);
@@ -187,7 +187,7 @@ TEST_F(rider_contacts_test, hitting_an_object_crashes_above_20_and_only_once) {
   std::free(post);
 }
 
-TEST_F(rider_contacts_test, riders_meeting_head_on_are_knocked_by_their_speed) {
+TEST_F(RiderContactsTest, RidersMeetingHeadOnAreKnockedByTheirSpeed) {
   bike_ptr other = place_bike(1, 300, 300, float(PI) + 0.25f);
   bike_record* a = bike.get();
   bike_record* b = other.get();
@@ -214,7 +214,7 @@ TEST_F(rider_contacts_test, riders_meeting_head_on_are_knocked_by_their_speed) {
   rider_slots[1] = nullptr;
 }
 
-TEST_F(rider_contacts_test, a_front_end_striking_a_rider_from_the_side) {
+TEST_F(RiderContactsTest, AFrontEndStrikingARiderFromTheSide) {
   bike_ptr other = place_bike(1, 300, 300);
   bike_record* a = bike.get();
   bike_record* b = other.get();
@@ -240,7 +240,7 @@ TEST_F(rider_contacts_test, a_front_end_striking_a_rider_from_the_side) {
   rider_slots[1] = nullptr;
 }
 
-TEST_F(rider_contacts_test, the_second_rider_contact_of_a_tick_uses_forces) {
+TEST_F(RiderContactsTest, TheSecondRiderContactOfATickUsesForces) {
   bike_ptr second = place_bike(1, 300, 300), third = place_bike(2, 200, 200);
   bike_record* a = bike.get();
   keep_shapes(a, PART_FORK_LOWER);
@@ -261,7 +261,7 @@ TEST_F(rider_contacts_test, the_second_rider_contact_of_a_tick_uses_forces) {
   rider_slots[1] = rider_slots[2] = nullptr;
 }
 
-TEST_F(rider_contacts_test, sparing_the_steering_reports_without_reacting) {
+TEST_F(RiderContactsTest, SparingTheSteeringReportsWithoutReacting) {
   bike_ptr other = place_bike(1, 300, 300);
   bike_record* a = bike.get();
   bike_record* b = other.get();

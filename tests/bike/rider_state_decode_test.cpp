@@ -18,9 +18,9 @@ bool rider_attached(bike_record* b) {
 
 }  // namespace
 
-using rider_state_bike_test = ride_test;
+using RiderStateBikeTest = ride_test;
 
-TEST_F(rider_state_bike_test, a_bike_in_its_build_pose_gives_the_exact_bytes) {
+TEST_F(RiderStateBikeTest, ABikeInItsBuildPoseGivesTheExactBytes) {
   bike_record* b = bike.get();
   bike_reset(b);
   bike_translate(b, 256, 10, 300);  // terrain 1024 ft, lowest height 0
@@ -40,7 +40,7 @@ TEST_F(rider_state_bike_test, a_bike_in_its_build_pose_gives_the_exact_bytes) {
   for (int i = 0; i < RIDER_STATE_FRAME_BYTES; ++i) EXPECT_EQ(out[i], want[i]) << "byte " << i;
 }
 
-TEST_F(rider_state_bike_test, a_frame_poses_another_bike_as_the_first) {
+TEST_F(RiderStateBikeTest, AFramePosesAnotherBikeAsTheFirst) {
   ride_input in;
   in.throttle = 1;
   ride(256);
@@ -73,7 +73,7 @@ TEST_F(rider_state_bike_test, a_frame_poses_another_bike_as_the_first) {
   rider_slots[1] = nullptr;
 }
 
-TEST_F(rider_state_bike_test, version_four_places_the_rider_along_the_legacy_direction) {
+TEST_F(RiderStateBikeTest, VersionFourPlacesTheRiderAlongTheLegacyDirection) {
   bike_record* b = bike.get();
   uint8_t v5[RIDER_STATE_FRAME_BYTES];
   rider_state_encode(b, v5);
@@ -103,7 +103,7 @@ TEST_F(rider_state_bike_test, version_four_places_the_rider_along_the_legacy_dir
   EXPECT_NEAR(b->throttle, 0.2f, 1e-6f);
 }
 
-TEST_F(rider_state_bike_test, the_state_byte_lays_the_rider_down_and_puts_him_back) {
+TEST_F(RiderStateBikeTest, TheStateByteLaysTheRiderDownAndPutsHimBack) {
   bike_record* b = bike.get();
   uint8_t frame[RIDER_STATE_FRAME_BYTES];
   rider_state_encode(b, frame);
@@ -125,7 +125,7 @@ TEST_F(rider_state_bike_test, the_state_byte_lays_the_rider_down_and_puts_him_ba
   EXPECT_LT(vec3_length(position_of(b->rider_body) - rider_in_frame), 1e-3f);  // where the frame put him
 }
 
-TEST_F(rider_state_bike_test, velocities_spread_the_change_over_the_ticks_once_the_clock_runs) {
+TEST_F(RiderStateBikeTest, VelocitiesSpreadTheChangeOverTheTicksOnceTheClockRuns) {
   bike_record* b = bike.get();
   uint8_t frame[RIDER_STATE_FRAME_BYTES];
   rider_state_encode(b, frame);
@@ -159,7 +159,7 @@ TEST_F(rider_state_bike_test, velocities_spread_the_change_over_the_ticks_once_t
 
 // A bike placed on a start gate by reset, rotate and translate starts its frame history there: the first frame of
 // the same place gives it no speed, and extrapolating before any frame leaves it on the gate, not at the origin.
-TEST_F(rider_state_bike_test, a_placed_bike_starts_its_history_from_the_gate) {
+TEST_F(RiderStateBikeTest, APlacedBikeStartsItsHistoryFromTheGate) {
   bike_record* b = bike.get();
   bike_reset(b);
   bike_rotate(b, 0, 1, 0, 1.0f);
@@ -185,7 +185,7 @@ TEST_F(rider_state_bike_test, a_placed_bike_starts_its_history_from_the_gate) {
 // A replayed rider encodes to the frame it was posed from, though the pose is not exactly the frame (normalised
 // quaternions, a fall timer and a foot flag that do not decode to what encodes them, a gear the bike lacks); once
 // it moves it encodes its new pose.
-TEST_F(rider_state_bike_test, a_posed_bike_encodes_to_its_frame_until_it_moves) {
+TEST_F(RiderStateBikeTest, APosedBikeEncodesToItsFrameUntilItMoves) {
   ride_input in;
   in.throttle = 1;
   ride(256);

@@ -10,7 +10,7 @@ namespace {
 
 const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 
-class shape_contact_test : public bike_test {
+class ShapeContactTest : public bike_test {
  protected:
   dBodyID a = nullptr, b = nullptr;
   void SetUp() override {
@@ -41,7 +41,7 @@ class shape_contact_test : public bike_test {
   }
 };
 
-TEST_F(shape_contact_test, sphere_pair_overlap_point_and_normal) {
+TEST_F(ShapeContactTest, SpherePairOverlapPointAndNormal) {
   shape_sphere sa = {{1, 2, 3}, 1, 0.3f, 4000, 100};
   shape_sphere sb = {{1, 2, 4.5f}, 1, 0.8f, 9000, 50};
   dBodySetLinearVel(a, 0, 5, 0);
@@ -62,7 +62,7 @@ TEST_F(shape_contact_test, sphere_pair_overlap_point_and_normal) {
   EXPECT_EQ(contact_joints(a) + contact_joints(b), 0);
 }
 
-TEST_F(shape_contact_test, joint_mode_attaches_the_second_sphere_first) {
+TEST_F(ShapeContactTest, JointModeAttachesTheSecondSphereFirst) {
   shape_sphere sa = {{0, 0, 0}, 1, 0.3f, 4000, 100};
   shape_sphere sb = {{0, 1.5f, 0}, 1, 0.8f, 9000, 50};
   EXPECT_EQ(sphere_sphere_contact(&sa, a, &sb, b, CONTACT_JOINT, nullptr), 1);
@@ -87,7 +87,7 @@ TEST_F(shape_contact_test, joint_mode_attaches_the_second_sphere_first) {
   EXPECT_NEAR(depth * 4000, 0.5 * 32, 0.1);
 }
 
-TEST_F(shape_contact_test, penalty_forces_are_opposite_and_clamped) {
+TEST_F(ShapeContactTest, PenaltyForcesAreOppositeAndClamped) {
   shape_sphere sa = {{0, 0, 0}, 1, 0.3f, 4000, 100};
   shape_sphere sb = {{0, 1.9f, 0}, 1, 0.8f, 9000, 50};
   dBodySetLinearVel(a, 0, 2, 0);  // A closing on B at 2 ft/s
@@ -115,7 +115,7 @@ TEST_F(shape_contact_test, penalty_forces_are_opposite_and_clamped) {
   dBodySetForce(a, 0, 0, 0);
 }
 
-TEST_F(shape_contact_test, coincident_centres_push_straight_up) {
+TEST_F(ShapeContactTest, CoincidentCentresPushStraightUp) {
   shape_sphere sa = {{4, 4, 4}, 1, 1, 1000, 10};
   contact_record r = {};
   EXPECT_EQ(sphere_sphere_contact(&sa, a, &sa, b, CONTACT_PENALTY, &r), 1);
@@ -126,7 +126,7 @@ TEST_F(shape_contact_test, coincident_centres_push_straight_up) {
   dBodySetForce(b, 0, 0, 0);
 }
 
-TEST_F(shape_contact_test, shapes_move_to_the_world_only_when_their_bounds_meet) {
+TEST_F(ShapeContactTest, ShapesMoveToTheWorldOnlyWhenTheirBoundsMeet) {
   collision_shape* sa = shape("pair_a.shp", "2  0 0 1 0.5 1 1000 10   0 0 -1 0.5 1 1000 10");
   collision_shape* sb = shape("pair_b.shp", "1  0 0 0 0.6 1 1000 10");
   ASSERT_NE(sa, nullptr);
@@ -153,7 +153,7 @@ TEST_F(shape_contact_test, shapes_move_to_the_world_only_when_their_bounds_meet)
   std::free(sb);
 }
 
-TEST_F(shape_contact_test, shape_against_a_wheel) {
+TEST_F(ShapeContactTest, ShapeAgainstAWheel) {
   bike_ptr bike = make_bike();
   wheel_record* wheel = &bike->front_wheel;
   dBodySetPosition(wheel->body, 50, 5, 50);
@@ -182,7 +182,7 @@ TEST_F(shape_contact_test, shape_against_a_wheel) {
   std::free(s);
 }
 
-TEST_F(shape_contact_test, a_wheel_meets_a_shape_as_a_stiff_sphere_of_its_tube) {
+TEST_F(ShapeContactTest, AWheelMeetsAShapeAsAStiffSphereOfItsTube) {
   // Penalty mode shows the smaller of the two springs; joint mode makes one joint for the touching sphere.
   bike_ptr bike = make_bike();
   wheel_record* wheel = &bike->rear_wheel;
@@ -198,7 +198,7 @@ TEST_F(shape_contact_test, a_wheel_meets_a_shape_as_a_stiff_sphere_of_its_tube) 
   std::free(s);
 }
 
-TEST_F(shape_contact_test, shape_against_the_terrain) {
+TEST_F(ShapeContactTest, ShapeAgainstTheTerrain) {
   terrain_ptr ground = make_terrain();
   collision_shape* s = shape("feet.shp", "3  -1 0 0 0.5 0.7 1 1   1 0 0 0.5 0.7 1 1   0 3 0 0.5 0.7 1 1");
   const float at[3] = {60, 0.3f, 60};
@@ -222,7 +222,7 @@ TEST_F(shape_contact_test, shape_against_the_terrain) {
   std::free(s);
 }
 
-TEST_F(shape_contact_test, blade_friction_differs_along_and_across) {
+TEST_F(ShapeContactTest, BladeFrictionDiffersAlongAndAcross) {
   // A sphere body pushed along x over the ground with friction 0.1 along x and 1 across it slides along x.
   terrain_ptr ground = make_terrain();
   dMass m;
@@ -256,7 +256,7 @@ contact_result raw_sphere_test(const void* c, const vec3 tri[3]) {
   return sphere_triangle_contact(s->centre, s->radius, tri);
 }
 
-TEST(sphere_terrain, leaving_out_unreachable_triangles_changes_no_contact) {
+TEST(SphereTerrain, LeavingOutUnreachableTrianglesChangesNoContact) {
   terrain_ptr bumps = make_terrain([](int x, int z) { return 0.6f * std::sin(x * 2.1f) * std::cos(z * 1.3f); });
   const height_grid grid{bumps->heights, bumps->grid_side, bumps->cell_size};
   uint32_t seed = 777;

@@ -4,9 +4,9 @@
 #include "fuzz/state_frame_harness.h"
 #include "support/fuzz_corpus.h"
 
-using state_frame_fuzz_corpus = bike_test;
+using StateFrameFuzzCorpus = bike_test;
 
-TEST_F(state_frame_fuzz_corpus, every_seed_poses_a_real_bike) {
+TEST_F(StateFrameFuzzCorpus, EverySeedPosesARealBike) {
   terrain_ptr terrain = make_terrain();
   current_terrain = terrain.get();
   rider_state_height_origin = 0;  // the flat terrain's height, as the track loader would take it

@@ -11,9 +11,9 @@ struct friction_case {
   float coefficient;
 };
 
-class friction_curve_test : public ::testing::TestWithParam<friction_case> {};
+class FrictionCurveTest : public ::testing::TestWithParam<friction_case> {};
 
-TEST_P(friction_curve_test, linear_in_the_square_of_the_slip) {
+TEST_P(FrictionCurveTest, LinearInTheSquareOfTheSlip) {
   terrain_ptr t = make_terrain();
   t->friction_coefficient[1][0] = 1.0f, t->friction_slip[1][0] = 2;
   t->friction_coefficient[1][1] = 0.5f, t->friction_slip[1][1] = 4;
@@ -21,12 +21,12 @@ TEST_P(friction_curve_test, linear_in_the_square_of_the_slip) {
   EXPECT_NEAR(tile_friction(t.get(), 1, c.slip * c.slip), c.coefficient, 1e-5) << c.slip;
 }
 
-INSTANTIATE_TEST_SUITE_P(slips, friction_curve_test,
+INSTANTIATE_TEST_SUITE_P(slips, FrictionCurveTest,
                          ::testing::Values(friction_case{0, 1.0f}, friction_case{1, 1.0f}, friction_case{2, 1.0f},
                                            friction_case{3, 1.0f - 0.5f * 5 / 12}, friction_case{4, 0.5f},
                                            friction_case{5, 0.5f}));
 
-TEST(wheel_contact_curves, default_friction_and_full_curve) {
+TEST(WheelContactCurves, DefaultFrictionAndFullCurve) {
   terrain_ptr t = make_terrain();
   for (float s : {0.0f, 0.5f, 3.0f, 100.0f}) EXPECT_EQ(tile_friction(t.get(), 0, s * s), 1.0f);
   // Eight points and no end marker: beyond the last point its coefficient holds.
@@ -40,9 +40,9 @@ struct softness_case {
   float spring, damper;
 };
 
-class softness_test : public ::testing::TestWithParam<softness_case> {};
+class SoftnessTest : public ::testing::TestWithParam<softness_case> {};
 
-TEST_P(softness_test, stiffens_with_the_load) {
+TEST_P(SoftnessTest, StiffensWithTheLoad) {
   const float tube = 1.0f / 3;
   const softness_case& c = GetParam();
   contact_softness s = wheel_contact_softness(c.depth * tube, tube);
@@ -50,11 +50,11 @@ TEST_P(softness_test, stiffens_with_the_load) {
   EXPECT_NEAR(s.damper, c.damper, 0.001);
 }
 
-INSTANTIATE_TEST_SUITE_P(loads, softness_test,
+INSTANTIATE_TEST_SUITE_P(loads, SoftnessTest,
                          ::testing::Values(softness_case{0.000001f, 1000, 200}, softness_case{0.5f, 4000, 487.5f},
                                            softness_case{1, 25000, 2500}, softness_case{3, 25000, 2500}));
 
-TEST(wheel_contact_curves, rolling_resistance_by_speed_and_load) {
+TEST(WheelContactCurves, RollingResistanceBySpeedAndLoad) {
   terrain_ptr t = make_terrain();
   t->roll_resist[3][0][0] = 5, t->roll_resist[3][0][1] = 15, t->roll_resist_speed[3][0] = 1;
   EXPECT_FLOAT_EQ(tile_roll_resist(t.get(), 3, 0.5f, 0.5f), 10);
@@ -64,7 +64,7 @@ TEST(wheel_contact_curves, rolling_resistance_by_speed_and_load) {
   EXPECT_FLOAT_EQ(tile_roll_resist(t.get(), 3, 2, 1), 17);  // halfway in speed between 15 and 19
 }
 
-TEST(wheel_contact_curves, tile_under_a_point) {
+TEST(WheelContactCurves, TileUnderAPoint) {
   terrain_ptr t = make_terrain();
   const int64_t n = 128;
   t->tile_map[0] = 1;
@@ -78,7 +78,7 @@ TEST(wheel_contact_curves, tile_under_a_point) {
   for (const auto& c : cases) EXPECT_EQ(terrain_tile_at(t.get(), c.x, c.z), c.tile) << c.x << " " << c.z;
 }
 
-class wheel_contact_test : public bike_test {
+class WheelContactTest : public bike_test {
  protected:
   terrain_ptr ground = make_terrain();
   bike_ptr bike;
@@ -104,7 +104,7 @@ class wheel_contact_test : public bike_test {
   }
 };
 
-TEST_F(wheel_contact_test, resting_wheel_gets_one_soft_contact) {
+TEST_F(WheelContactTest, RestingWheelGetsOneSoftContact) {
   const float r = wheel->tube_radius, big = wheel->wheel_radius;
   place(100.3f, big + r / 2, 60.7f);  // pressed in by half the tube
   ASSERT_EQ(wheel_contact(ground.get(), wheel, 0.75f), 1);
@@ -130,7 +130,7 @@ TEST_F(wheel_contact_test, resting_wheel_gets_one_soft_contact) {
   EXPECT_EQ(contact_joints(), 0);
 }
 
-TEST_F(wheel_contact_test, the_joint_carries_the_wheel_with_the_tile_grip) {
+TEST_F(WheelContactTest, TheJointCarriesTheWheelWithTheTileGrip) {
   // The wheel alone, the rest of the bike held still; a mass that cannot spin, so a push makes it slide.
   ground->friction_coefficient[0][0] = 0.8f;
   for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i)
@@ -164,7 +164,7 @@ TEST_F(wheel_contact_test, the_joint_carries_the_wheel_with_the_tile_grip) {
   EXPECT_LT(f[0], 0);
 }
 
-TEST_F(wheel_contact_test, rolling_resistance_opposes_the_motion_along_the_ground) {
+TEST_F(WheelContactTest, RollingResistanceOpposesTheMotionAlongTheGround) {
   ground->roll_resist[0][0][0] = 5, ground->roll_resist[0][0][1] = 15;
   place(80, wheel->wheel_radius + wheel->tube_radius / 2, 80);
   struct {
@@ -183,7 +183,7 @@ TEST_F(wheel_contact_test, rolling_resistance_opposes_the_motion_along_the_groun
   dBodySetForce(wheel->body, 0, 0, 0);
 }
 
-TEST_F(wheel_contact_test, probe_takes_the_first_from_the_middle_and_adds_nothing) {
+TEST_F(WheelContactTest, ProbeTakesTheFirstFromTheMiddleAndAddsNothing) {
   // A steep rise under the front of the tyre reaches deeper than the flat ground under its middle.
   terrain_ptr ridged = make_terrain([](int, int z) { return z == 102 ? 3.0f : 0.0f; });
   place(100.5f, wheel->wheel_radius + wheel->tube_radius - 0.05f, 100.5f);
@@ -197,7 +197,7 @@ TEST_F(wheel_contact_test, probe_takes_the_first_from_the_middle_and_adds_nothin
   EXPECT_EQ(wheel->contact.depth, 0.0f);
 }
 
-TEST_F(wheel_contact_test, runaway_positions_give_no_contact) {
+TEST_F(WheelContactTest, RunawayPositionsGiveNoContact) {
   for (float bad : {NAN, INFINITY, -INFINITY, 3e38f}) {
     place(bad, 0, 10);
     EXPECT_EQ(wheel_contact(ground.get(), wheel, 1), 0) << bad;
@@ -229,7 +229,7 @@ contact_result raw_probe(const void* c, const vec3 tri[3]) {
   return torus_triangle_probe(t->w, t->a, t->r_wheel, t->r_tube, tri);
 }
 
-TEST_F(wheel_contact_test, leaving_out_unreachable_triangles_changes_no_contact) {
+TEST_F(WheelContactTest, LeavingOutUnreachableTrianglesChangesNoContact) {
   // Bumpy ground and wheels in every attitude, from deep in the ground to clear of it: the contact found is the
   // one the full test of every triangle under the footprint finds.
   terrain_ptr bumps = make_terrain([](int x, int z) { return 0.4f * std::sin(x * 1.7f) * std::cos(z * 0.9f); });
