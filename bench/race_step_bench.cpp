@@ -136,6 +136,20 @@ void script(bike_record* b, int t) {
   bike_shift_gear(b, s == 200 ? 1 : (s == 450 ? -1 : 0));
 }
 
+// A digest (64-bit FNV-1a) of every rider's state frame: runs of the same riders on any number of workers end with
+// the same one.
+std::string state_digest(const riders& field) {
+  uint64_t h = 14695981039346656037ull;
+  uint8_t frame[RIDER_STATE_FRAME_BYTES];
+  for (bike_record* b : field.bikes) {
+    rider_state_encode(b, frame);
+    for (uint8_t byte : frame) h = (h ^ byte) * 1099511628211ull;
+  }
+  char text[24];
+  std::snprintf(text, sizeof text, "state %016llx", static_cast<unsigned long long>(h));
+  return text;
+}
+
 // Worker threads of a run: the benchmark's second argument, -1 for one fewer than the processors.
 int32_t threads_of(int64_t arg) { return arg >= 0 ? int32_t(arg) : quav_processor_count() - 1; }
 
@@ -160,6 +174,7 @@ void BM_race_tick(benchmark::State& state) {
     }
   }
   race_set_worker_threads(0);
+  state.SetLabel(state_digest(field));
   state.counters["workers"] = threads_of(state.range(1));
   state.counters["ticks_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["x_real_time"] =

@@ -4,6 +4,8 @@
 #include "bike/bike_physics_step.h"
 #include "bike/joint_queue.h"
 #include "bike/rider_contacts.h"
+#include "physics/physics_threads.h"
+#include "physics/physics_world.h"
 #include "platform/quav_workers.h"
 #include "race/race_state.h"
 #include "race/track_collide.h"
@@ -33,6 +35,26 @@ void share_out(const int32_t* slots, int32_t count, void (*work)(int32_t slot)) 
   for (int32_t i = 0; i < count; ++i) joint_queue_flush(&queues[i]);
 }
 
+// The world step on the workers too: each rider's bodies touch only the static track and form an island of their
+// own (riders in contact share one), and the islands are stepped side by side.
+physics_threads* step_threads = nullptr;
+dxWorld* threaded_world = nullptr;  // the world stepped on them; null when none is
+
+void stop_step_threads() {
+  physics_threads_attach(threaded_world, nullptr);
+  threaded_world = nullptr;
+  physics_threads_stop(step_threads);
+  step_threads = nullptr;
+}
+
+void start_step_threads() {
+  if (!physics_world) return;
+  step_threads = physics_threads_start(pool, worker_count + 1);
+  if (!step_threads) return;
+  threaded_world = physics_world;
+  physics_threads_attach(threaded_world, step_threads);
+}
+
 void terrain_contacts(int32_t slot) { bike_terrain_contacts(rider_slots[slot]); }
 void physics_step(int32_t slot) { bike_physics_step(rider_slots[slot], rider_control[slot] != CONTROL_REPLAYED); }
 
@@ -41,6 +63,7 @@ void physics_step(int32_t slot) { bike_physics_step(rider_slots[slot], rider_con
 void race_set_worker_threads(int32_t count) {
   if (count < 0) count = 0;
   if (count == worker_count && (count == 0 || pool)) return;
+  stop_step_threads();
   quav_workers_stop(pool);
   pool = nullptr;
   worker_count = 0;
@@ -48,9 +71,12 @@ void race_set_worker_threads(int32_t count) {
     pool = quav_workers_start(count);
     if (pool) worker_count = count;
   }
+  if (pool) start_step_threads();
 }
 
 int32_t race_worker_threads() { return worker_count; }
+
+bool race_world_step_threaded() { return threaded_world && threaded_world == physics_world; }
 
 void race_collide_riders(const int32_t* slots, int32_t count) {
   if (!pool || count < 2) {

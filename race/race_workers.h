@@ -5,8 +5,12 @@
 #include <cstdint>
 
 // Worker threads besides the game thread for the per-rider work: 0 (the default) runs it all on the game thread.
+// With workers, the world step of the physics world current at the call runs on as many threads of the physics
+// library's own, plus one; set 0 before destroying that world, and again after making a new one.
 void race_set_worker_threads(int32_t count);
 int32_t race_worker_threads();
+// The current physics world steps on the physics library's threads.
+bool race_world_step_threaded();
 
 // The riders of these slots (in slot order) against the terrain, then each against the statues near it.
 void race_collide_riders(const int32_t* slots, int32_t count);

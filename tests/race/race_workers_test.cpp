@@ -1,4 +1,5 @@
-// The per-rider work of the race step on worker threads gives the same race as on one thread, tick by tick.
+// The per-rider work of the race step and the world step on worker threads give the same race as on one thread,
+// tick by tick.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,6 +25,7 @@ void weave(bike_record* b) {
 struct run_record {
   std::vector<std::vector<uint8_t>> frames;  // per tick, every rider's state frame in slot order
   std::vector<double> positions;             // every body's position after the last tick
+  bool world_threaded = false;               // the world stepped on the workers
 };
 
 run_record run(int32_t threads) {
@@ -36,6 +38,7 @@ run_record run(int32_t threads) {
   race_start(kinds.data(), 0, 0, 0, 1, 0);
   race_start_tick = 10;
   run_record r;
+  r.world_threaded = race_world_step_threaded();
   for (int32_t t = 0; t < 768; ++t) {
     race_step();
     std::vector<uint8_t> tick;
@@ -52,6 +55,7 @@ run_record run(int32_t threads) {
       r.positions.insert(r.positions.end(), p, p + 3);
     }
   race_set_worker_threads(0);
+  EXPECT_FALSE(race_world_step_threaded());
   return r;
 }
 
@@ -66,6 +70,8 @@ TEST(RaceWorkers, EightThreadsRideTheSameRaceAsOne) {
   const run_record one = run(0);
   const run_record eight = run(8);
   autopilot_step = [](bike_record*) {};
+  EXPECT_FALSE(one.world_threaded);
+  EXPECT_TRUE(eight.world_threaded);
   ASSERT_EQ(one.frames.size(), eight.frames.size());
   for (size_t t = 0; t < one.frames.size(); ++t) ASSERT_EQ(one.frames[t], eight.frames[t]) << "tick " << t;
   EXPECT_EQ(one.positions, eight.positions);  // to the last bit

@@ -1,0 +1,17 @@
+// The world step on a worker pool: a threading implementation for the physics library whose calls run on the
+// pool's threads and the stepping thread, each call's sub-calls on the thread that made them.
+#pragma once
+#include <cstdint>
+
+#include "platform/quav_workers.h"
+
+struct dxWorld;  // dWorldID
+struct physics_threads;
+
+// Threads for the world step: the pool's workers and the thread that steps the world, threads in all (at least 2).
+// Null when it could not be made.
+physics_threads* physics_threads_start(quav_workers* pool, int32_t threads);
+// Steps world on these threads from now on; null threads gives it back its own single-threaded stepping.
+void physics_threads_attach(dxWorld* world, physics_threads* threads);
+// Null does nothing; no world may be attached to it any more.
+void physics_threads_stop(physics_threads* threads);
