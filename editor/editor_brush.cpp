@@ -53,21 +53,6 @@ int64_t level_block(const terrain_record* t, int32_t level) {
   return int64_t(1) << shift;
 }
 
-// Distance from v to the segment p0 -> q (d = q - p0, l2 = |d|^2).
-float segment_distance(float vx, float vz, float p0x, float p0z, float qx, float qz) {
-  float dx = qx - p0x, dz = qz - p0z, l2 = dx * dx + dz * dz;
-  float t = (vx - p0x) * dx + (vz - p0z) * dz;
-  float ex, ez;
-  if (t >= l2) {
-    ex = vx - qx, ez = vz - qz;
-  } else if (t > 0.0f) {
-    ex = vx - (p0x + dx * t / l2), ez = vz - (p0z + dz * t / l2);
-  } else {
-    ex = vx - p0x, ez = vz - p0z;
-  }
-  return std::sqrt(ex * ex + ez * ez);
-}
-
 // The running disc mean of "Smooth" along one row of the box.
 struct smooth_disc {
   int32_t r;
@@ -125,6 +110,20 @@ void count_edit(terrain_record* t, const grid_box& b) {
 }
 
 }  // namespace
+
+float segment_distance(float vx, float vz, float p0x, float p0z, float qx, float qz) {
+  float dx = qx - p0x, dz = qz - p0z, l2 = dx * dx + dz * dz;
+  float t = (vx - p0x) * dx + (vz - p0z) * dz;
+  float ex, ez;
+  if (t >= l2) {
+    ex = vx - qx, ez = vz - qz;
+  } else if (t > 0.0f) {
+    ex = vx - (p0x + dx * t / l2), ez = vz - (p0z + dz * t / l2);
+  } else {
+    ex = vx - p0x, ez = vz - p0z;
+  }
+  return std::sqrt(ex * ex + ez * ez);
+}
 
 float working_height_at_level(const terrain_record* t, const float* heights, int32_t level, int64_t x, int64_t z) {
   int64_t b = level_block(t, level);

@@ -25,6 +25,9 @@ struct brush_stroke {
   const gradient* shape;   // gradient tools: the selected gradient, null for none (the gradient heights are 0)
 };
 
+// Distance in the map plane from (vx, vz) to the segment from p0 to q (to p0 itself when the two meet).
+float segment_distance(float vx, float vz, float p0x, float p0z, float qx, float qz);
+
 // The working heights interpolated on the grid of a coarser quadtree level (level N is the grid itself), at grid
 // vertex (x, z) or at map point (x, z). Indices are clamped to the grid.
 float working_height_at_level(const terrain_record* t, const float* heights, int32_t level, int64_t x, int64_t z);

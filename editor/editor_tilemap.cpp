@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "editor/editor_brush.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_shading.h"
 #include "track/tile_paint.h"
@@ -23,20 +24,6 @@ int64_t clamp_index(int64_t v, int64_t last) { return v < 0 ? 0 : v > last ? las
 float bounded(float v) {
   if (!(v >= -1.0e7f)) return -1.0e7f;
   return v > 1.0e7f ? 1.0e7f : v;
-}
-
-float segment_distance(float vx, float vz, float p0x, float p0z, float qx, float qz) {
-  float dx = qx - p0x, dz = qz - p0z, l2 = dx * dx + dz * dz;
-  float t = (vx - p0x) * dx + (vz - p0z) * dz;
-  float ex, ez;
-  if (t >= l2) {
-    ex = vx - qx, ez = vz - qz;
-  } else if (t > 0.0f) {
-    ex = vx - (p0x + dx * t / l2), ez = vz - (p0z + dz * t / l2);
-  } else {
-    ex = vx - p0x, ez = vz - p0z;
-  }
-  return std::sqrt(ex * ex + ez * ez);
 }
 
 void store_tile(terrain_record* t, int64_t x, int64_t z, int32_t tile) {
