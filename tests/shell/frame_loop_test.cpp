@@ -16,13 +16,10 @@
 #include "shell/shell_services.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_files.h"
+#include "tests/support/fake_frame_clock.h"
 #include "tests/support/test_gl_window.h"
 
 namespace {
-
-double fake_now = 0;
-void fake_sleep(double s) { fake_now += s; }
-double fake_read() { return fake_now; }
 
 int steps = 0;
 void counting_step() { ++steps; }
@@ -45,12 +42,7 @@ class FrameLoop : public testing::Test {
     while (quav_event_next(window, &code, &pressed)) {
     }
     run_options_reset();
-    frame_clock_read = fake_read;
-    frame_clock_sleep = fake_sleep;
-    // A whole second, not a reading of the real clock: from it every step of k/128 s is exact, so a frame of
-    // four ticks measures four ticks. From an arbitrary reading the sum and the difference round, and a frame
-    // could owe a hair more (a fifth tick) or less (a third) depending on when the program started.
-    fake_now = 100.0;
+    fake_clock_install();
     loop_race_step = counting_step;
     camera_take_controls = watch_controls;
     steps = 0;
@@ -74,7 +66,7 @@ class FrameLoop : public testing::Test {
     quav_window_push_event(window, code, pressed, s, int32_t((at - s) * 1e6));
   }
   int pass_after(double seconds) {
-    fake_now += seconds;
+    fake_clock_now += seconds;
     return frame_loop_pass();
   }
   static quav_window* window;

@@ -40,8 +40,7 @@ class MenuControlsTest : public MenuTest {
     MenuTest::SetUp();
     std::memcpy(saved, control_bindings, sizeof saved);
     for (int32_t i = 0; i < STICK_AXES; ++i) host_joystick_set_virtual_axis(stick, i, 0);
-    menu_show(MENU_CONTROLS);
-    frame_loop.noted_menu_screen = MENU_CONTROLS;
+    open(MENU_CONTROLS);
   }
   void TearDown() override {
     if (binding_capture) binding_capture_end();

@@ -17,7 +17,6 @@
 #include "graphics/image.h"
 #include "platform/quav_event.h"
 #include "platform/quav_gl_window.h"
-#include "platform/quav_time.h"
 #include "scene/scene_services.h"
 #include "shell/control_map.h"
 #include "shell/frame_loop.h"
@@ -26,7 +25,9 @@
 #include "shell/settings.h"
 #include "shell/shell_doors.h"
 #include "shell/shell_services.h"
+#include "settings_snapshot.h"
 #include "support/child_process.h"
+#include "support/fake_frame_clock.h"
 
 // One call of race start as the menus made it.
 struct race_start_call {
@@ -52,10 +53,8 @@ class MenuTest : public ::testing::Test {
   static constexpr int W = 800, H = 600;
   static inline quav_window* window = nullptr;
   static inline std::string user;
-  static inline double fake_now = 0;
-  static void fake_sleep(double s) { fake_now += s; }
-  static double fake_read() { return fake_now; }
   static void no_step() {}
+  settings_snapshot kept_settings;  // the menus change settings: each test leaves them as it found them
 
   static void SetUpTestSuite() {
     window = quav_gl_window_create("Tarvex menu test", W, H, 24, 0, 16, 0, 0);
@@ -93,11 +92,7 @@ class MenuTest : public ::testing::Test {
     while (quav_event_next(window, &code, &pressed)) {
     }
     run_options_reset();
-    frame_clock_read = fake_read;
-    frame_clock_sleep = fake_sleep;
-    int32_t s = 0, us = 0;
-    quav_time(&s, &us);
-    fake_now = s + us * 1e-6;
+    fake_clock_install();
     loop_race_step = no_step;
     menu_race_start = spy_race_start;
     net_client_disconnect_now = spy_disconnect;
@@ -121,7 +116,7 @@ class MenuTest : public ::testing::Test {
       quav_window_push_event(window, code, 1, s, int32_t((t - s) * 1e6));
       quav_window_push_event(window, code, 0, s, int32_t((t - s) * 1e6));
     }
-    fake_now += 2.0 / 128;
+    fake_clock_now += 2.0 / 128;
     frame_loop_pass();
   }
   // Each code in a frame of its own.
@@ -129,6 +124,16 @@ class MenuTest : public ::testing::Test {
     for (int32_t c : codes) frame({c});
   }
   static std::vector<int32_t> repeat(int32_t code, int32_t n) { return std::vector<int32_t>(size_t(n), code); }
+  // Opens the screen as if the frame loop had already noted it.
+  void open(int32_t screen) {
+    menu_show(screen);
+    frame_loop.noted_menu_screen = screen;
+  }
+  // Row `row` of the open screen, counted from the top (more presses of up than any screen has rows).
+  void to_row(int32_t row) {
+    keys(repeat(menu_keys.up, 30));
+    keys(repeat(menu_keys.down, row));
+  }
   // Draws the open screen once more and writes it to test-outputs/<name>.png.
   void picture(const char* name) {
     ASSERT_TRUE(quav_frame_begin(window));

@@ -51,14 +51,6 @@ struct preset_values {
 class MenuGraphicsTest : public MenuTest {
  protected:
   preset_values saved_presets;
-  void open(int32_t screen) {
-    menu_show(screen);
-    frame_loop.noted_menu_screen = screen;
-  }
-  void to_row(int32_t row) {
-    keys(repeat(KEY(up), 20));
-    keys(repeat(KEY(down), row));
-  }
 };
 
 TEST_F(MenuGraphicsTest, PresetsSetTheirRecordsAndTheHeadingNamesTheLastMatch) {

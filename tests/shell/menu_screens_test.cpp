@@ -27,8 +27,7 @@ TEST_F(MenuTest, EveryScreenClampsItsRowsAndEscClosesIt) {
   const double clock = game_clock;
   for (const auto& s : screens) {
     SCOPED_TRACE(s.name);
-    menu_show(s.screen);
-    frame_loop.noted_menu_screen = s.screen;
+    open(s.screen);
     frame({});
     int32_t rows = 0;
     while (menu_screens[s.screen].rows && menu_screens[s.screen].rows[rows]) ++rows;
@@ -45,8 +44,7 @@ TEST_F(MenuTest, EveryScreenClampsItsRowsAndEscClosesIt) {
     EXPECT_EQ(menu_row, 0);
   }
   for (int32_t screen : {MENU_CONSOLE, MENU_QUIT}) {
-    menu_show(screen);
-    frame_loop.noted_menu_screen = screen;
+    open(screen);
     keys({KEY(esc)});
     EXPECT_EQ(current_menu_screen, MENU_CLOSED) << screen;
     EXPECT_EQ(quit_flag, 0);
@@ -59,8 +57,7 @@ TEST_F(MenuTest, TheChooserWithoutItemsAndTheRobotSkillWrapping) {
   track_setting.items = nullptr;
   track_setting.count = 0;
   track_setting.index = 0;
-  menu_show(MENU_NEW_RACE);
-  frame_loop.noted_menu_screen = MENU_NEW_RACE;
+  open(MENU_NEW_RACE);
   keys({KEY(down), KEY(down), KEY(enter)});
   ASSERT_EQ(current_menu_screen, MENU_CHOOSER);
   keys({KEY(down), KEY(down)});
@@ -93,8 +90,7 @@ TEST_F(MenuTest, TheChooserWithoutItemsAndTheRobotSkillWrapping) {
 }
 
 TEST_F(MenuTest, PictureOfTheTimeTrialScreen) {
-  menu_show(MENU_TIME_TRIAL);
-  frame_loop.noted_menu_screen = MENU_TIME_TRIAL;
+  open(MENU_TIME_TRIAL);
   keys({KEY(down)});
   picture("menu_time_trial");
 }

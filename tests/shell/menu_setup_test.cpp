@@ -35,14 +35,6 @@ class MenuSetupTest : public MenuTest {
     if (bike) bike_free(bike);
     MenuTest::TearDown();
   }
-  void open(int32_t screen) {
-    menu_show(screen);
-    frame_loop.noted_menu_screen = screen;
-  }
-  void to_row(int32_t row) {
-    keys(repeat(KEY(up), 30));
-    keys(repeat(KEY(down), row));
-  }
 };
 
 TEST_F(MenuSetupTest, StabilityRowsReachTheRiddenBikeThroughTheirSetters) {

@@ -140,8 +140,7 @@ struct fake_demos {
 TEST_F(MenuTest, PlaybackRowsSkipMissingDemosAndStartTheChosenOne) {
   {
     fake_demos none(0, false);
-    menu_show(MENU_PLAYBACK);
-    frame_loop.noted_menu_screen = MENU_PLAYBACK;
+    open(MENU_PLAYBACK);
     keys({KEY(down), KEY(down), KEY(down)});
     EXPECT_EQ(menu_row, 2 + 21);  // "down" from Prev Page jumps over the hidden rows to Next Page
     keys({KEY(up)});
@@ -166,8 +165,7 @@ TEST_F(MenuTest, PlaybackRowsSkipMissingDemosAndStartTheChosenOne) {
     record_setting.index = c.record;
     for (choice_setting& g : race_slot_settings) g.index = SLOT_EMPTY;
     if (c.human_gate >= 0) race_slot_settings[c.human_gate].index = SLOT_HUMAN;
-    menu_show(MENU_PLAYBACK);
-    frame_loop.noted_menu_screen = MENU_PLAYBACK;
+    open(MENU_PLAYBACK);
     message_watch watch;
     keys({KEY(down), KEY(down), KEY(down), KEY(enter)});  // the first demo
     ASSERT_EQ(race_start_calls.size(), 1u);
@@ -199,8 +197,7 @@ TEST_F(MenuTest, TheTrackChooserPagesSkipsAndReturns) {
     track_setting.items = items.data();
     track_setting.count = count;
     track_setting.index = 3;
-    menu_show(MENU_NEW_RACE);
-    frame_loop.noted_menu_screen = MENU_NEW_RACE;
+    open(MENU_NEW_RACE);
     keys({KEY(down), KEY(down), KEY(enter)});
     ASSERT_EQ(current_menu_screen, MENU_CHOOSER);
     keys(repeat(KEY(down), 30));
