@@ -1,5 +1,6 @@
 // Test helpers for the race: riders made by hand with their gate ticks, lap lists of timing gates, the physics
-// world, a GL window for the number plates, the stock data, flat terrains and a clean race state between tests.
+// world, a GL window for the number plates, the stock data, flat terrains, the stock track and a clean race state
+// between tests.
 #pragma once
 #include <gtest/gtest.h>
 #include <ode/ode.h>
@@ -27,6 +28,8 @@
 #include "scene/scene_services.h"
 #include "shell/shell_services.h"
 #include "support/child_process.h"
+#include "support/rabbithill_race.h"
+#include "support/stock_data_scope.h"
 #include "support/test_gl_window.h"
 #include "support/test_terrain.h"
 #include "terrain/terrain.h"
@@ -110,29 +113,6 @@ inline void race_physics_setup() {
 // The GL window (bikes upload their number plates), made and probed on first use, a frame open from then on.
 inline bool race_gl_ready() { return test_gl_window("Tarvex race test", 64, 64, 16) != nullptr; }
 
-// The build's stock data as the data folder, and a scratch user folder named after the running test.
-struct stock_data_scope {
-  std::string root;
-  stock_data_scope() {
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    root = scratch_dir(std::string(info->test_suite_name()) + "." + info->name());
-    setenv("XDG_DATA_HOME", root.c_str(), 1);
-    const char* home = std::getenv("ZV_HOME");
-    const std::string data = home && home[0] ? home : std::string(TARVEX_BINARY_DIR) + "/data";
-    setenv("ZV_HOME", data.c_str(), 1);
-    search_dirs_forget();
-    file_index_forget();
-  }
-  ~stock_data_scope() {
-    unsetenv("XDG_DATA_HOME");
-    search_dirs_forget();
-    file_index_forget();
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
-  }
-  std::string user_file(const char* name) const { return root + "/Tarvex/" + name; }
-};
-
 // A flat terrain of size exponent 7 with cells of 2 ft (512 x 512 ft) at height 0 and one tile of grip 1, the
 // current terrain while the record lives.
 struct flat_terrain {
@@ -177,17 +157,4 @@ inline bool rabbithill_race_setup(const char** folders, const char** names) {
   current_terrain = &terrain_instance;
   track_list = {folders, names, 1, 0};
   return true;
-}
-
-// The end of a race on a real track: every rider freed, the track unloaded and the track list emptied.
-inline void race_track_teardown() {
-  for (int32_t s = 0; s < MAX_RIDERS; ++s) {
-    if (rider_slots[s]) bike_free(rider_slots[s]);
-    rider_slots[s] = nullptr;
-  }
-  if (current_track_name) track_unload();
-  current_track_dir = nullptr;
-  track_list = {nullptr, nullptr, 0, 0};
-  array_free(&trackside_camera_list);
-  if (contact_group) dJointGroupEmpty(contact_group);
 }

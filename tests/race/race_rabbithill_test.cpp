@@ -18,29 +18,6 @@
 
 namespace {
 
-// Held at the gate until it drops, then steered for the next gate's centre at part throttle. The dab assist keeps
-// the waiting bike standing (the stock assists leave a bike that stands for long to topple over).
-void scripted_rider(bike_record* b) {
-  const bool go = sim_tick > race_start_tick;
-  b->assist_flags |= ASSIST_AUTO_DAB;
-  bike_set_clutch(b, go ? 1.0f : 0.0f);
-  bike_set_front_brake(b, go ? 0.0f : 1.0f);
-  bike_set_rear_brake(b, go ? 0.0f : 1.0f);
-  bike_set_throttle(b, go ? 0.6f : 0.0f);
-  const int32_t gate = step_gate(b->gates_passed);
-  if (gate < 0) return;
-  const timing_gate& g = timing_gate_table[gate];
-  const dReal* p = dBodyGetPosition(b->frame_body);
-  dVector3 f;
-  dBodyVectorToWorld(b->frame_body, 0, 0, -1, f);
-  const double dx = g.position[0] - p[0], dz = g.position[2] - p[2];
-  const double angle = std::atan2(f[0] * dz - f[2] * dx, f[0] * dx + f[2] * dz);
-  const dReal* v = dBodyGetLinearVel(b->frame_body);
-  const double speed = std::sqrt(v[0] * v[0] + v[2] * v[2]);
-  const double lock = speed < 10 ? 0.0 : 0.15;  // no steering from a standstill: the bike would topple
-  bike_set_steer(b, float(std::fmax(-lock, std::fmin(lock, 0.4 * angle))));
-}
-
 class Rabbithill : public ::testing::Test {
  protected:
   stock_data_scope data;
@@ -49,7 +26,7 @@ class Rabbithill : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(race_gl_ready()) << "the race tests need a display (run them under xvfb-run)";
     if (!rabbithill_race_setup(folders, names)) GTEST_SKIP() << "the stock data holds no rabbithill";
-    autopilot_step = scripted_rider;
+    autopilot_step = gate_seeking_rider;
   }
   void TearDown() override {
     autopilot_step = [](bike_record*) {};

@@ -19,28 +19,6 @@
 
 namespace {
 
-// Held at the gate until it drops, then steered for the next gate's centre at part throttle.
-void local_script(bike_record* b) {
-  const bool go = sim_tick > race_start_tick;
-  b->assist_flags |= ASSIST_AUTO_DAB;
-  bike_set_clutch(b, go ? 1.0f : 0.0f);
-  bike_set_front_brake(b, go ? 0.0f : 1.0f);
-  bike_set_rear_brake(b, go ? 0.0f : 1.0f);
-  bike_set_throttle(b, go ? 0.6f : 0.0f);
-  const int32_t gate = step_gate(b->gates_passed);
-  if (gate < 0) return;
-  const timing_gate& g = timing_gate_table[gate];
-  const dReal* p = dBodyGetPosition(b->frame_body);
-  dVector3 f;
-  dBodyVectorToWorld(b->frame_body, 0, 0, -1, f);
-  const double dx = g.position[0] - p[0], dz = g.position[2] - p[2];
-  const double angle = std::atan2(f[0] * dz - f[2] * dx, f[0] * dx + f[2] * dz);
-  const dReal* v = dBodyGetLinearVel(b->frame_body);
-  const double speed = std::sqrt(v[0] * v[0] + v[2] * v[2]);
-  const double lock = speed < 10 ? 0.0 : 0.15;
-  bike_set_steer(b, float(std::fmax(-lock, std::fmin(lock, 0.4 * angle))));
-}
-
 std::string table(std::vector<int> top) {
   std::string t;
   for (int i = 0; i < 40; ++i) t += std::to_string(i < int(top.size()) ? top[size_t(i)] : 0) + " ";
@@ -54,13 +32,7 @@ class SeriesRabbithill : public ::testing::Test {
   const char* names[1] = {"Rabbit Hill"};
   void SetUp() override {
     ASSERT_TRUE(race_gl_ready()) << "the race tests need a display (run them under xvfb-run)";
-    race_physics_setup();
-    reset_race_state();
-    stream* probe = file_open("@rabbithill/terrain.hf", "rb");
-    if (!probe) GTEST_SKIP() << "the stock data holds no rabbithill";
-    file_close(probe);
-    current_terrain = &terrain_instance;
-    track_list = {folders, names, 1, 0};
+    if (!rabbithill_race_setup(folders, names)) GTEST_SKIP() << "the stock data holds no rabbithill";
     autopilot_doors_install();
     series_doors_install();
   }
@@ -68,15 +40,7 @@ class SeriesRabbithill : public ::testing::Test {
     series_free_all();
     series_finish_event = [] {};
     autopilot_step = [](bike_record*) {};
-    for (int32_t s = 0; s < MAX_RIDERS; ++s) {
-      if (rider_slots[s]) bike_free(rider_slots[s]);
-      rider_slots[s] = nullptr;
-    }
-    if (current_track_name) track_unload();
-    current_track_dir = nullptr;
-    track_list = {nullptr, nullptr, 0, 0};
-    array_free(&trackside_camera_list);
-    if (contact_group) dJointGroupEmpty(contact_group);
+    race_track_teardown();
     reset_race_state();
   }
 };
@@ -137,7 +101,7 @@ TEST_F(SeriesRabbithill, ThreeEventsRacedAndScored) {
 
     const int32_t until = race_start_tick + 60 * TICKS_PER_SECOND;
     while (sim_tick < until && !results_final) {
-      local_script(rider_slots[local]);
+      gate_seeking_rider(rider_slots[local]);
       race_step();
     }
     ASSERT_EQ(results_final, 1) << "every rider through the lap line within a minute of the drop";
