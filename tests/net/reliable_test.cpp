@@ -38,15 +38,6 @@ int32_t fake_send(int32_t, const void* data, int32_t length, const udp_address&)
   return length;
 }
 
-std::vector<std::string> shown(const message_watch& w) {
-  std::vector<std::string> out;
-  for (std::string line : w.lines()) {
-    if (!line.empty() && line.back() == '\n') line.pop_back();
-    out.push_back(line);
-  }
-  return out;
-}
-
 class Reliable : public testing::Test {
  protected:
   void SetUp() override {
@@ -127,7 +118,7 @@ TEST_F(Reliable, EveryMessageArrivesOnceInOrderThroughLossRepeatsAndReordering) 
     run(128 * 120);
     ASSERT_EQ(peer.delivered.size(), said.size()) << seed;
     for (size_t i = 0; i < said.size(); ++i) EXPECT_EQ(peer.delivered[i].second, said[i]) << seed;
-    EXPECT_EQ(shown(w), heard) << seed;
+    EXPECT_EQ(w.texts(), heard) << seed;
     EXPECT_EQ(reliable_state.outgoing, nullptr);
     EXPECT_EQ(reliable_state.pending_count, 0);
     EXPECT_TRUE(peer.outgoing.empty());
@@ -138,7 +129,7 @@ TEST_F(Reliable, EveryMessageArrivesOnceInOrderThroughLossRepeatsAndReordering) 
 TEST_F(Reliable, EarlyMessagesWaitForTheirTurnAndRepeatsAreDroppedButAcknowledged) {
   message_watch w;
   for (uint32_t s : {0u, 2u, 2u, 1u, 1u}) from_server(server_reliable(s, REL_CHAT, "m" + std::to_string(s)));
-  EXPECT_EQ(shown(w), (std::vector<std::string>{"m0", "m1", "m2"}));
+  EXPECT_EQ(w.texts(), (std::vector<std::string>{"m0", "m1", "m2"}));
   EXPECT_EQ(acks(), (std::vector<uint32_t>{0, 2, 2, 1, 1}));
   EXPECT_EQ(reliable_state.next_expected, 3u);
   EXPECT_EQ(reliable_state.pending_count, 0);
@@ -151,7 +142,7 @@ TEST_F(Reliable, SequencesFarAheadAreNeitherKeptNorAcknowledged) {
   EXPECT_EQ(reliable_state.pending_count, int32_t(RELIABLE_PENDING_WINDOW));
   EXPECT_EQ(acks().size(), size_t(RELIABLE_PENDING_WINDOW));
   from_server(server_reliable(0, REL_CHAT, "m0"));
-  EXPECT_EQ(shown(w).size(), size_t(RELIABLE_PENDING_WINDOW) + 1);
+  EXPECT_EQ(w.texts().size(), size_t(RELIABLE_PENDING_WINDOW) + 1);
   EXPECT_EQ(reliable_state.next_expected, RELIABLE_PENDING_WINDOW + 1);
   EXPECT_EQ(reliable_state.pending_count, 0);
 }
@@ -208,14 +199,14 @@ TEST_F(Reliable, PayloadsAreCutAndOfflineQueuesAreRefused) {
   net_client.socket = -1;
   message_watch w;
   net_queue_reliable(REL_CHAT, "x", 1);
-  EXPECT_EQ(shown(w), std::vector<std::string>{"Not connected to server"});
+  EXPECT_EQ(w.texts(), std::vector<std::string>{"Not connected to server"});
   EXPECT_EQ(reliable_state.outgoing_count, 1);
 }
 
 TEST_F(Reliable, ServerTextIsShownWithoutControlCharactersOrEscapes) {
   message_watch w;
   from_server(server_reliable(0, REL_CHAT, std::string("ti\x1b" "Bme\r\nout\x07!\0hidden", 20)));
-  EXPECT_EQ(shown(w), std::vector<std::string>{"timeout!"});
+  EXPECT_EQ(w.texts(), std::vector<std::string>{"timeout!"});
 }
 
 TEST_F(Reliable, ServerCommandsSetTheKnockoutTableAndTheOffCourseTest) {
@@ -255,7 +246,7 @@ TEST_F(Reliable, NoArcadeSwitchesArcadePhysicsOffOnLocalBikes) {
   arcade_setting.index = 1;
   message_watch w;
   net_server_command("no_arcade");
-  EXPECT_EQ(shown(w), std::vector<std::string>{"Arcade physics disabled"});
+  EXPECT_EQ(w.texts(), std::vector<std::string>{"Arcade physics disabled"});
   EXPECT_EQ(mine->arcade_flags & ARCADE_PHYSICS, 0);
   EXPECT_NE(robot->arcade_flags & ARCADE_PHYSICS, 0);
   EXPECT_EQ(server_no_arcade, 1);
@@ -318,7 +309,7 @@ TEST_F(Reliable, AFileGoesFromOutgoingWholeThroughALossyLink) {
   down = lossy_link_of(0.25, 0.1, 0.2, 8);
   message_watch w;
   net_send_file("/sendfile lap.dat");
-  EXPECT_EQ(shown(w), std::vector<std::string>{"Sending file"});
+  EXPECT_EQ(w.texts(), std::vector<std::string>{"Sending file"});
   run(128 * 200);
   EXPECT_EQ(peer.file_name, "lap.dat");
   EXPECT_EQ(peer.file, bytes);
@@ -360,7 +351,7 @@ TEST_F(Reliable, SendReadyCountsOnlyAfterOurOwnRequest) {
   net_client.socket = -1;
   message_watch w;
   net_send_file("/sendfile x.txt");  // opened while offline: never sent later
-  EXPECT_EQ(shown(w), std::vector<std::string>{"Not connected to server"});
+  EXPECT_EQ(w.texts(), std::vector<std::string>{"Not connected to server"});
   EXPECT_EQ(file_transfer.file, nullptr);
   net_client.socket = 4242;
   net_server_command("sendready");
@@ -379,7 +370,7 @@ TEST_F(Reliable, SendDeniedStopsTheTransfer) {
   message_watch w;
   net_send_file("/sendfile x.txt");
   run(128 * 2);
-  EXPECT_EQ(shown(w), (std::vector<std::string>{"Sending file", "Send file denied"}));
+  EXPECT_EQ(w.texts(), (std::vector<std::string>{"Sending file", "Send file denied"}));
   EXPECT_EQ(file_transfer.file, nullptr);
   EXPECT_STREQ(file_transfer.name_text, "");
   EXPECT_EQ(peer.delivered.size(), 1u);
@@ -403,12 +394,12 @@ TEST_F(Reliable, SendFileRefusesBadNames) {
   for (auto& c : cases) {
     message_watch w;
     net_send_file(c.line);
-    EXPECT_EQ(shown(w), c.messages) << c.line;
+    EXPECT_EQ(w.texts(), c.messages) << c.line;
   }
   EXPECT_STREQ(file_transfer.name_text, "namefile b.txt");
   message_watch w;
   net_send_file(("/sendfile " + std::string(1014, 'a')).c_str());
-  EXPECT_EQ(shown(w), std::vector<std::string>{"Filename too long"});
+  EXPECT_EQ(w.texts(), std::vector<std::string>{"Filename too long"});
 }
 
 TEST(ReliableFuzz, SeedsReplay) {

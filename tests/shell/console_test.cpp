@@ -40,15 +40,6 @@ namespace {
 
 constexpr int32_t ENTER = 13, UP = 1001, DOWN = 1002, PAGE_UP = 1003, PAGE_DOWN = 1004;
 
-std::vector<std::string> shown_since(const message_watch& w) {
-  std::vector<std::string> out;
-  for (std::string line : w.lines()) {
-    if (!line.empty() && line.back() == '\n') line.pop_back();
-    out.push_back(line);
-  }
-  return out;
-}
-
 // What the client was asked to queue.
 struct queued_message {
   int32_t kind;
@@ -102,7 +93,7 @@ class Console : public testing::Test {
   int run(const char* line, std::vector<std::string>* messages = nullptr) {
     message_watch w;
     int r = console_submit(line, 0);
-    if (messages) *messages = shown_since(w);
+    if (messages) *messages = w.texts();
     return r;
   }
   std::string input() const { return console_input.buffer; }
@@ -176,7 +167,7 @@ TEST_F(Console, ChatIsRateLimitedAndRefusedOffline) {
   game_clock = 10;
   message_watch w;
   type_line("hello");  // offline: taken, with the message, and it starts the wait
-  EXPECT_EQ(shown_since(w), std::vector<std::string>{"Not connected to server"});
+  EXPECT_EQ(w.texts(), std::vector<std::string>{"Not connected to server"});
   EXPECT_STREQ(console_history.slots[1], "hello");
   EXPECT_EQ(last_chat_time, 10);
   EXPECT_TRUE(queued.empty());

@@ -15,6 +15,13 @@ struct message_watch {
       out.push_back(console_ring.lines[i]);
     return out;
   }
+  // The lines shown since, each without its closing newline.
+  std::vector<std::string> texts() const {
+    std::vector<std::string> out = lines();
+    for (std::string& line : out)
+      if (!line.empty() && line.back() == '\n') line.pop_back();
+    return out;
+  }
   // Whether text was shown (as the ring keeps it: cut to its line length).
   bool saw(const std::string& text) const {
     for (const std::string& line : lines())
