@@ -27,6 +27,7 @@
 #include "shell/console_services.h"
 #include "shell/frame_clock.h"
 #include "shell/menu.h"
+#include "settings_snapshot.h"
 #include "shell/settings.h"
 #include "support/message_watch.h"
 #include "support/scratch_data.h"
@@ -54,6 +55,7 @@ void spy_send_file(const char* line) { file_offers.push_back(line); }
 
 class Console : public testing::Test {
  protected:
+  settings_snapshot kept_settings;  // commands set settings: each test leaves them as it found them
   void SetUp() override {
     scratch_data_enter(&root, &data);
     user = root + "/xdg/Tarvex/";
