@@ -22,6 +22,7 @@
 #include "platform/quav_gl_window.h"
 #include "shell/shell_services.h"
 #include "terrain/ground_synth.h"
+#include "tests/support/view_matrix.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_draw.h"
 #include "terrain/terrain_files.h"
@@ -74,17 +75,8 @@ bool ready(benchmark::State& state) {
 
 // Looks from eye at target with the given field of view.
 void look_at(const float eye[3], const float target[3], float fov_degrees) {
-  float b[3] = {eye[0] - target[0], eye[1] - target[1], eye[2] - target[2]};
-  float lb = std::sqrt(b[0] * b[0] + b[1] * b[1] + b[2] * b[2]);
-  for (float& v : b) v /= lb;
-  float r[3] = {b[2], 0.0f, -b[0]};
-  float lr = std::sqrt(r[0] * r[0] + r[2] * r[2]);
-  r[0] /= lr, r[2] /= lr;
-  float u[3] = {b[1] * r[2] - b[2] * r[1], b[2] * r[0] - b[0] * r[2], b[0] * r[1] - b[1] * r[0]};
-  float m[16] = {r[0], u[0], b[0], 0, r[1], u[1], b[1], 0, r[2], u[2], b[2], 0, 0, 0, 0, 1};
-  m[12] = -(r[0] * eye[0] + r[1] * eye[1] + r[2] * eye[2]);
-  m[13] = -(u[0] * eye[0] + u[1] * eye[1] + u[2] * eye[2]);
-  m[14] = -(b[0] * eye[0] + b[1] * eye[1] + b[2] * eye[2]);
+  float m[16];
+  view_matrix_at(eye, target, m);
   double h = 0.25 * std::tan(fov_degrees * PI / 360.0);
   glViewport(0, 0, FRAME_WIDTH, FRAME_HEIGHT);
   glMatrixMode(GL_PROJECTION);

@@ -16,6 +16,7 @@
 #include "terrain/terrain_files.h"
 #include "terrain/terrain_lod.h"
 #include "support/scratch_data.h"
+#include "support/view_matrix.h"
 #include "terrain_fixture.h"
 #include "terrain_gl_fixture.h"
 
@@ -24,19 +25,8 @@ namespace {
 // Sets up projection and camera for an eye looking along dir (any direction but straight up or down uses +y as
 // up; straight down uses -z).
 void camera(const float eye[3], const float dir[3]) {
-  float b[3] = {-dir[0], -dir[1], -dir[2]};
-  float lb = std::sqrt(b[0] * b[0] + b[1] * b[1] + b[2] * b[2]);
-  for (float& v : b) v /= lb;
-  float up[3] = {0.0f, 1.0f, 0.0f};
-  if (std::fabs(b[1]) > 0.99f) up[1] = 0.0f, up[2] = -1.0f;
-  float r[3] = {up[1] * b[2] - up[2] * b[1], up[2] * b[0] - up[0] * b[2], up[0] * b[1] - up[1] * b[0]};
-  float lr = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
-  for (float& v : r) v /= lr;
-  float u[3] = {b[1] * r[2] - b[2] * r[1], b[2] * r[0] - b[0] * r[2], b[0] * r[1] - b[1] * r[0]};
-  float m[16] = {r[0], u[0], b[0], 0, r[1], u[1], b[1], 0, r[2], u[2], b[2], 0, 0, 0, 0, 1};
-  m[12] = -(r[0] * eye[0] + r[1] * eye[1] + r[2] * eye[2]);
-  m[13] = -(u[0] * eye[0] + u[1] * eye[1] + u[2] * eye[2]);
-  m[14] = -(b[0] * eye[0] + b[1] * eye[1] + b[2] * eye[2]);
+  float m[16];
+  view_matrix(eye, dir, m);
   glViewport(0, 0, TERRAIN_GL_WIDTH, TERRAIN_GL_HEIGHT);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
