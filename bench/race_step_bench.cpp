@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -255,13 +256,23 @@ void BM_bare_world_step(benchmark::State& state) {
 }
 BENCHMARK(BM_bare_world_step)->Arg(1)->Arg(20)->Arg(160)->Iterations(RUN_TICKS)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-// The demo's own work in a tick of a 20-rider race, beside BM_race_tick/riders:20: recording (each rider's frame
-// encoded and written, then the flush that puts the tick in the file) and playing (each replayed rider's record read
-// and decoded into it). Goal: each at most 2% of the race tick.
+// The demo's own work in a tick of the scripted 20-rider race, beside the whole race tick measured in the same run
+// (counter tick_share: the demo's time over the tick's): recording (each rider's frame encoded and written, then the
+// flush that puts the tick in the file), timed inside the race step between its recording and playing stages; and
+// playing (each replayed rider's record read and decoded into it), timed around the playing of each tick's records
+// after a race step of the replayed riders. Goal: each at most 2% of the race tick.
 std::string demo_scratch_file() {
   const char* tmp = std::getenv("TMPDIR");
   return std::string(tmp && tmp[0] ? tmp : "/tmp") + "/tarvex_demo_bench." + std::to_string(getpid()) + ".zvdemo";
 }
+
+using bench_clock = std::chrono::steady_clock;
+
+double seconds_between(bench_clock::time_point a, bench_clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
+
+bench_clock::time_point stage_clock[14];  // when the race step last began each of its stages 11..13
 
 void BM_demo_record_tick(benchmark::State& state) {
   if (!setup()) return state.SkipWithError("no GL window");
@@ -269,22 +280,34 @@ void BM_demo_record_tick(benchmark::State& state) {
   riders field(n);
   sim_tick = 0;
   race_start_tick = 0;
+  mt_seed(0);
   for (int t = 0; t < 2 * TICKS_PER_SECOND; ++t) race_step();
   const std::string path = demo_scratch_file();
-  stream* out = file_open(path.c_str(), "wb");
-  if (!out) return state.SkipWithError("no scratch file");
-  uint8_t frame[RIDER_STATE_FRAME_BYTES];
+  demo_recording = file_open(path.c_str(), "wb");
+  if (!demo_recording) return state.SkipWithError("no scratch file");
+  race_step_stage = [](int32_t step) {
+    if (step >= 11 && step <= 13) stage_clock[step] = bench_clock::now();
+  };
+  double demo = 0, ticks = 0;
+  int t = 0;
   for (auto _ : state) {
-    for (bike_record* b : field.bikes) {
-      rider_state_encode(b, frame);
-      stream_write(out, frame, sizeof frame);
-    }
-    stream_flush(out);
+    for (int i = 0; i < n; ++i) script(field.bikes[size_t(i)], t);
+    const bench_clock::time_point start = bench_clock::now();
+    race_step();
+    const double tick = seconds_between(start, bench_clock::now());
+    const double record = seconds_between(stage_clock[11], stage_clock[12]);
+    state.SetIterationTime(record);
+    demo += record;
+    ticks += tick;
+    ++t;
   }
-  file_close(out);
+  race_step_stage = [](int32_t) {};
+  file_close(demo_recording);
+  demo_recording = nullptr;
   std::remove(path.c_str());
+  state.counters["tick_share"] = ticks > 0 ? demo / ticks : 0;
 }
-BENCHMARK(BM_demo_record_tick)->ArgNames({"riders"})->Arg(20)->Iterations(RUN_TICKS)->UseRealTime()->Unit(
+BENCHMARK(BM_demo_record_tick)->ArgNames({"riders"})->Arg(20)->Iterations(RUN_TICKS)->UseManualTime()->Unit(
     benchmark::kMicrosecond);
 
 void BM_demo_play_tick(benchmark::State& state) {
@@ -293,12 +316,16 @@ void BM_demo_play_tick(benchmark::State& state) {
   riders field(n);
   sim_tick = 0;
   race_start_tick = 0;
+  mt_seed(0);
   // RUN_TICKS ticks of the scripted race recorded, then played into the same bikes, now replayed riders.
   std::string frames;
   uint8_t frame[RIDER_STATE_FRAME_BYTES];
+  double ticks = 0;
   for (int t = 0; t < RUN_TICKS + 1; ++t) {
     for (int i = 0; i < n; ++i) script(field.bikes[size_t(i)], t);
+    const bench_clock::time_point start = bench_clock::now();
     race_step();
+    ticks += seconds_between(start, bench_clock::now());
     for (bike_record* b : field.bikes) {
       rider_state_encode(b, frame);
       frames.append(reinterpret_cast<const char*>(frame), sizeof frame);
@@ -310,8 +337,8 @@ void BM_demo_play_tick(benchmark::State& state) {
     std::fclose(f);
   }
   demo_playback = {};
-  demo_playback.file = file_open(path.c_str(), "rb");
-  if (!demo_playback.file) return state.SkipWithError("no scratch file");
+  stream* demo = file_open(path.c_str(), "rb");
+  if (!demo) return state.SkipWithError("no scratch file");
   demo_playback.version = 5;
   demo_playback.record_bytes = RIDER_STATE_FRAME_BYTES;
   demo_playback.rider_count = n;
@@ -320,12 +347,23 @@ void BM_demo_play_tick(benchmark::State& state) {
     rider_control[i] = CONTROL_REPLAYED;
     bike_disable(field.bikes[size_t(i)]);
   }
-  for (auto _ : state) race_play_demo_frame();
-  file_close(demo_playback.file);
+  double play = 0;
+  for (auto _ : state) {
+    demo_playback.file = nullptr;  // the race step of the replayed riders, without their records
+    race_step();
+    demo_playback.file = demo;
+    const bench_clock::time_point start = bench_clock::now();
+    race_play_demo_frame();
+    const double took = seconds_between(start, bench_clock::now());
+    state.SetIterationTime(took);
+    play += took;
+  }
+  file_close(demo);
   demo_playback = {};
   std::remove(path.c_str());
+  state.counters["tick_share"] = ticks > 0 ? play / (ticks * double(state.iterations()) / (RUN_TICKS + 1)) : 0;
 }
-BENCHMARK(BM_demo_play_tick)->ArgNames({"riders"})->Arg(20)->Iterations(RUN_TICKS)->UseRealTime()->Unit(
+BENCHMARK(BM_demo_play_tick)->ArgNames({"riders"})->Arg(20)->Iterations(RUN_TICKS)->UseManualTime()->Unit(
     benchmark::kMicrosecond);
 
 }  // namespace

@@ -198,12 +198,19 @@ struct bike_record {
   float knockdown;                 // ticks
   float assist_output;
   float saved_positions[BIKE_BODY_COUNT][3];
-  // The last version-5 frame that posed the bike and the pose it left (each body's position and quaternion, then
-  // fall timer, gear, foot blend, throttle and engine speed): while the bike stands exactly so, rider_state_encode
-  // gives decoded_frame. Valid only while decoded_frame_valid is 1.
-  uint8_t decoded_frame[39];
-  double decoded_pose[BIKE_BODY_COUNT * 7 + 5];
-  uint8_t decoded_frame_valid;
+  // The last version-5 frame that posed the bike or that the bike was encoded to, with the pose it stands for (each
+  // body's position and quaternion, then fall timer, gear, foot blend, throttle and engine speed) and the terrain
+  // size and height origin it was scaled by: while the bike stands exactly so, rider_state_encode gives cached_frame.
+  // Valid only while cached_frame_valid is 1.
+  uint8_t cached_frame[39];
+  double cached_pose[BIKE_BODY_COUNT * 7 + 5];
+  float cached_scales[2];
+  uint8_t cached_frame_valid;
+  // The steering and swingarm turns the state decoder made last (axis x, y, z and angle, then the quaternion made
+  // from them), used again only while axis and angle match bit for bit; valid where decode_turns_valid is 1.
+  float decode_turn_keys[2][4];
+  double decode_turns[2][4];
+  uint8_t decode_turns_valid[2];
   float saved_linear_velocities[BIKE_BODY_COUNT][3];
   float saved_angular_velocities[BIKE_BODY_COUNT][3];
   erosion_point erosion_ring[EROSION_RING_POINTS];

@@ -42,7 +42,7 @@ void bike_reset(bike_record* b) {
   bike_build_pose(b);
 
   b->gates_passed = 0;
-  b->decoded_frame_valid = 0;
+  b->cached_frame_valid = 0;
   b->gear = 0;
   b->last_shift = 0;
   b->gate_ticks.count = 0;

@@ -49,16 +49,42 @@ rider_state_scales scales_of(const bike_record* b) {
 
 vec3 sub(const float a[3], const float b[3]) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 
-// The parent's orientation times a rotation by angle about an axis given in the parent's own coordinates.
-void turned(dQuaternion out, const dReal* parent, vec3 axis, float angle) {
-  dQuaternion r;
-  dQFromAxisAndAngle(r, axis.x, axis.y, axis.z, angle);
-  dQMultiply0(out, parent, r);
-}
-
 void set_pose(dBodyID body, vec3 p, const dReal* q) {
   dBodySetPosition(body, p.x, p.y, p.z);
   dBodySetQuaternion(body, q);
+}
+
+// The axle angle of a frame byte, -pi..pi.
+float axle_angle(uint8_t code) { return float(code) / 255.0f * (2.0f * PI_F) - PI_F; }
+
+// The wheel's turn about its axle (-1, 0, 0) for each axle byte, made once.
+const dQuaternion* axle_turns() {
+  struct table {
+    dQuaternion q[256];
+  };
+  static const table t = [] {
+    table made;
+    const vec3 axis = {-1, 0, 0};
+    for (int c = 0; c < 256; ++c) dQFromAxisAndAngle(made.q[c], axis.x, axis.y, axis.z, axle_angle(uint8_t(c)));
+    return made;
+  }();
+  return t.q;
+}
+
+// The parent's orientation times the wheel's turn of an axle byte.
+void axle_turned(dQuaternion out, const dReal* parent, uint8_t code) { dQMultiply0(out, parent, axle_turns()[code]); }
+
+// The parent's orientation times a rotation by angle about an axis given in the parent's own coordinates: the
+// steering's (which = 0) or the swingarm's (1), the rotation kept on the bike while its axis and angle stay.
+void memo_turned(bike_record* b, int which, dQuaternion out, const dReal* parent, vec3 axis, float angle) {
+  const float key[4] = {axis.x, axis.y, axis.z, angle};
+  double* r = b->decode_turns[which];
+  if (!b->decode_turns_valid[which] || std::memcmp(key, b->decode_turn_keys[which], sizeof key) != 0) {
+    dQFromAxisAndAngle(r, axis.x, axis.y, axis.z, angle);
+    std::memcpy(b->decode_turn_keys[which], key, sizeof key);
+    b->decode_turns_valid[which] = 1;
+  }
+  dQMultiply0(out, parent, r);
 }
 
 }  // namespace
@@ -132,8 +158,8 @@ rider_state_values rider_state_unpack(const uint8_t* f, int32_t version, const r
     for (int i = 0; i < 4; ++i) v.rider_orientation[i] = float(state_dequantize(get_le(f + 26 + 2 * i, 2), -1, 1, 16));
     tail = f + 34;
   }
-  v.front_axle_angle = float(tail[0]) / 255.0f * (2.0f * PI_F) - PI_F;
-  v.rear_axle_angle = float(tail[1]) / 255.0f * (2.0f * PI_F) - PI_F;
+  v.front_axle_angle = axle_angle(tail[0]);
+  v.rear_axle_angle = axle_angle(tail[1]);
   v.state = tail[2];
   v.engine_rpm = float(get_le(tail + 3, 2)) / 65535.0f * ENGINE_RPM_RANGE;
   return v;
@@ -181,17 +207,24 @@ void pose_of(const bike_record* cb, double out[BIKE_BODY_COUNT * 7 + 5]) {
 
 }  // namespace
 
-void rider_state_encode(const bike_record* b, uint8_t out[RIDER_STATE_FRAME_BYTES]) {
-  QUAV_CHECK(b != nullptr && out != nullptr);
-  if (b->decoded_frame_valid) {
-    double now[BIKE_BODY_COUNT * 7 + 5];
-    pose_of(b, now);
-    if (std::memcmp(now, b->decoded_pose, sizeof now) == 0) {
-      std::memcpy(out, b->decoded_frame, RIDER_STATE_FRAME_BYTES);
-      return;
-    }
+void rider_state_encode(const bike_record* cb, uint8_t out[RIDER_STATE_FRAME_BYTES]) {
+  QUAV_CHECK(cb != nullptr && out != nullptr);
+  // The cache is the bike's own (a pose encodes to one frame however often it is asked for), so it is kept through a
+  // const bike too: the gates and the demo recording ask for the same frame within a tick.
+  bike_record* b = const_cast<bike_record*>(cb);
+  double now[BIKE_BODY_COUNT * 7 + 5];
+  pose_of(b, now);
+  const float scales[2] = {current_terrain ? current_terrain->terrain_size : 0.0f, rider_state_height_origin};
+  if (b->cached_frame_valid && std::memcmp(now, b->cached_pose, sizeof now) == 0 &&
+      std::memcmp(scales, b->cached_scales, sizeof scales) == 0) {
+    std::memcpy(out, b->cached_frame, RIDER_STATE_FRAME_BYTES);
+    return;
   }
   encode_pose(b, out);
+  std::memcpy(b->cached_frame, out, RIDER_STATE_FRAME_BYTES);
+  std::memcpy(b->cached_pose, now, sizeof now);
+  std::memcpy(b->cached_scales, scales, sizeof scales);
+  b->cached_frame_valid = 1;
 }
 
 void rider_state_decode(bike_record* b, const uint8_t* frame, int32_t version, int32_t ticks) {
@@ -213,14 +246,14 @@ void rider_state_decode(bike_record* b, const uint8_t* frame, int32_t version, i
   const dReal* frame_q = dBodyGetQuaternion(b->frame_body);
 
   vec3 steer_axis = sub(s.fork_upper_pos, s.fork_lower_pos);
-  turned(q, frame_q, steer_axis, v.steering_angle);
+  memo_turned(b, 0, q, frame_q, steer_axis, v.steering_angle);
   set_pose(b->fork_upper_body, body_point(b->frame_body, sub(s.fork_upper_pos, s.frame_pos)), q);
 
   float w = v.swingarm_angle;
   vec3 arm = sub(s.swingarm_pos, s.swingarm_pivot);
   vec3 arm_turned = {arm.x, arm.y * std::cos(w) - arm.z * std::sin(w), arm.y * std::sin(w) + arm.z * std::cos(w)};
   vec3 arm_point = vec3{s.swingarm_pivot[0], s.swingarm_pivot[1], s.swingarm_pivot[2]} + arm_turned;
-  turned(q, frame_q, {1, 0, 0}, w);
+  memo_turned(b, 1, q, frame_q, {1, 0, 0}, w);
   set_pose(b->swingarm_body,
            body_point(b->frame_body, arm_point - vec3{s.frame_pos[0], s.frame_pos[1], s.frame_pos[2]}), q);
 
@@ -238,9 +271,10 @@ void rider_state_decode(bike_record* b, const uint8_t* frame, int32_t version, i
     dBodySetQuaternion(b->rider_body, q);
   }
 
-  turned(q, dBodyGetQuaternion(b->fork_lower_body), {-1, 0, 0}, v.front_axle_angle);
+  const uint8_t* axles = frame + (version == 4 ? 21 : 34);
+  axle_turned(q, dBodyGetQuaternion(b->fork_lower_body), axles[0]);
   set_pose(b->front_wheel_body, body_point(b->fork_lower_body, sub(s.front_wheel_pos, s.fork_lower_pos)), q);
-  turned(q, dBodyGetQuaternion(b->swingarm_body), {-1, 0, 0}, v.rear_axle_angle);
+  axle_turned(q, dBodyGetQuaternion(b->swingarm_body), axles[1]);
   set_pose(b->rear_wheel_body, body_point(b->swingarm_body, sub(s.rear_wheel_pos, s.swingarm_pos)), q);
 
   // The rider state byte: a fall starts or ends here, since a decoded rider's timer is not counted down.
@@ -277,6 +311,11 @@ void rider_state_decode(bike_record* b, const uint8_t* frame, int32_t version, i
 
   if (ticks > 0 && clock_running) {
     const float span = float(ticks) * TICK_SECONDS;
+    // Orientations by component, a lane for each body and an unused eighth that turns nowhere.
+    constexpr int32_t L = 8;
+    static_assert(BIKE_BODY_COUNT < L);
+    float q0[4 * L] = {}, q1[4 * L] = {}, omega[3 * L];
+    q0[BIKE_BODY_COUNT] = q1[BIKE_BODY_COUNT] = 1;
     for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i) {
       dBodyID body = bike_body(b, i);
       const dReal* p = dBodyGetPosition(body);
@@ -284,17 +323,21 @@ void rider_state_decode(bike_record* b, const uint8_t* frame, int32_t version, i
                         (float(p[1]) - b->saved_positions[i][1]) / span,
                         (float(p[2]) - b->saved_positions[i][2]) / span);
       const dReal* nq = dBodyGetQuaternion(body);
-      const float q0[4] = {float(before[i][0]), float(before[i][1]), float(before[i][2]), float(before[i][3])};
-      const float q1[4] = {float(nq[0]), float(nq[1]), float(nq[2]), float(nq[3])};
-      vec3 omega = angular_velocity_between(q0, q1) * (1.0f / float(ticks));
-      dBodySetAngularVel(body, omega.x, omega.y, omega.z);
+      for (int k = 0; k < 4; ++k) q0[k * L + i] = float(before[i][k]), q1[k * L + i] = float(nq[k]);
+    }
+    angular_velocities_between(q0, q1, L, omega);
+    for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i) {
+      const vec3 spin = vec3{omega[i], omega[L + i], omega[2 * L + i]} * (1.0f / float(ticks));
+      dBodySetAngularVel(bike_body(b, i), spin.x, spin.y, spin.z);
     }
   }
   bike_positions_save(b);
-  b->decoded_frame_valid = version != 4;
-  if (b->decoded_frame_valid) {
-    std::memcpy(b->decoded_frame, frame, RIDER_STATE_FRAME_BYTES);
-    pose_of(b, b->decoded_pose);
+  b->cached_frame_valid = version != 4;
+  if (b->cached_frame_valid) {
+    std::memcpy(b->cached_frame, frame, RIDER_STATE_FRAME_BYTES);
+    pose_of(b, b->cached_pose);
+    b->cached_scales[0] = current_terrain ? current_terrain->terrain_size : 0.0f;
+    b->cached_scales[1] = rider_state_height_origin;
   }
 }
 
@@ -393,6 +436,104 @@ vec3 angular_velocity_between(const float q0[4], const float q1[4]) {
   else
     r = rotation_between(cyz, axes[1], changes[1]);
   return r * float(TICKS_PER_SECOND);
+}
+
+namespace {
+
+// Four single-precision values worked side by side: each operation is the scalar one on every lane, rounded alike.
+typedef float lanes __attribute__((vector_size(16)));
+typedef int32_t lane_mask __attribute__((vector_size(16)));  // -1 where a comparison holds, else 0
+
+struct lanes3 {
+  lanes x, y, z;
+};
+
+lanes3 operator+(const lanes3& a, const lanes3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+lanes3 operator-(const lanes3& a, const lanes3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+lanes3 operator*(const lanes3& a, lanes s) { return {a.x * s, a.y * s, a.z * s}; }
+lanes dot(const lanes3& a, const lanes3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+lanes3 cross(const lanes3& a, const lanes3& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+// a where the mask is set, else b.
+lanes pick(lane_mask m, lanes a, lanes b) {
+  return reinterpret_cast<lanes>((reinterpret_cast<lane_mask>(a) & m) | (reinterpret_cast<lane_mask>(b) & ~m));
+}
+lanes3 pick(lane_mask m, const lanes3& a, const lanes3& b) { return {pick(m, a.x, b.x), pick(m, a.y, b.y), pick(m, a.z, b.z)}; }
+lanes lane_sqrt(lanes v) {
+  lanes r;
+  for (int k = 0; k < 4; ++k) r[k] = std::sqrt(v[k]);
+  return r;
+}
+lanes splat(float v) { return lanes{v, v, v, v}; }
+lanes load(const float* at) {
+  lanes v;
+  std::memcpy(&v, at, sizeof v);
+  return v;
+}
+
+// quat_to_matrix on each lane, its nine entries as lanes.
+void lanes_matrix(lanes m[9], lanes w, lanes x, lanes y, lanes z) {
+  const lanes one = splat(1), two = splat(2);
+  m[0] = one - two * y * y - two * z * z;
+  m[1] = two * x * y - two * w * z;
+  m[2] = two * x * z + two * w * y;
+  m[3] = two * x * y + two * w * z;
+  m[4] = one - two * x * x - two * z * z;
+  m[5] = two * y * z - two * w * x;
+  m[6] = two * x * z - two * w * y;
+  m[7] = two * y * z + two * w * x;
+  m[8] = one - two * x * x - two * y * y;
+}
+
+// angular_velocity_between on four lanes (components n floats apart): every branch of the one-pair sum is worked and
+// each lane takes its own.
+void lanes_angular_velocity(const float* q0, const float* q1, int32_t n, float* out) {
+  lanes m0[9], m1[9];
+  lanes_matrix(m0, load(q0), load(q0 + n), load(q0 + 2 * n), load(q0 + 3 * n));
+  lanes_matrix(m1, load(q1), load(q1 + n), load(q1 + 2 * n), load(q1 + 3 * n));
+  lanes3 axes[3], changes[3];
+  for (int c = 0; c < 3; ++c) {
+    axes[c] = {m0[c], m0[3 + c], m0[6 + c]};
+    changes[c] = lanes3{m1[c], m1[3 + c], m1[6 + c]} - axes[c];
+  }
+  const lanes3 cxy = cross(changes[0], changes[1]), czx = cross(changes[2], changes[0]);
+  const lanes3 cyz = cross(changes[1], changes[2]);
+  const lanes lxy = dot(cxy, cxy), lzx = dot(czx, czx), lyz = dot(cyz, cyz);
+  const lanes zero = splat(0);
+  lane_mask none = (lxy == zero) & (lzx == zero) & (lyz == zero);
+  const lane_mask by_xy = (lxy >= lzx) & (lxy >= lyz);
+  const lane_mask by_zx = ~by_xy & (lzx > lyz);
+  // rotation_between(axis, v, dv) of the chosen pair.
+  lanes3 axis = pick(by_xy, cxy, pick(by_zx, czx, cyz));
+  const lanes3 v = pick(by_xy, axes[0], pick(by_zx, axes[2], axes[1]));
+  const lanes3 dv = pick(by_xy, changes[0], pick(by_zx, changes[2], changes[1]));
+  const lanes aa = dot(axis, axis);
+  none |= ~(aa > zero);
+  const lanes3 across = v - axis * (dot(v, axis) / aa);
+  axis = axis * (splat(1) / lane_sqrt(aa));
+  const lane_mask flip = dot(cross(axis, across), dv) < zero;
+  axis = pick(flip, lanes3{-axis.x, -axis.y, -axis.z}, axis);
+  const lanes3 after = across + dv;
+  const lanes l0 = lane_sqrt(dot(across, across)), l1 = lane_sqrt(dot(after, after));
+  none |= ~(l0 > zero) | ~(l1 > zero);
+  const lanes d = dot(across * (splat(1) / l0), after * (splat(1) / l1));
+  const lanes hi = splat(1), lo = splat(-1);
+  const lanes c = pick(d > hi, hi, pick(d < lo, lo, d));
+  lanes angle = zero;
+  for (int k = 0; k < 4; ++k)
+    if (!none[k]) angle[k] = std::acos(c[k]);
+  const lanes3 r = pick(none, lanes3{zero, zero, zero}, axis * angle) * splat(float(TICKS_PER_SECOND));
+  std::memcpy(out, &r.x, sizeof r.x);
+  std::memcpy(out + n, &r.y, sizeof r.y);
+  std::memcpy(out + 2 * n, &r.z, sizeof r.z);
+}
+
+}  // namespace
+
+void angular_velocities_between(const float* q0, const float* q1, int32_t n, float* out) {
+  QUAV_CHECK(n % 4 == 0);
+  for (int32_t i = 0; i < n; i += 4) lanes_angular_velocity(q0 + i, q1 + i, n, out + i);
 }
 
 void bike_pose_restore(bike_record* b, const float snap[51]) {

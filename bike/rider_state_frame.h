@@ -64,7 +64,8 @@ rider_state_values rider_state_unpack(const uint8_t* frame, int32_t version, con
 // spread over for the body velocities; 0 or less, or a race clock not yet started, sets none). A bike that has not
 // changed since a version-5 frame posed it encodes to that frame again, byte for byte: the pose a frame gives is
 // not exactly the frame (the physics library normalises the quaternions, a fallen rider's timer and the foot flag
-// do not decode to what encodes them), yet a replayed rider recorded or sent on must stay the frame it was.
+// do not decode to what encodes them), yet a replayed rider recorded or sent on must stay the frame it was. So does
+// a bike not changed since it was last encoded (the gates and the demo recording ask for the same frame each tick).
 void rider_state_encode(const bike_record* bike, uint8_t out[RIDER_STATE_FRAME_BYTES]);
 void rider_state_decode(bike_record* bike, const uint8_t* frame, int32_t version, int32_t ticks);
 
@@ -82,6 +83,10 @@ void quat_to_matrix(float out[9], float w, float x, float y, float z);
 vec3 rotation_between(vec3 axis, vec3 v, vec3 dv);
 // The angular velocity that turns orientation q0 into q1 (w, x, y, z) within one tick.
 vec3 angular_velocity_between(const float q0[4], const float q1[4]);
+// angular_velocity_between of n pairs, n a multiple of 4, laid out by component (q0[c * n + i] is component c of
+// pair i's first orientation; out[c * n + i] component c of its velocity), worked four pairs side by side: the same
+// single-precision operations in the same order, so each velocity equals the one-pair sum bit for bit.
+void angular_velocities_between(const float* q0, const float* q1, int32_t n, float* out);
 
 // Poses a bike from the 51 floats of bike_pose_save (positions, quaternions, throttle, rpm).
 void bike_pose_restore(bike_record* bike, const float snapshot[51]);

@@ -224,6 +224,84 @@ TEST_F(RiderStateBikeTest, APosedBikeEncodesToItsFrameUntilItMoves) {
   std::memcpy(v4, live, 20);
   std::memset(v4 + 20, 0x40, 6);
   rider_state_decode(b, v4, 4, 1);
-  EXPECT_EQ(b->decoded_frame_valid, 0);
+  EXPECT_EQ(b->cached_frame_valid, 0);
   rider_slots[1] = nullptr;
+}
+
+// A bike encoded once gives that frame again only while nothing the frame is made from has changed: a body moved, a
+// field of the state byte or the engine, the terrain's scales.
+TEST_F(RiderStateBikeTest, AnEncodedBikeIsEncodedAnewOnceItChanges) {
+  ride_input in;
+  in.throttle = 1;
+  ride(200, in);
+  bike_record* b = bike.get();
+  struct Case {
+    const char* name;
+    void (*change)(bike_record*);
+  };
+  const Case cases[] = {
+      {"unchanged", [](bike_record*) {}},
+      {"rider body moved", [](bike_record* r) {
+         const dReal* p = dBodyGetPosition(r->rider_body);
+         dBodySetPosition(r->rider_body, p[0], p[1] + 0.25, p[2]);
+       }},
+      {"gear", [](bike_record* r) { r->gear = r->gear == 2 ? 3 : 2; }},
+      {"throttle", [](bike_record* r) { r->throttle = r->throttle > 0.5f ? 0.1f : 0.9f; }},
+      {"engine", [](bike_record* r) { r->engine_speed += 300; }},
+      {"fallen", [](bike_record* r) { r->fall_timer = 60; }},
+      {"height origin", [](bike_record*) { rider_state_height_origin -= 64; }},
+  };
+  const float origin = rider_state_height_origin;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    uint8_t first[RIDER_STATE_FRAME_BYTES], again[RIDER_STATE_FRAME_BYTES], fresh[RIDER_STATE_FRAME_BYTES];
+    rider_state_encode(b, first);
+    c.change(b);
+    rider_state_encode(b, again);
+    b->cached_frame_valid = 0;
+    rider_state_encode(b, fresh);
+    EXPECT_EQ(std::memcmp(again, fresh, sizeof again), 0);
+    if (std::strcmp(c.name, "unchanged") != 0) {
+      EXPECT_NE(std::memcmp(again, first, sizeof again), 0);
+    }
+    b->fall_timer = 0;
+  }
+  rider_state_height_origin = origin;
+}
+
+// The steering and swingarm turns a decode keeps for the next are used only for the same axis and angle: a bike whose
+// swingarm travel or steering axis changed between two frames is posed as a bike decoding that frame first.
+TEST_F(RiderStateBikeTest, ADecodePosesAsTheFirstDecodeThoughTheBikeChanged) {
+  ride_input in;
+  in.throttle = 1;
+  in.steer = 0.3f;
+  ride(200, in);
+  uint8_t frame[RIDER_STATE_FRAME_BYTES];
+  rider_state_encode(bike.get(), frame);
+  struct Case {
+    const char* name;
+    void (*change)(stock_bike&);
+  };
+  const Case cases[] = {
+      {"nothing", [](stock_bike&) {}},
+      {"swingarm travel", [](stock_bike& s) { s.swingarm_travel *= 0.8f; }},
+      {"steering axis", [](stock_bike& s) { s.fork_lower_pos[2] += 0.1f; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bike_ptr kept = place_bike(1, 100, 100), first = place_bike(2, 200, 100);
+    rider_control[1] = rider_control[2] = CONTROL_REPLAYED;
+    rider_state_decode(kept.get(), frame, 5, 0);
+    c.change(kept->stock);
+    c.change(first->stock);
+    rider_state_decode(kept.get(), frame, 5, 0);
+    rider_state_decode(first.get(), frame, 5, 0);
+    for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i) {
+      EXPECT_EQ(std::memcmp(dBodyGetQuaternion(bike_body(kept.get(), i)), dBodyGetQuaternion(bike_body(first.get(), i)),
+                            sizeof(dQuaternion)), 0) << "body " << i;
+      EXPECT_EQ(std::memcmp(dBodyGetPosition(bike_body(kept.get(), i)), dBodyGetPosition(bike_body(first.get(), i)),
+                            3 * sizeof(dReal)), 0) << "body " << i;
+    }
+    rider_slots[1] = rider_slots[2] = nullptr;
+  }
 }

@@ -1,9 +1,12 @@
 // Rider state frames over plain values: the byte layout, the state byte, the version 4 layout and the round trip.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "base/math_constants.h"
 #include "bike/rider_state_frame.h"
@@ -213,6 +216,66 @@ TEST(RiderStateFrame, AngularVelocityBetweenOrientations) {
   EXPECT_EQ(r.x, 0.0f);
   EXPECT_EQ(r.y, 0.0f);
   EXPECT_EQ(r.z, 0.0f);
+}
+
+// The velocities worked four at a time are the one-pair velocities bit for bit: every branch of the one-pair sum
+// (no change, a change along the axis, a half turn, the sign-flipped quaternion, values that are not numbers) and a
+// spread of ordinary turns of all sizes, in lanes of every position.
+TEST(RiderStateFrame, AngularVelocitiesFourAtATimeAreTheOnePairVelocities) {
+  const float nan = std::nanf(""), inf = INFINITY;
+  const float c = std::cos(PI_F / 8), s = std::sin(PI_F / 8), h = std::sqrt(0.5f), t = std::sqrt(1.0f / 3);
+  std::vector<std::pair<std::array<float, 4>, std::array<float, 4>>> pairs = {
+      {{1, 0, 0, 0}, {1, 0, 0, 0}},            // no turn
+      {{1, 0, 0, 0}, {-1, 0, 0, 0}},           // the same orientation, sign flipped
+      {{1, 0, 0, 0}, {0, 1, 0, 0}},            // half turns
+      {{1, 0, 0, 0}, {0, 0, 0, 1}},
+      {{c, 0, s, 0}, {c, 0, -s, 0}},
+      {{1, 0, 0, 0}, {1, 1e-7f, 0, 0}},        // the smallest turns
+      {{0.5f, 0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f, 0.50000006f}},
+      {{0, 0, 0, 0}, {1, 0, 0, 0}},            // not unit
+      {{2, 0, 0, 0}, {0, 0, 3, 0}},
+      {{1, 0, 0, 0}, {nan, 0, 0, 0}},          // not numbers
+      {{nan, nan, nan, nan}, {1, 0, 0, 0}},
+      {{1, 0, 0, 0}, {inf, 0, 0, 0}},
+      {{1, 0, 0, 0}, {c, 0, 0, -s}},
+      {{1, 0, 0, 0}, {c, s * h, s * h, 0}},  // turns about diagonals: two of the three cross products tie
+      {{1, 0, 0, 0}, {c, 0, s * h, s * h}},
+      {{1, 0, 0, 0}, {c, s * h, 0, s * h}},
+      {{1, 0, 0, 0}, {c, s * t, s * t, s * t}},
+  };
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> unit(-1, 1), small(-0.02f, 0.02f);
+  for (int i = 0; i < 400; ++i) {
+    std::array<float, 4> a = {unit(random), unit(random), unit(random), unit(random)};
+    float len = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2] + a[3] * a[3]);
+    for (float& v : a) v /= len;
+    std::array<float, 4> b = a;
+    const float step = i < 200 ? 1.0f : 0.01f;  // a tick's turn, and turns of every size
+    for (float& v : b) v += i % 2 ? small(random) : unit(random) * step;
+    len = std::sqrt(b[0] * b[0] + b[1] * b[1] + b[2] * b[2] + b[3] * b[3]);
+    if (i % 3) for (float& v : b) v /= len;
+    pairs.push_back({a, b});
+  }
+  while (pairs.size() % 4) pairs.push_back(pairs[0]);
+  const int32_t n = int32_t(pairs.size());
+  std::vector<float> q0(4 * size_t(n)), q1(4 * size_t(n)), out(3 * size_t(n));
+  for (int32_t i = 0; i < n; ++i)
+    for (int k = 0; k < 4; ++k) {
+      q0[size_t(k * n + i)] = pairs[size_t(i)].first[size_t(k)];
+      q1[size_t(k * n + i)] = pairs[size_t(i)].second[size_t(k)];
+    }
+  angular_velocities_between(q0.data(), q1.data(), n, out.data());
+  int32_t zero = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const vec3 want = angular_velocity_between(pairs[size_t(i)].first.data(), pairs[size_t(i)].second.data());
+    const float got[3] = {out[size_t(i)], out[size_t(n + i)], out[size_t(2 * n + i)]};
+    EXPECT_EQ(std::memcmp(got, &want, sizeof got), 0)
+        << "pair " << i << ": " << got[0] << " " << got[1] << " " << got[2] << ", one pair at a time " << want.x
+        << " " << want.y << " " << want.z;
+    zero += want.x == 0 && want.y == 0 && want.z == 0;
+  }
+  EXPECT_GT(zero, 2);  // the no-turn branches were taken
+  EXPECT_LT(zero, n / 2);
 }
 
 // A frame unpacked and packed again is the same frame: every code of every field comes back, so a replayed rider
