@@ -57,10 +57,10 @@ enum net_packet_type : uint8_t {
   SPKT_ACK = 18
 };
 
-// What the client keeps per rider slot besides the shell's rider descriptions and newest_state_tick.
+// What the client keeps per rider slot besides the shell's rider descriptions (with the rider's name, which the HUD
+// reads) and newest_state_tick.
 struct net_rider_entry {
-  const char* name;  // rider name (interned), null while unknown
-  int32_t ping;      // ticks, from the state records (own slot: from the clock echo)
+  int32_t ping;  // ticks, from the state records (own slot: from the clock echo)
 };
 
 // The client's own state. The socket, own slot, start gate, start tick, track, slot kinds and the rider

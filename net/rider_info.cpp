@@ -73,7 +73,7 @@ void net_parse_rider_info(int32_t slot, const char* text, int32_t length) {
     if (second) {
       const char* name = second + 1;
       const char* third = static_cast<const char*>(std::memchr(name, '\n', size_t(end - name)));
-      net_session.riders[slot].name = intern_string(clean(name, third ? third : end, FIELD_MAX).c_str());
+      d.name = intern_string(clean(name, third ? third : end, FIELD_MAX).c_str());
     }
   }
   // The first line: bike|gear|bike graphics|wheel graphics|helmet.

@@ -88,7 +88,8 @@ void draw_ticker_and_lap_box() {
       text_at(x + 3, 0, 0, 0, 0, 0, 3, text);
       ui_fill_rect(1, 1, 1, 1, x + 6.5f, 0, x + 21.5f, 1);
       char name[32];
-      hud_clean_text(name, sizeof name, bike_name(bike), 20);
+      const char* known = hud_rider_name(row.slot);  // offline a rider has no name but his bike's
+      hud_clean_text(name, sizeof name, known ? known : bike_name(bike), 20);
       text_at(x + 6.5f, 0, 0, 0, 0, 0, 15, name);
       if (entry > 0 && n >= 2) {
         float gap = hud_gap_seconds(rows[0], row);
@@ -216,10 +217,11 @@ void camera_trackside_draw() {
   set_velocity(nullptr);
   scene_draw(position, rotation, c.fov > 0 ? c.fov : field_of_view, -1);
   hud_overlay_begin();
-  if (trackside_follow && online() && viewed_slot != net_client.own_slot && viewed_slot >= 0 &&
-      viewed_slot < MAX_RIDERS && rider_slots[viewed_slot]) {
+  const char* known = viewed_slot >= 0 && viewed_slot < MAX_RIDERS && rider_slots[viewed_slot]
+                          ? hud_name_line(viewed_slot) : nullptr;
+  if (trackside_follow && known) {
     char name[64];
-    hud_clean_text(name, sizeof name, bike_name(rider_slots[viewed_slot]), 40);
+    hud_clean_text(name, sizeof name, known, 63);
     float width = screen_half_extent[1] > 0 ? 30 * screen_half_extent[0] / screen_half_extent[1] : 30;
     ui_begin_lines(30);
     glTranslatef(0, -28, 0);

@@ -18,6 +18,7 @@
 #include "scene/scene_services.h"
 #include "shell/shell_services.h"
 #include "shell/ui_services.h"
+#include "terrain/terrain.h"
 
 hud_settings_record hud_settings = {1, 1, 1, 0, 1.0, 0.0, {}, 0};
 render_stats_maxima_record render_stats_maxima = {};
@@ -144,7 +145,13 @@ void hud_results_draw(int32_t highlighted) {
     grey_line(text);
   }
   if (hud_settings.draw_render_stats) {
+    // The terrain counts its own: the vertices of the fans it drew this frame and the quads (tiles and decals)
+    // laid into its ground textures by the last upkeep.
+    const int32_t ground = current_terrain ? current_terrain->fan_vertices_drawn : 0;
+    const int32_t decals = current_terrain ? current_terrain->ground_quads_drawn : 0;
     render_stats_maxima_record& m = render_stats_maxima;
+    m.ground_polygons = std::max(m.ground_polygons, ground);
+    m.decals = std::max(m.decals, decals);
     m.model_triangles = std::max(m.model_triangles, render_stats.model_triangles);
     m.model_vertices = std::max(m.model_vertices, render_stats.model_vertices);
     m.billboards = std::max(m.billboards, render_stats.billboards);
@@ -153,10 +160,10 @@ void hud_results_draw(int32_t highlighted) {
     const struct {
       const char* label;
       int32_t now, most;
-    } lines[] = {{"Ground polygons", 0, m.ground_polygons},
+    } lines[] = {{"Ground polygons", ground, m.ground_polygons},
                  {"Model polygons", render_stats.model_triangles, m.model_triangles},
                  {"Billboards", render_stats.billboards, m.billboards},
-                 {"Decals", 0, m.decals},
+                 {"Decals", decals, m.decals},
                  {"Texture Changes", render_stats.texture_changes, m.texture_changes},
                  {"Shader Changes", render_stats.shader_changes, m.shader_changes}};
     for (const auto& l : lines) {

@@ -346,9 +346,9 @@ void hud_rider_draw(int32_t slot) {
     tachometer(bike, hx, hy);
     pitboard(slot, bike, hx, hy);
     blue_flag_strip(slot, hx, hy);
-    if (net_client.socket != -1 && slot != net_client.own_slot) {
+    if (const char* known = hud_name_line(slot)) {
       char name[64];
-      hud_clean_text(name, sizeof name, bike_name(bike), 40);
+      hud_clean_text(name, sizeof name, known, 63);
       glPushMatrix();
       glLoadIdentity();
       ui_begin_lines(30);

@@ -1,10 +1,11 @@
-// The small rules the HUD panels share: texts from outside cut clean, gaps between result rows, laps of a step
+// The small rules the HUD panels share: texts from outside cut clean, the riders' names from the server, gaps between result rows, laps of a step
 // count and best laps.
 #include "scene/hud_text.h"
 
 #include <algorithm>
 
 #include "race/race_timing.h"
+#include "shell/shell_services.h"
 #include "track/timing_gates.h"
 
 void hud_clean_text(char* out, size_t capacity, const char* text, size_t field) {
@@ -21,6 +22,14 @@ void hud_clean_text(char* out, size_t capacity, const char* text, size_t field) 
   }
   out[n] = 0;
 }
+
+const char* hud_rider_name(int32_t slot) {
+  if (net_client.socket == -1 || slot < 0 || slot >= MAX_RIDERS) return nullptr;
+  const char* name = net_client.riders[slot].name;
+  return name && *name ? name : nullptr;
+}
+
+const char* hud_name_line(int32_t slot) { return slot == net_client.own_slot ? nullptr : hud_rider_name(slot); }
 
 int32_t hud_gap_ticks(const result_row& ahead, const result_row& row) {
   if (ahead.slot < 0 || ahead.slot >= MAX_RIDERS || row.slot < 0 || row.slot >= MAX_RIDERS) return 0;

@@ -112,7 +112,7 @@ void draw_rider_table(ui_page* page) {
       text_draw_centered_shadowed(1, 1, 1, 1, columns[i].left, columns[i].right, cells[i]);
     glPushMatrix();
     glTranslatef(20.0f, 0, 0);
-    text_draw_shadowed(1, 1, 1, 1, net_session.riders[s].name ? net_session.riders[s].name : "");
+    text_draw_shadowed(1, 1, 1, 1, d.name ? d.name : "");
     glPopMatrix();
   }
 }

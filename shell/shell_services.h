@@ -20,6 +20,8 @@ struct rider_description {
   const char* skin;    // bike graphics
   const char* wheels;  // wheel graphics
   char number[8];      // race number text, at most 3 characters are carried by demos and the server
+  const char* name;    // the rider's own name as the server gave it (interned, cleaned, at most 63 characters);
+                       // null while unknown, and in the offline local rider
 };
 // The local rider of an offline race: the chosen bike, the current entry of each texture list (null when the
 // choice lies outside its list) and the number setting's text.

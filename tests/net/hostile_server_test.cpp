@@ -117,9 +117,9 @@ TEST_F(NetClient, NamesAreCutAndCleanedAndPathsNeverKept) {
   EXPECT_EQ(d.wheels, nullptr);
   EXPECT_STREQ(d.helmet, "@rider_head-blue");
   EXPECT_STREQ(d.number, "999");
-  ASSERT_NE(net_session.riders[7].name, nullptr);
-  EXPECT_EQ(std::string(net_session.riders[7].name).find('\x1b'), std::string::npos);
-  EXPECT_LE(std::strlen(net_session.riders[7].name), 63u);
+  ASSERT_NE(net_client.riders[7].name, nullptr);
+  EXPECT_EQ(std::string(net_client.riders[7].name).find('\x1b'), std::string::npos);
+  EXPECT_LE(std::strlen(net_client.riders[7].name), 63u);
   for (const char* bad : {"@/etc/passwd", "@a\\b", "@c:/x", "@..", "@"}) {
     const std::string text = std::string("kx|") + bad;
     net_parse_rider_info(8, text.c_str(), int32_t(text.size()));
@@ -129,7 +129,7 @@ TEST_F(NetClient, NamesAreCutAndCleanedAndPathsNeverKept) {
   net_parse_rider_info(7, "rm250\n5\nShort", 13);
   EXPECT_STREQ(net_client.riders[7].bike, "rm250");
   EXPECT_STREQ(net_client.riders[7].helmet, "@rider_head-blue");
-  EXPECT_STREQ(net_session.riders[7].name, "Short");
+  EXPECT_STREQ(net_client.riders[7].name, "Short");
 
   // A track folder with a path and escapes is looked up, not opened, and shown without its escapes.
   server.track = "../../\x1b[2Jetc";

@@ -31,7 +31,7 @@ TEST_F(NetClient, ConnectAcceptTrackAndStart) {
   EXPECT_STREQ(net_client.riders[5].bike, "kx125");
   EXPECT_STREQ(net_client.riders[5].gear, "@rider_body-red");
   EXPECT_STREQ(net_client.riders[5].number, "44");
-  EXPECT_STREQ(net_session.riders[5].name, "Remote");
+  EXPECT_STREQ(net_client.riders[5].name, "Remote");
   EXPECT_TRUE(messages.saw("Sending bike acknowledgment 5"));
   // The hello: 13 bytes, no password; the client info carries the rider_info after byte 41.
   ASSERT_FALSE(server.received.empty());

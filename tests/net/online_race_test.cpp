@@ -25,6 +25,7 @@
 #include "race/race_start.h"
 #include "race/race_step.h"
 #include "race/state_history.h"
+#include "scene/hud_text.h"
 #include "support/fresh_process.h"
 #include "support/message_watch.h"
 #include "support/race_test_server.h"
@@ -86,6 +87,8 @@ TEST_F(OnlineRace, ASpectatorSeesTheRace127TicksLate) {
   ASSERT_TRUE(start(NET_READY));
   ASSERT_NE(rider_slots[3], nullptr);
   EXPECT_EQ(rider_control[3], CONTROL_REPLAYED);
+  EXPECT_STREQ(hud_name_line(3), "Ghost") << "the remote rider's own name, not his bike's";
+  EXPECT_EQ(hud_name_line(net_client.own_slot), nullptr);
   EXPECT_EQ(net_client.own_start_gate, 160);
   EXPECT_EQ(race_start_tick, 1200);
   EXPECT_EQ(current_terrain->frozen, 1);

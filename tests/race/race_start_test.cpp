@@ -111,7 +111,7 @@ TEST_F(RaceStart, SlotKindTables) {
   };
   robot_roster_row saved[ROBOT_ROSTER_ROWS];
   std::memcpy(saved, robot_roster, sizeof saved);
-  net_client.riders[6] = {"rm125", nullptr, nullptr, nullptr, nullptr, "9"};
+  net_client.riders[6] = {"rm125", nullptr, nullptr, nullptr, nullptr, "9", nullptr};
   for (const race_case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.roster_change) c.roster_change();

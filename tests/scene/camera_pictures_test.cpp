@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,17 @@ class CameraPictures : public scene_test {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     scene_set_projection(SCENE_TEST_WIDTH, SCENE_TEST_HEIGHT, field_of_view);
   }
+  // Pixels of the bottom eighth of the frame's middle half, where the name line of a viewed remote rider stands,
+  // that differ between two frames (the rows start at the bottom).
+  static int32_t name_line_changes(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    int32_t n = 0;
+    for (int y = 0; y < SCENE_TEST_HEIGHT / 8; ++y)
+      for (int x = SCENE_TEST_WIDTH / 4; x < 3 * SCENE_TEST_WIDTH / 4; ++x) {
+        const size_t i = (size_t(y) * SCENE_TEST_WIDTH + size_t(x)) * 3;
+        n += std::abs(a[i] - b[i]) > 40 || std::abs(a[i + 1] - b[i + 1]) > 40 || std::abs(a[i + 2] - b[i + 2]) > 40;
+      }
+    return n;
+  }
   // The share of magenta pixels (nothing drawn there).
   static double unpainted(const std::vector<uint8_t>& p) {
     size_t n = 0;
@@ -125,7 +137,17 @@ TEST_F(CameraPictures, TracksideFollowingWithTickerKeyframesAndFree) {
   for (int i = 0; i < 64; ++i) trackside_camera_control(ch);
   begin();
   camera_trackside_draw();
-  EXPECT_LT(unpainted(save_frame("camera_trackside")), 0.01);
+  const std::vector<uint8_t> offline = save_frame("camera_trackside");
+  EXPECT_LT(unpainted(offline), 0.01);
+  // Online, following a remote rider: his own name under the ticker's view.
+  const net_client_record kept = net_client;
+  net_client.socket = 9;
+  net_client.own_slot = 0;
+  net_client.riders[1].name = "Dusty Rhodes";
+  begin();
+  camera_trackside_draw();
+  EXPECT_GT(name_line_changes(save_frame("camera_trackside_online_name"), offline), 100);
+  net_client = kept;
 
   trackside_follow = 0;
   trackside_camera_select(0);
@@ -279,15 +301,27 @@ TEST_F(CameraPictures, BlueFlagStripOnlineNameAndNeedle) {
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
   save_frame("hud_blue_flag_strip");
 
-  // Online, watching slot 1 from slot 0: the name line near the bottom.
+  // Online, watching slot 1 from slot 0: the name the server gave that rider on the line near the bottom; none
+  // while his name is unknown, as offline.
   rider_control[1] = CONTROL_REPLAYED;
-  net_client.socket = 9;
-  net_client.own_slot = 0;
   begin();
   camera_third_person_draw(rider_slots[1]);
   hud_rider_draw(1);
-  save_frame("hud_online_name_line");
-  net_client.socket = -1;
+  const std::vector<uint8_t> offline = save_frame("hud_offline_no_name_line");
+  const net_client_record kept = net_client;
+  net_client.socket = 9;
+  net_client.own_slot = 0;
+  net_client.riders[1].name = "Dusty Rhodes";
+  begin();
+  camera_third_person_draw(rider_slots[1]);
+  hud_rider_draw(1);
+  EXPECT_GT(name_line_changes(save_frame("hud_online_name_line"), offline), 100);
+  net_client.riders[1].name = nullptr;
+  begin();
+  camera_third_person_draw(rider_slots[1]);
+  hud_rider_draw(1);
+  EXPECT_EQ(name_line_changes(save_frame("hud_online_name_unknown"), offline), 0) << "no line without a name";
+  net_client = kept;
 
   struct Needle {
     float rpm;

@@ -11,6 +11,7 @@
 #include "scene/hud.h"
 #include "scene/hud_text.h"
 #include "scene_fixture.h"
+#include "shell/shell_services.h"
 #include "track/timing_gates.h"
 
 namespace {
@@ -67,6 +68,31 @@ TEST(HudRules, CleanTextsFromOutside) {
   char tiny[4];
   hud_clean_text(tiny, sizeof tiny, "abcdef", 40);
   EXPECT_STREQ(tiny, "abc");
+}
+
+// The name line shows the name the server gave a remote rider, never his bike's; offline, for the client's own
+// slot and while the name is unknown there is none.
+TEST(HudRules, NameLineFromTheServersRiders) {
+  const net_client_record kept = net_client;
+  net_client.riders[4].name = "Dusty";
+  net_client.riders[5].name = nullptr;
+  net_client.riders[6].name = "";
+  net_client.own_slot = 2;
+  net_client.riders[2].name = "Me";
+  const struct {
+    int32_t socket, slot;
+    const char *rider, *line;
+  } cases[] = {{-1, 4, nullptr, nullptr},  // offline: no names from a server
+               {7, 4, "Dusty", "Dusty"},   {7, 2, "Me", nullptr},  // the own slot has no name line
+               {7, 5, nullptr, nullptr},   {7, 6, nullptr, nullptr},  // not (yet) known
+               {7, -1, nullptr, nullptr},  {7, MAX_RIDERS, nullptr, nullptr}};
+  for (const auto& c : cases) {
+    net_client.socket = c.socket;
+    SCOPED_TRACE("socket " + std::to_string(c.socket) + " slot " + std::to_string(c.slot));
+    EXPECT_STREQ(hud_rider_name(c.slot), c.rider);
+    EXPECT_STREQ(hud_name_line(c.slot), c.line);
+  }
+  net_client = kept;
 }
 
 // Five riders on a track of 2 first-lap steps and 3 steps a lap, with their gate ticks set by hand.
