@@ -216,6 +216,7 @@ TEST_F(CameraPictures, RiderHudAndResults) {
   hud_settings.frame_time_max = 1.0 / 60;
   show_message("a message line");
   render_stats = {};
+  render_stats_maxima = {};
   begin();
   camera_third_person_draw(b);
   hud_rider_draw(1);
@@ -223,6 +224,8 @@ TEST_F(CameraPictures, RiderHudAndResults) {
   EXPECT_EQ(hud_settings.frame_time_max, 0.0) << "the extremes reset by the overlay";
   EXPECT_EQ(hud_settings.frame_time_min, 1.0);
   EXPECT_GT(render_stats_maxima.model_triangles, 0);
+  EXPECT_GT(render_stats_maxima.ground_polygons, 0) << "the terrain's fans counted";
+  EXPECT_EQ(render_stats_maxima.decals, current_terrain->ground_quads_drawn);
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
   save_frame("hud_results_final_lean_red_12000rpm");
   results_final = 0;
