@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/intern.h"
+#include "graphics/font.h"
 #include "net/net_client.h"
 #include "shell/settings.h"
 #include "shell/shell_services.h"
@@ -24,11 +25,18 @@ const char* path_of(const texture_variant_list& l, const choice_setting& c) {
   return l.paths[size_t(c.index)];
 }
 
-// Outside text cut to max characters, control characters (escapes among them) and bytes above 126 dropped.
+// Outside text cut to max characters, its escape sequences (as the text drawing reads them), other control
+// characters and bytes above 126 dropped.
 std::string clean(const char* from, const char* to, size_t max) {
+  const std::string raw(from, size_t(to - from));  // terminated, for the escape rule (which stops at a 0 byte)
+  const char* end = raw.c_str() + raw.size();
   std::string s;
-  for (const char* p = from; p < to && s.size() < max; ++p) {
-    const unsigned char c = static_cast<unsigned char>(*p);
+  for (const char* p = raw.c_str(); p < end && s.size() < max;) {
+    if (*p == '\033') {
+      p = text_skip_escape(p);
+      continue;
+    }
+    const unsigned char c = static_cast<unsigned char>(*p++);
     if (c >= 32 && c < 127) s.push_back(char(c));
   }
   return s;

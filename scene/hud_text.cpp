@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "graphics/font.h"
 #include "race/race_timing.h"
 #include "shell/shell_services.h"
 #include "track/timing_gates.h"
@@ -12,13 +13,14 @@ void hud_clean_text(char* out, size_t capacity, const char* text, size_t field) 
   if (!out || capacity == 0) return;
   size_t n = 0;
   const size_t limit = std::min(field, capacity - 1);
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text ? text : ""); *p && n < limit; ++p) {
-    if (*p == 0x1b) {  // an escape code: the byte after it names the code
-      if (p[1]) ++p;
+  for (const char* p = text ? text : ""; *p && n < limit;) {
+    if (*p == '\033') {  // a whole escape sequence, as the text drawing reads it
+      p = text_skip_escape(p);
       continue;
     }
-    if (*p < 0x20 || *p == 0x7f) continue;
-    out[n++] = char(*p);
+    const unsigned char c = static_cast<unsigned char>(*p++);
+    if (c < 0x20 || c == 0x7f) continue;
+    out[n++] = char(c);
   }
   out[n] = 0;
 }

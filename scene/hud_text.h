@@ -9,7 +9,8 @@
 struct bike_record;
 
 // Copies at most field characters of text (null gives "") into out (capacity > 0), leaving out control characters
-// and escape codes, so a name from the network cannot change how the line is drawn or run past its field.
+// and whole escape sequences (ESC, an optional "[", up to the first byte from "@" to "~"), so a name from the
+// network cannot change how the line is drawn or run past its field.
 void hud_clean_text(char* out, size_t capacity, const char* text, size_t field);
 // The name the server gave the rider of slot while the game is online; null offline, for a slot outside 0..159
 // and while the client does not know it.

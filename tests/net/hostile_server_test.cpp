@@ -111,7 +111,7 @@ TEST_F(NetClient, NamesAreCutAndCleanedAndPathsNeverKept) {
       "0123456789012345678901234567890123456789012345678901234567890123456789";
   net_parse_rider_info(7, evil.c_str(), int32_t(evil.size()));
   const rider_description& d = net_client.riders[7];
-  EXPECT_STREQ(d.bike, "kx[31m125");
+  EXPECT_STREQ(d.bike, "kx125") << "a whole escape sequence dropped";
   EXPECT_EQ(d.gear, nullptr);
   EXPECT_EQ(d.skin, nullptr);
   EXPECT_EQ(d.wheels, nullptr);
@@ -120,6 +120,7 @@ TEST_F(NetClient, NamesAreCutAndCleanedAndPathsNeverKept) {
   ASSERT_NE(net_client.riders[7].name, nullptr);
   EXPECT_EQ(std::string(net_client.riders[7].name).find('\x1b'), std::string::npos);
   EXPECT_LE(std::strlen(net_client.riders[7].name), 63u);
+  EXPECT_EQ(std::string(net_client.riders[7].name).rfind("Evil0;titleName0123", 0), 0u) << net_client.riders[7].name;
   for (const char* bad : {"@/etc/passwd", "@a\\b", "@c:/x", "@..", "@"}) {
     const std::string text = std::string("kx|") + bad;
     net_parse_rider_info(8, text.c_str(), int32_t(text.size()));

@@ -75,7 +75,7 @@ TEST_F(ReliableServer, ChatCommandsAndAFileGetThroughLossAndRepeats) {
   net_send_file("/sendfile track_notes.txt");
   for (int i = 0; i < 10; ++i) reliable_peer_queue(&peer, REL_CHAT, "line " + std::to_string(i));
   reliable_peer_queue(&peer, REL_COMMAND, "knockout 3 4");
-  reliable_peer_queue(&peer, REL_CHAT, "\x1b" "1red\x07 flag");
+  reliable_peer_queue(&peer, REL_CHAT, "\x1b[1;31mred\x07 flag");
   run_reliable(128 * 60);
 
   EXPECT_EQ(peer.foreign, 0);

@@ -59,7 +59,8 @@ TEST(HudRules, CleanTextsFromOutside) {
     size_t field;
     const char* out;
   } cases[] = {{"Rider", 20, "Rider"}, {"Ri\033Xder", 20, "Rider"}, {"a\nb\tc\x7f", 20, "abc"},
-               {"LongerThanTheField", 6, "Longer"}, {nullptr, 5, ""}, {"end\033", 9, "end"}};
+               {"LongerThanTheField", 6, "Longer"}, {nullptr, 5, ""}, {"end\033", 9, "end"},
+               {"Dusty \033[1;31mRhodes", 20, "Dusty Rhodes"}, {"cut\033[12;3", 20, "cut"}};
   for (const auto& c : cases) {
     char out[32];
     hud_clean_text(out, sizeof out, c.in, c.field);
