@@ -3,6 +3,9 @@
 
 #include <cmath>
 #include <cstring>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 #include "base/math_constants.h"
 #include "bike/bike_bodies.h"
@@ -233,10 +236,17 @@ void rider_state_decode(bike_record* b, const uint8_t* frame, int32_t version, i
   const rider_state_values v = rider_state_unpack(frame, version, scales_of(b));
   const bool clock_running = sim_tick > 0;
 
-  dQuaternion before[BIKE_BODY_COUNT];
+  // The bodies' orientations before and after, in single precision and by component: a lane for each body and an
+  // unused eighth that turns nowhere, for angular_velocities_between.
+  constexpr int32_t L = 8;
+  static_assert(BIKE_BODY_COUNT < L);
+  float q0[4 * L] = {}, q1[4 * L] = {};
+  q0[BIKE_BODY_COUNT] = q1[BIKE_BODY_COUNT] = 1;
   if (clock_running)
-    for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i)
-      std::memcpy(before[i], dBodyGetQuaternion(bike_body(b, i)), sizeof(dQuaternion));
+    for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i) {
+      const dReal* bq = dBodyGetQuaternion(bike_body(b, i));
+      q0[i] = float(bq[0]), q0[L + i] = float(bq[1]), q0[2 * L + i] = float(bq[2]), q0[3 * L + i] = float(bq[3]);
+    }
 
   // Frame, then the bodies hung from it, each placed at its build offset and turned by its joint's angle.
   dQuaternion q;
@@ -311,11 +321,7 @@ void rider_state_decode(bike_record* b, const uint8_t* frame, int32_t version, i
 
   if (ticks > 0 && clock_running) {
     const float span = float(ticks) * TICK_SECONDS;
-    // Orientations by component, a lane for each body and an unused eighth that turns nowhere.
-    constexpr int32_t L = 8;
-    static_assert(BIKE_BODY_COUNT < L);
-    float q0[4 * L] = {}, q1[4 * L] = {}, omega[3 * L];
-    q0[BIKE_BODY_COUNT] = q1[BIKE_BODY_COUNT] = 1;
+    float omega[3 * L];
     for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i) {
       dBodyID body = bike_body(b, i);
       const dReal* p = dBodyGetPosition(body);
@@ -323,7 +329,7 @@ void rider_state_decode(bike_record* b, const uint8_t* frame, int32_t version, i
                         (float(p[1]) - b->saved_positions[i][1]) / span,
                         (float(p[2]) - b->saved_positions[i][2]) / span);
       const dReal* nq = dBodyGetQuaternion(body);
-      for (int k = 0; k < 4; ++k) q0[k * L + i] = float(before[i][k]), q1[k * L + i] = float(nq[k]);
+      q1[i] = float(nq[0]), q1[L + i] = float(nq[1]), q1[2 * L + i] = float(nq[2]), q1[3 * L + i] = float(nq[3]);
     }
     angular_velocities_between(q0, q1, L, omega);
     for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i) {
@@ -461,9 +467,13 @@ lanes pick(lane_mask m, lanes a, lanes b) {
 }
 lanes3 pick(lane_mask m, const lanes3& a, const lanes3& b) { return {pick(m, a.x, b.x), pick(m, a.y, b.y), pick(m, a.z, b.z)}; }
 lanes lane_sqrt(lanes v) {
+#if defined(__SSE__)
+  return _mm_sqrt_ps(v);  // rounded as the scalar square root
+#else
   lanes r;
   for (int k = 0; k < 4; ++k) r[k] = std::sqrt(v[k]);
   return r;
+#endif
 }
 lanes splat(float v) { return lanes{v, v, v, v}; }
 lanes load(const float* at) {

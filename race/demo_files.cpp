@@ -191,16 +191,18 @@ void demo_write_delayed_frames_now() {
   if (!demo_recording) return;
   const int32_t t = sim_tick - DEMO_ONLINE_DELAY_TICKS;
   if (t < 0) return;
-  uint8_t frame[RIDER_STATE_FRAME_BYTES];
+  uint8_t frames[MAX_RIDERS][RIDER_STATE_FRAME_BYTES];  // the tick's frames, written at once
+  int32_t n = 0;
   for (int32_t s = 0; s < MAX_RIDERS; ++s) {
     if (!demo_records_slot(s)) continue;
-    if (!bike_frame_at(s, t, frame)) std::memset(frame, 0, sizeof frame);
+    uint8_t* frame = frames[n++];
+    if (!bike_frame_at(s, t, frame)) std::memset(frame, 0, RIDER_STATE_FRAME_BYTES);
     if (s != net_client.own_slot && sim_tick - newest_state_tick[s] >= SILENT_TICKS) {
       std::memset(frame, 0, 9);
       frame[37] = frame[38] = 0;
     }
-    stream_write(demo_recording, frame, sizeof frame);
   }
+  stream_write(demo_recording, frames, uint32_t(n) * RIDER_STATE_FRAME_BYTES);
   stream_flush(demo_recording);
 }
 

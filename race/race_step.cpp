@@ -251,12 +251,13 @@ void record_demo_frames() {
     demo_write_delayed_frames();
     return;
   }
-  uint8_t frame[RIDER_STATE_FRAME_BYTES];
+  uint8_t frames[MAX_RIDERS][RIDER_STATE_FRAME_BYTES];  // the tick's frames, written at once
+  int32_t n = 0;
   for (int32_t s = 0; s < MAX_RIDERS; ++s) {
     if (!rider_slots[s] || rider_control[s] == CONTROL_REPLAYED) continue;
-    rider_state_encode(rider_slots[s], frame);
-    stream_write(demo_recording, frame, sizeof frame);
+    rider_state_encode(rider_slots[s], frames[n++]);
   }
+  stream_write(demo_recording, frames, uint32_t(n) * RIDER_STATE_FRAME_BYTES);
   stream_flush(demo_recording);
 }
 
