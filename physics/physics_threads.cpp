@@ -35,7 +35,8 @@ struct physics_call {
 
 struct physics_threads {
   quav_workers* pool = nullptr;  // null: every call on the stepping thread
-  int32_t threads = 2;           // what the library is told, at least 2
+  int32_t threads = 2;           // the threads it started with, at least 2
+  std::atomic<int32_t> limit{2};  // what the library is told: 1 to threads
   std::mutex lock;               // guards the fields below and the mutex groups' creation
   std::vector<std::unique_ptr<physics_call[]>> blocks;  // call storage, reused by every step
   size_t blocks_used = 0;                               // blocks handed out since the last step ended
@@ -197,7 +198,7 @@ void wait_call(dThreadingImplementationID impl, int* out_status, dCallWaitID wai
       waiting = t->ready.size() - t->ready_taken;
     }
     if (waiting == 0) break;  // nothing left that could finish it
-    if (t->pool)
+    if (t->pool && waiting > 1)
       quav_workers_run(t->pool, int32_t(waiting), run_chain, t);
     else
       for (size_t i = 0; i < waiting; ++i) run_chain(t, 0);
@@ -210,7 +211,7 @@ void wait_call(dThreadingImplementationID impl, int* out_status, dCallWaitID wai
   t->step = ++step_numbers;
 }
 
-unsigned retrieve_thread_count(dThreadingImplementationID impl) { return unsigned(of(impl)->threads); }
+unsigned retrieve_thread_count(dThreadingImplementationID impl) { return unsigned(of(impl)->limit.load()); }
 
 int preallocate_resources_for_calls(dThreadingImplementationID, ddependencycount_t) { return 1; }
 
@@ -237,6 +238,7 @@ physics_threads* physics_threads_start(quav_workers* pool, int32_t threads) {
   if (!t) return nullptr;
   t->pool = pool;
   t->threads = threads < 2 ? 2 : threads;
+  t->limit = t->threads;
   t->step = ++step_numbers;
   return t;
 }
@@ -247,6 +249,10 @@ void physics_threads_attach(dxWorld* world, physics_threads* threads) {
     dWorldSetStepThreadingImplementation(world, &functions, reinterpret_cast<dThreadingImplementationID>(threads));
   else
     dWorldSetStepThreadingImplementation(world, nullptr, nullptr);
+}
+
+void physics_threads_limit(physics_threads* threads, int32_t count) {
+  if (threads) threads->limit = count < 1 ? 1 : count > threads->threads ? threads->threads : count;
 }
 
 void physics_threads_stop(physics_threads* threads) { delete threads; }

@@ -13,5 +13,8 @@ struct physics_threads;
 physics_threads* physics_threads_start(quav_workers* pool, int32_t threads);
 // Steps world on these threads from now on; null threads gives it back its own single-threaded stepping.
 void physics_threads_attach(dxWorld* world, physics_threads* threads);
+// The threads the next world steps may use, 1 to those it started with: a world of few islands is stepped on fewer
+// threads than it could wake. One steps the world on the calling thread alone.
+void physics_threads_limit(physics_threads* threads, int32_t count);
 // Null does nothing; no world may be attached to it any more.
 void physics_threads_stop(physics_threads* threads);

@@ -159,6 +159,10 @@ void dirt() {
 
 void world_step() {
   const bool online = race_online();
+  int32_t riders = 0;
+  for (int32_t s = 0; s < MAX_RIDERS; ++s)
+    if (rider_slots[s]) ++riders;
+  race_share_world_step(riders);
   if (online)
     for (int32_t s = 0; s < MAX_RIDERS; ++s)
       if (rider_slots[s] && rider_control[s] == CONTROL_REPLAYED) bike_velocities_save(rider_slots[s]);

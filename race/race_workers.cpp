@@ -16,22 +16,29 @@ int32_t worker_count = 0;
 quav_workers* pool = nullptr;
 growable_array queues[MAX_RIDERS] = {};  // by list position: the joints of one rider's piece of work
 
+constexpr int32_t RIDERS_PER_JOB = 4;  // riders handed to a thread at a time: few enough to keep the threads even
+
 struct job {
   const int32_t* slots;
+  int32_t count;
   void (*work)(int32_t slot);
 };
 
-void run_one(void* context, int32_t i) {
+// The riders of one job index, each with its joints queued.
+void run_some(void* context, int32_t index) {
   const job* j = static_cast<const job*>(context);
-  joint_queue_open(&queues[i]);
-  j->work(j->slots[i]);
-  joint_queue_close();
+  const int32_t end = (index + 1) * RIDERS_PER_JOB < j->count ? (index + 1) * RIDERS_PER_JOB : j->count;
+  for (int32_t i = index * RIDERS_PER_JOB; i < end; ++i) {
+    joint_queue_open(&queues[i]);
+    j->work(j->slots[i]);
+    joint_queue_close();
+  }
 }
 
-// Runs work for every slot on the pool, each rider's joints queued, then makes the joints in slot order.
+// Runs work for every slot on the pool, then makes the joints in slot order.
 void share_out(const int32_t* slots, int32_t count, void (*work)(int32_t slot)) {
-  job j = {slots, work};
-  quav_workers_run(pool, count, run_one, &j);
+  job j = {slots, count, work};
+  quav_workers_run(pool, (count + RIDERS_PER_JOB - 1) / RIDERS_PER_JOB, run_some, &j);
   for (int32_t i = 0; i < count; ++i) joint_queue_flush(&queues[i]);
 }
 
@@ -78,14 +85,16 @@ int32_t race_worker_threads() { return worker_count; }
 
 bool race_world_step_threaded() { return threaded_world && threaded_world == physics_world; }
 
+void race_share_world_step(int32_t riders) { physics_threads_limit(step_threads, riders / RIDERS_PER_THREAD); }
+
 void race_collide_riders(const int32_t* slots, int32_t count) {
-  if (!pool || count < 2) {
+  if (!pool || count < RIDERS_PER_THREAD) {
     for (int32_t i = 0; i < count; ++i) track_collide_rider(rider_slots[slots[i]]);
     return;
   }
   // The terrain contacts side by side; the statues, which riders share, one rider after another.
-  job j = {slots, terrain_contacts};
-  quav_workers_run(pool, count, run_one, &j);
+  job j = {slots, count, terrain_contacts};
+  quav_workers_run(pool, (count + RIDERS_PER_JOB - 1) / RIDERS_PER_JOB, run_some, &j);
   for (int32_t i = 0; i < count; ++i) {
     joint_queue_flush(&queues[i]);
     track_collide_statues(rider_slots[slots[i]]);
@@ -93,7 +102,7 @@ void race_collide_riders(const int32_t* slots, int32_t count) {
 }
 
 void race_physics_steps(const int32_t* slots, int32_t count) {
-  if (!pool || count < 2) {
+  if (!pool || count < RIDERS_PER_THREAD) {
     for (int32_t i = 0; i < count; ++i) physics_step(slots[i]);
     return;
   }

@@ -1,0 +1,86 @@
+// The world stepped on a worker pool gives the same world as stepped on one thread, to the last bit.
+#include <gtest/gtest.h>
+#include <ode/ode.h>
+
+#include <cstring>
+#include <vector>
+
+#include "physics/physics_threads.h"
+#include "platform/quav_workers.h"
+#include "support/test_physics_world.h"
+
+namespace {
+
+// Thirty pendulums swinging against their stops, each an island of its own, and a hanging chain of ten bodies that
+// is one island; every body's position and orientation after 200 steps.
+std::vector<dReal> swing(quav_workers* pool, int32_t threads, int32_t limit) {
+  test_physics_world();  // the library started
+  dWorldID world = dWorldCreate();
+  dWorldSetGravity(world, 0, -32, 0);
+  physics_threads* t = pool ? physics_threads_start(pool, threads) : nullptr;
+  if (pool) {
+    EXPECT_NE(t, nullptr);
+    physics_threads_limit(t, limit);
+    physics_threads_attach(world, t);
+  }
+  std::vector<dBodyID> bodies;
+  dMass m;
+  dMassSetBox(&m, 1, 0.5, 0.5, 2);
+  for (int i = 0; i < 30; ++i) {
+    dBodyID b = dBodyCreate(world);
+    dBodySetMass(b, &m);
+    dBodySetPosition(b, 3.0 * i, 10, 1);
+    dBodySetAngularVel(b, 0.3 * i, 0.1, 2.0 - 0.1 * i);
+    dJointID h = dJointCreateHinge(world, nullptr);
+    dJointAttach(h, b, nullptr);
+    dJointSetHingeAnchor(h, 3.0 * i, 10, 0);
+    dJointSetHingeAxis(h, 1, 0, 0.1 * (i % 3));
+    dJointSetHingeParam(h, dParamLoStop, -0.4);
+    dJointSetHingeParam(h, dParamHiStop, 0.5);
+    bodies.push_back(b);
+  }
+  dBodyID last = nullptr;
+  for (int i = 0; i < 10; ++i) {
+    dBodyID b = dBodyCreate(world);
+    dBodySetMass(b, &m);
+    dBodySetPosition(b, -5 + 0.3 * i, 20 - 2.0 * i, 0);
+    dJointID j = dJointCreateBall(world, nullptr);
+    dJointAttach(j, b, last);
+    dJointSetBallAnchor(j, -5 + 0.3 * i, 21 - 2.0 * i, 0);
+    bodies.push_back(last = b);
+  }
+  for (int step = 0; step < 200; ++step) dWorldStep(world, 1.0 / 128);
+  std::vector<dReal> state;
+  for (dBodyID b : bodies) {
+    const dReal* p = dBodyGetPosition(b);
+    const dReal* q = dBodyGetQuaternion(b);
+    state.insert(state.end(), p, p + 3);
+    state.insert(state.end(), q, q + 4);
+  }
+  physics_threads_attach(world, nullptr);
+  physics_threads_stop(t);
+  dWorldDestroy(world);
+  return state;
+}
+
+TEST(PhysicsThreads, WorldOnThePoolStepsAsOnOneThread) {
+  const std::vector<dReal> alone = swing(nullptr, 0, 0);
+  ASSERT_EQ(alone.size(), 40u * 7u);
+  EXPECT_NE(alone[1], 10.0);  // the pendulums did swing
+  struct run {
+    int32_t workers, threads, limit;  // limit 1: the calling thread alone, through the library's threaded calls
+  };
+  for (const run r : {run{3, 4, 4}, run{8, 9, 9}, run{8, 9, 2}, run{8, 9, 1}, run{2, 3, 3}}) {
+    quav_workers* pool = quav_workers_start(r.workers);
+    ASSERT_NE(pool, nullptr);
+    for (int again = 0; again < 3; ++again) {
+      const std::vector<dReal> shared = swing(pool, r.threads, r.limit);
+      ASSERT_EQ(shared.size(), alone.size());
+      EXPECT_EQ(std::memcmp(shared.data(), alone.data(), alone.size() * sizeof(dReal)), 0)
+          << r.workers << " workers, " << r.limit << " threads, run " << again;
+    }
+    quav_workers_stop(pool);
+  }
+}
+
+}  // namespace

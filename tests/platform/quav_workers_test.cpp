@@ -1,0 +1,42 @@
+// The worker pool runs every index of a job once and returns only when all of them have returned.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "platform/quav_workers.h"
+
+namespace {
+
+struct tally {
+  std::unique_ptr<std::atomic<int32_t>[]> hits;
+  int32_t slow;  // the index that takes a while; -1 for none
+};
+
+void hit(void* context, int32_t i) {
+  tally* t = static_cast<tally*>(context);
+  if (i == t->slow) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  t->hits[size_t(i)].fetch_add(1);
+}
+
+// Each round's tally lives only for its round: a worker that woke late and ran a call of a finished job would
+// count into the wrong round, or miss one.
+TEST(QuavWorkers, EveryIndexOnceAndAllReturnedOnReturn) {
+  constexpr int32_t counts[] = {0, 1, 2, 3, 9, 64};
+  for (int32_t threads : {1, 8}) {
+    quav_workers* pool = quav_workers_start(threads);
+    ASSERT_NE(pool, nullptr);
+    for (int32_t round = 0; round < 600; ++round) {
+      const int32_t count = counts[round % 6];
+      tally t{std::make_unique<std::atomic<int32_t>[]>(size_t(count) + 1), round % 7 == 0 ? count - 1 : -1};
+      quav_workers_run(pool, count, hit, &t);
+      for (int32_t i = 0; i < count; ++i)
+        ASSERT_EQ(t.hits[size_t(i)].load(), 1) << threads << " threads, round " << round << ", index " << i;
+    }
+    quav_workers_stop(pool);
+  }
+}
+
+}  // namespace
