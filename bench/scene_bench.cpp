@@ -132,7 +132,8 @@ void BM_scene_frame_full_detail(benchmark::State& state) {
 BENCHMARK(BM_scene_frame_full_detail)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The peer: the same camera with only the sky and the ground.
-void no_riders(bike_record*, int32_t, const float*) {}
+void no_rider(bike_record*, int32_t, const float*) {}
+void no_riders(bike_record* const*, const int32_t*, int32_t, const float*) {}
 void no_statues(const float*) {}
 void no_billboards(const float*, const float*, int32_t) {}
 void no_flares(const float*, const float*) {}
@@ -143,7 +144,7 @@ void BM_terrain_only_frame(benchmark::State& state) {
     return;
   }
   const scene_passes_record saved = scene_passes;
-  scene_passes.bike = no_riders, scene_passes.statues = no_statues, scene_passes.billboards = no_billboards;
+  scene_passes.bike = no_rider, scene_passes.riders = no_riders, scene_passes.statues = no_statues, scene_passes.billboards = no_billboards;
   scene_passes.flares = no_flares;
   frame_loop(state);
   scene_passes = saved;

@@ -23,6 +23,9 @@ constexpr float MIN_SHININESS = 0.125f;
 constexpr float MAX_SHININESS = 128.0f;  // the most GL accepts
 constexpr float INV_TWO_PI = float(1.0 / (2.0 * PI));
 
+// The scene's ambient terms while a self-lit part is drawn.
+GLfloat saved_model_ambient[4], saved_light_ambient[4];
+
 bool programs_on() { return shaders_in_use != 0 && qglClientActiveTextureARB != nullptr; }
 
 void send_arrays(const mesh_part* part, const float* uv) {
@@ -96,7 +99,7 @@ void draw_part(mesh_part* part, const float* uv, const float* centres, const flo
 }
 
 // Environment coordinates of a reflective part on the processor: each vertex's view ray reflected about its normal,
-// taken to world space, looked up in the angular map (straight up at the centre).
+// taken to world space, looked up in the angular map.
 void compute_env_texcoords(mesh_part* part, const float* eye, const float* position, const float* rotation) {
   float rel[3] = {position[0] - eye[0], position[1] - eye[1], position[2] - eye[2]};
   float e[3];  // eye-to-model vector in model space: rotation transposed times rel
@@ -110,28 +113,62 @@ void compute_env_texcoords(mesh_part* part, const float* eye, const float* posit
     float w[3];
     for (int row = 0; row < 3; ++row)
       w[row] = rotation[row * 3] * r[0] + rotation[row * 3 + 1] * r[1] + rotation[row * 3 + 2] * r[2];
-    float length = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
-    float* out = part->env_texcoords + i * 2;
-    if (!(length > 0.0f)) {
-      out[0] = out[1] = 0.5f;
-      continue;
-    }
-    float wy = w[1] / length;
-    if (wy > 1.0f) wy = 1.0f;
-    if (wy < -1.0f) wy = -1.0f;
-    float horizontal = std::sqrt(w[0] * w[0] + w[2] * w[2]);
-    float hx = 1.0f, hz = 0.0f;  // straight up or down: any direction on the map, at radius 0 or 0.5
-    if (horizontal > 0.0f) {
-      hx = w[0] / horizontal;
-      hz = w[2] / horizontal;
-    }
-    float radius = std::acos(wy) * INV_TWO_PI;
-    out[0] = 0.5f + hx * radius;
-    out[1] = 0.5f + hz * radius;
+    env_map_coords(w, part->env_texcoords + i * 2);
   }
 }
 
 }  // namespace
+
+void env_map_coords(const float* w, float* out) {
+  float length = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
+  if (!(length > 0.0f)) {
+    out[0] = out[1] = 0.5f;
+    return;
+  }
+  float wy = w[1] / length;
+  if (wy > 1.0f) wy = 1.0f;
+  if (wy < -1.0f) wy = -1.0f;
+  float horizontal = std::sqrt(w[0] * w[0] + w[2] * w[2]);
+  float hx = 1.0f, hz = 0.0f;  // straight up or down: any direction on the map, at radius 0 or 0.5
+  if (horizontal > 0.0f) {
+    hx = w[0] / horizontal;
+    hz = w[2] / horizontal;
+  }
+  float radius = std::acos(wy) * INV_TWO_PI;
+  out[0] = 0.5f + hx * radius;
+  out[1] = 0.5f + hz * radius;
+}
+
+void model_part_material_begin(const mesh_part* part) {
+  if (part->mode == -2.0f) {
+    // Self-lit: the part's colour as the only light. The ambient terms are the scene's (from the track's
+    // lighting), read back here and put back by model_part_material_end.
+    glGetFloatv(GL_LIGHT_MODEL_AMBIENT, saved_model_ambient);
+    glGetLightfv(GL_LIGHT0, GL_AMBIENT, saved_light_ambient);
+    const GLfloat black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    const GLfloat glow[4] = {part->red, part->green, part->blue, part->brightness};
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, black);
+    glLightfv(GL_LIGHT0, GL_AMBIENT, glow);
+    glMaterialfv(GL_FRONT, GL_DIFFUSE, black);
+    glMaterialfv(GL_FRONT, GL_SPECULAR, black);
+    glMaterialf(GL_FRONT, GL_SHININESS, 1.0f);
+    return;
+  }
+  const GLfloat specular[4] = {part->red, part->green, part->blue, part->brightness};
+  float shininess = part->mode > MIN_SHININESS ? part->mode : MIN_SHININESS;
+  if (shininess > MAX_SHININESS) shininess = MAX_SHININESS;
+  glMaterialfv(GL_FRONT, GL_SPECULAR, specular);
+  glMaterialf(GL_FRONT, GL_SHININESS, shininess);
+}
+
+void model_part_material_end(const mesh_part* part) {
+  if (part->mode != -2.0f) return;
+  saved_model_ambient[3] = saved_light_ambient[3] = 1.0f;
+  const GLfloat white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, saved_model_ambient);
+  glLightfv(GL_LIGHT0, GL_AMBIENT, saved_light_ambient);
+  glMaterialfv(GL_FRONT, GL_DIFFUSE, white);
+}
 
 void mesh_draw_arrays(const mesh_part* part) { send_arrays(part, part->texcoords); }
 
@@ -155,33 +192,9 @@ void model_draw(model_record* model, const float* eye, const float* position, co
   shader_set_bones(bone_count, centres, translations, rotations);
   for (mesh_part* part = level; part; part = part->next) {
     if (part->mode == -1.0f) break;
-    if (part->mode == -2.0f) {
-      // Self-lit: the part's colour as the only light. The ambient terms are the scene's (from the track's
-      // lighting), read back here and put back afterwards.
-      GLfloat model_ambient[4], light_ambient[4];
-      glGetFloatv(GL_LIGHT_MODEL_AMBIENT, model_ambient);
-      glGetLightfv(GL_LIGHT0, GL_AMBIENT, light_ambient);
-      const GLfloat black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-      const GLfloat glow[4] = {part->red, part->green, part->blue, part->brightness};
-      glLightModelfv(GL_LIGHT_MODEL_AMBIENT, black);
-      glLightfv(GL_LIGHT0, GL_AMBIENT, glow);
-      glMaterialfv(GL_FRONT, GL_DIFFUSE, black);
-      glMaterialfv(GL_FRONT, GL_SPECULAR, black);
-      glMaterialf(GL_FRONT, GL_SHININESS, 1.0f);
-      draw_part(part, part->texcoords, centres, translations, rotations, bone_count, false);
-      model_ambient[3] = light_ambient[3] = 1.0f;
-      const GLfloat white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-      glLightModelfv(GL_LIGHT_MODEL_AMBIENT, model_ambient);
-      glLightfv(GL_LIGHT0, GL_AMBIENT, light_ambient);
-      glMaterialfv(GL_FRONT, GL_DIFFUSE, white);
-      continue;
-    }
-    const GLfloat specular[4] = {part->red, part->green, part->blue, part->brightness};
-    float shininess = part->mode > MIN_SHININESS ? part->mode : MIN_SHININESS;
-    if (shininess > MAX_SHININESS) shininess = MAX_SHININESS;
-    glMaterialfv(GL_FRONT, GL_SPECULAR, specular);
-    glMaterialf(GL_FRONT, GL_SHININESS, shininess);
+    model_part_material_begin(part);
     draw_part(part, part->texcoords, centres, translations, rotations, bone_count, false);
+    model_part_material_end(part);
   }
 }
 

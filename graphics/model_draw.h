@@ -22,6 +22,15 @@ void model_draw_reflective(model_record* model, const float* eye, const float* p
 void model_draw_rigid(model_record* model, const float* eye, const float* position, const float* rotation);
 void model_draw_reflective_rigid(model_record* model, const float* eye, const float* position, const float* rotation);
 
+// The lit pass's material of one part: its specular colour and exponent, or for a self-lit part (mode -2) its glow
+// as the only light; end puts back what begin changed for a self-lit part (the diffuse material then white).
+void model_part_material_begin(const mesh_part* part);
+void model_part_material_end(const mesh_part* part);
+
+// Coordinates in the angular environment map (straight up at the centre, the horizon at radius 0.25) of the world
+// direction w, which need not be unit length; (0.5, 0.5) for a zero direction.
+void env_map_coords(const float* w, float* out);
+
 // 1 when reflections are enabled and the model has a reflective part; callers run the second pass only then.
 int model_has_reflection(const model_record* model);
 

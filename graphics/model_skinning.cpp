@@ -22,15 +22,21 @@ void normalise(float* v) {
 
 void mesh_skin(mesh_part* part, const float* centres, const float* translations, const float* rotations,
                int32_t count) {
-  if (shaders_in_use || count != part->bone_count || part->bone_count <= 0 || part->vertex_count <= 0) return;
+  if (shaders_in_use) return;
+  mesh_skin_into(part, centres, translations, rotations, count, part->positions, part->normals, part->tangents);
+}
+
+bool mesh_skin_into(const mesh_part* part, const float* centres, const float* translations, const float* rotations,
+                    int32_t count, float* positions, float* normals, float* tangents) {
+  if (count != part->bone_count || part->bone_count <= 0 || part->vertex_count <= 0) return false;
   const int32_t vc = part->vertex_count;
   const float* bind_positions = part->positions + vc * 3;
   const float* bind_normals = part->normals + vc * 3;
   const float* bind_tangents = part->tangents + vc * 3;
   for (int32_t i = 0; i < vc; ++i) {
-    float* p = part->positions + i * 3;
-    float* n = part->normals + i * 3;
-    float* t = part->tangents + i * 3;
+    float* p = positions + i * 3;
+    float* n = normals + i * 3;
+    float* t = tangents + i * 3;
     for (int c = 0; c < 3; ++c) p[c] = n[c] = t[c] = 0.0f;
     for (int k = 0; k < 4; ++k) {
       float w = part->bone_weights[i * 4 + k];
@@ -49,4 +55,5 @@ void mesh_skin(mesh_part* part, const float* centres, const float* translations,
     normalise(n);
     normalise(t);
   }
+  return true;
 }

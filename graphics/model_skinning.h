@@ -10,3 +10,7 @@
 // centres, translations: three floats a bone; rotations: nine floats a bone in column order.
 void mesh_skin(mesh_part* part, const float* centres, const float* translations, const float* rotations,
                int32_t count);
+// The same pose written to positions, normals and tangents (three floats a vertex each, vertex_count vertices),
+// whether or not the programs are in use; false (nothing written) when count differs from the part's bone count.
+bool mesh_skin_into(const mesh_part* part, const float* centres, const float* translations, const float* rotations,
+                    int32_t count, float* positions, float* normals, float* tangents);

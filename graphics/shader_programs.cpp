@@ -9,6 +9,8 @@
 #include "scene/scene_services.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <initializer_list>
 
 int32_t shaders_in_use = 0;
 
@@ -22,13 +24,14 @@ struct program_slot {
   GLint bone_c_location;
   GLint bone_t_location;
   GLint bone_r_location;
+  GLhandleARB rigid_program;        // the same program without the skinning stage (slots 1..5), or 0
+  GLhandleARB rigid_vertex_shader;  // its vertex shader; it shares the fragment shader above
 };
 
 program_slot slots[SHADER_SLOT_COUNT];
 int32_t current_slot = 0;
+GLhandleARB current_program = 0;  // the program GL uses: the current slot's, or its rigid twin
 int32_t programs_built = 0;     // 1 from a successful shaders_init until everything is deleted
-GLint envmat_location_env = -1;       // "envmat" of slot 2, looked up once
-GLint envmat_location_norm_env = -1;  // "envmat" of slot 4
 
 bool entry_points_present() {
   return qglCreateShaderObjectARB && qglShaderSourceARB && qglCompileShaderARB && qglGetObjectParameterivARB &&
@@ -40,11 +43,31 @@ bool entry_points_present() {
 // Public calls act only while the programs are built and in use.
 bool programs_usable() { return shaders_in_use && programs_built; }
 
+void use_program(GLhandleARB program) {
+  if (program == current_program) return;
+  current_program = program;
+  qglUseProgramObjectARB(program);
+}
+
 void select_slot(int32_t slot) {
   if (slot < 0 || slot >= SHADER_SLOT_COUNT || slot == current_slot) return;
   current_slot = slot;
-  qglUseProgramObjectARB(slots[slot].program);
+  use_program(slots[slot].program);
   ++render_stats.shader_changes;
+}
+
+// Sets a sampler or matrix uniform alike in the current slot's program and its rigid twin.
+void twin_uniform(const char* name, int unit, const float* matrix) {
+  const program_slot& s = slots[current_slot];
+  for (GLhandleARB program : {s.program, s.rigid_program}) {
+    if (!program) continue;
+    use_program(program);
+    GLint location = qglGetUniformLocationARB(program, name);
+    if (location == -1) continue;
+    if (matrix) qglUniformMatrix3fvARB(location, 1, GL_FALSE, matrix);
+    else qglUniform1iARB(location, unit);
+  }
+  use_program(s.program);
 }
 
 // Logs the object's info log, when it has one, under heading and name.
@@ -71,16 +94,42 @@ int compile(GLhandleARB shader, const char* source, const char* heading, const c
 
 void bind_sampler(int32_t slot, const char* sampler, int unit) {
   select_slot(slot);
-  GLint location = qglGetUniformLocationARB(slots[slot].program, sampler);
-  if (location != -1) qglUniform1iARB(location, unit);
+  twin_uniform(sampler, unit, nullptr);
   select_slot(SHADER_FIXED);
+}
+
+// The rigid twin of a skinning slot: its vertex source built with RIGID_ONLY defined, linked with the slot's
+// fragment shader. False on a failure, with the twin's objects deleted.
+bool build_rigid_twin(int32_t slot, const char* vertex_source, const char* name) {
+  program_slot& s = slots[slot];
+  static const char define[] = "#define RIGID_ONLY\n";
+  const char* texts[2] = {define, vertex_source};
+  GLhandleARB vertex = qglCreateShaderObjectARB(GL_VERTEX_SHADER_ARB);
+  qglShaderSourceARB(vertex, 2, texts, nullptr);
+  qglCompileShaderARB(vertex);
+  log_info(vertex, "vertex shader status", name);
+  GLint status = 0;
+  qglGetObjectParameterivARB(vertex, GL_OBJECT_COMPILE_STATUS_ARB, &status);
+  if (!status) {
+    qglDeleteObjectARB(vertex);
+    return false;
+  }
+  GLhandleARB program = qglCreateProgramObjectARB();
+  qglAttachObjectARB(program, vertex);
+  qglAttachObjectARB(program, s.fragment_shader);
+  qglLinkProgramARB(program);
+  log_info(program, "link status", name);
+  qglGetObjectParameterivARB(program, GL_OBJECT_LINK_STATUS_ARB, &status);
+  s.rigid_program = program;
+  s.rigid_vertex_shader = vertex;
+  return status != 0;
 }
 
 }  // namespace
 
 int shaders_init() {
   if (!gl_caps.has_fragment_shader || !gl_caps.has_vertex_shader || !entry_points_present()) return 0;
-  for (program_slot& s : slots) s = {0, 0, 0, -1, -1, -1, -1};
+  for (program_slot& s : slots) s = {0, 0, 0, -1, -1, -1, -1, 0, 0};
   programs_built = 0;
   for (int32_t slot = 1; slot < SHADER_SLOT_COUNT; ++slot) {
     const shader_source& source = shader_sources[slot];
@@ -90,6 +139,10 @@ int shaders_init() {
     slots[slot].program = program;
     slots[slot].vertex_shader = vertex;
     slots[slot].fragment_shader = fragment;
+    if (std::strstr(source.vertex_source, "RIGID_ONLY") && !build_rigid_twin(slot, source.vertex_source, source.name)) {
+      shaders_delete_all();
+      return 0;
+    }
   }
   bind_sampler(SHADER_NORM_LIT, "nmap", 1);
   bind_sampler(SHADER_NORM_ENV, "nmap", 1);
@@ -142,10 +195,17 @@ int shader_build(uint32_t* program, uint32_t* vertex_shader, uint32_t* fragment_
 }
 
 void shaders_delete_all() {
-  if (current_slot != SHADER_FIXED && qglUseProgramObjectARB) qglUseProgramObjectARB(0);
+  if (current_program && qglUseProgramObjectARB) qglUseProgramObjectARB(0);
   current_slot = SHADER_FIXED;
+  current_program = 0;
   if (qglDeleteObjectARB && qglDetachObjectARB) {
     for (program_slot& s : slots) {
+      if (s.rigid_program) {
+        if (s.rigid_vertex_shader) qglDetachObjectARB(s.rigid_program, s.rigid_vertex_shader);
+        if (s.fragment_shader) qglDetachObjectARB(s.rigid_program, s.fragment_shader);
+        qglDeleteObjectARB(s.rigid_program);
+      }
+      if (s.rigid_vertex_shader) qglDeleteObjectARB(s.rigid_vertex_shader);
       if (s.program) {
         if (s.vertex_shader) qglDetachObjectARB(s.program, s.vertex_shader);
         if (s.fragment_shader) qglDetachObjectARB(s.program, s.fragment_shader);
@@ -155,8 +215,7 @@ void shaders_delete_all() {
       if (s.program) qglDeleteObjectARB(s.program);
     }
   }
-  for (program_slot& s : slots) s = {0, 0, 0, -1, -1, -1, -1};
-  envmat_location_env = envmat_location_norm_env = -1;
+  for (program_slot& s : slots) s = {0, 0, 0, -1, -1, -1, -1, 0, 0};
   programs_built = 0;
 }
 
@@ -171,18 +230,16 @@ void shader_set_envmat(const float* m) {
   for (int row = 0; row < 3; ++row)
     for (int column = 0; column < 3; ++column) columns[column * 3 + row] = m[row * 3 + column];
   select_slot(SHADER_ENV);
-  if (envmat_location_env == -1) envmat_location_env = qglGetUniformLocationARB(slots[SHADER_ENV].program, "envmat");
-  qglUniformMatrix3fvARB(envmat_location_env, 1, GL_FALSE, columns);
+  twin_uniform("envmat", 0, columns);
   select_slot(SHADER_NORM_ENV);
-  if (envmat_location_norm_env == -1)
-    envmat_location_norm_env = qglGetUniformLocationARB(slots[SHADER_NORM_ENV].program, "envmat");
-  qglUniformMatrix3fvARB(envmat_location_norm_env, 1, GL_FALSE, columns);
+  twin_uniform("envmat", 0, columns);
   select_slot(SHADER_FIXED);
 }
 
 void shader_set_bones(int32_t count, const float* centres, const float* translations, const float* rotations) {
   if (!programs_usable() || current_slot < 1 || current_slot >= SHADER_SLOT_COUNT) return;
   program_slot& s = slots[current_slot];
+  use_program(s.program);  // the bone uniforms live in the skinning program
   if (s.nbones_location == -1) {
     s.nbones_location = qglGetUniformLocationARB(s.program, "nbones");
     s.bone_c_location = qglGetUniformLocationARB(s.program, "bone_c");
@@ -192,7 +249,10 @@ void shader_set_bones(int32_t count, const float* centres, const float* translat
   if (count < 0) count = 0;
   if (count > MAX_BONE) count = MAX_BONE;
   qglUniform1iARB(s.nbones_location, count);
-  if (count < 1) return;
+  if (count < 1) {
+    if (s.rigid_program) use_program(s.rigid_program);
+    return;
+  }
   qglUniform3fvARB(s.bone_c_location, count, centres);
   qglUniform3fvARB(s.bone_t_location, count, translations);
   qglUniformMatrix3fvARB(s.bone_r_location, count, GL_FALSE, rotations);

@@ -31,13 +31,14 @@ int shader_build(uint32_t* program, uint32_t* vertex_shader, uint32_t* fragment_
 // call while the programs are not in use (shaders_in_use) change nothing.
 void shader_use(int32_t slot);
 
-// Loads the rotation m (nine floats, row by row) as "envmat" of slots 2 and 4, so the uniform equals m; leaves
+// Loads the rotation m (nine floats, row by row) as "envmat" of slots 2 and 4 and their rigid twins, so the uniform equals m; leaves
 // slot 0 current. Nothing while the programs are not in use.
 void shader_set_envmat(const float* m);
 
 // Loads the bone uniforms of the current program (slots 1..7; nothing for slot 0 or while not in use). count is
 // clamped to 0..MAX_BONE; centres and translations hold count vectors of three floats, rotations count 3x3
-// matrices in GL's column order. With count 0 only "nbones" is set.
+// matrices in GL's column order. With count 0 only "nbones" is set, and the slot's rigid twin (the program without
+// its skinning stage, slots 1..5) draws until the next bones are loaded or the slot changes.
 void shader_set_bones(int32_t count, const float* centres, const float* translations, const float* rotations);
 
 // Deletes every program and shader object and zeroes the handles.

@@ -14,7 +14,8 @@ static_assert(MAX_BONE == 10, "the source texts define MAX_BONE as 10");
   "uniform mat3 bone_r[MAX_BONE];\n"
 
 // Skinned position and normal (and tangent): each of four influences moves the bind-pose point about its bone's
-// centre; the weights are used as they come (model loading normalises them).
+// centre; the weights are used as they come (model loading normalises them). Built with RIGID_ONLY defined, the
+// stage is the rigid branch alone: a software renderer runs both branches of the test on nbones.
 #define GLSL_SKIN_BEGIN                                         \
   "  vec3 p = vec3(0.0);\n"                                     \
   "  vec3 sn = vec3(0.0);\n"
@@ -27,13 +28,16 @@ static_assert(MAX_BONE == 10, "the source texts define MAX_BONE as 10");
 #define GLSL_TANGENT_INFLUENCE "    st += w * (bone_r[b] * gl_MultiTexCoord1.xyz);\n"
 
 #define GLSL_SKIN_STAGE(TANGENT_DECL, TANGENT_INFLUENCE, TANGENT_SKINNED, TANGENT_RIGID) \
+  "#ifndef RIGID_ONLY\n"                                                                   \
   "  if (nbones > 0) {\n" GLSL_SKIN_BEGIN TANGENT_DECL                                    \
   GLSL_SKIN_INFLUENCE(0, TANGENT_INFLUENCE) GLSL_SKIN_INFLUENCE(1, TANGENT_INFLUENCE)     \
   GLSL_SKIN_INFLUENCE(2, TANGENT_INFLUENCE) GLSL_SKIN_INFLUENCE(3, TANGENT_INFLUENCE)     \
   "    viewer = (gl_ModelViewMatrix * vec4(p, 1.0)).xyz;\n"                               \
   "    normal = normalize(gl_NormalMatrix * sn);\n" TANGENT_SKINNED                       \
   "    gl_Position = gl_ModelViewProjectionMatrix * vec4(p, 1.0);\n"                      \
-  "  } else {\n"                                                                          \
+  "  } else\n"                                                                            \
+  "#endif\n"                                                                              \
+  "  {\n"                                                                                 \
   "    vec4 e = gl_ModelViewMatrix * gl_Vertex;\n"                                        \
   "    viewer = e.xyz / e.w;\n"                                                           \
   "    normal = normalize(gl_NormalMatrix * gl_Normal);\n" TANGENT_RIGID                  \

@@ -1,10 +1,12 @@
-// Drawing one rider on his bike, lit then reflective, with the first-person and ghost variations.
+// Drawing one rider on his bike, lit then reflective, with the first-person and ghost variations; the pieces a
+// rider draws in each mode.
 #include "scene/bike_draw.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
 
 #include <cmath>
+#include <initializer_list>
 
 #include "autopilot/autopilot_services.h"
 #include "bike/bike_record.h"
@@ -48,65 +50,63 @@ void bones_local(const rider_bones& world, const float position[3], const float 
   }
 }
 
-struct pose_set {
-  float centres[27];
-  float translations[27];
-  float frames[81];
-};
-
-enum pass_kind { LIT, REFLECTIVE };
-
-// One rigid model on its body, in the pass; false when the model is absent or (reflective) has nothing to reflect.
-bool rigid(mesh_part* model, dBodyID body, const float camera[3], pass_kind pass) {
-  if (!model || !body) return false;
-  if (pass == REFLECTIVE && !model_has_reflection(model)) return false;
-  float p[3], r[9];
-  gl_load_body_transform(body, p, r);
-  if (pass == LIT) model_draw_rigid(model, camera, p, r);
-  else model_draw_reflective_rigid(model, camera, p, r);
-  glPopMatrix();
-  return true;
-}
-
-void skinned(mesh_part* model, dBodyID body, const float camera[3], const pose_set& pose, pass_kind pass) {
-  if (!model || !body) return;
-  if (pass == REFLECTIVE && !model_has_reflection(model)) return;
-  float p[3], r[9];
-  gl_load_body_transform(body, p, r);
-  if (pass == LIT)
-    model_draw(model, camera, p, r, pose.centres, pose.translations, pose.frames, RIDER_BONES);
-  else
-    model_draw_reflective(model, camera, p, r, pose.centres, pose.translations, pose.frames, RIDER_BONES);
-  glPopMatrix();
-}
-
-void head(bike_record* b, const float camera[3], pass_kind pass) {
-  if (!b->head_model || (pass == REFLECTIVE && !model_has_reflection(b->head_model))) return;
-  float p[3], r[9];
-  rider_head_pose(b, p, r);
+// A piece on the GL matrix: pushed, moved to its place and turned.
+void piece_transform(const bike_piece& piece) {
+  const float* r = piece.rotation;
   const float m[16] = {r[0], r[3], r[6], 0, r[1], r[4], r[7], 0, r[2], r[5], r[8], 0, 0, 0, 0, 1};
   glPushMatrix();
-  glTranslatef(p[0], p[1], p[2]);
+  glTranslatef(piece.position[0], piece.position[1], piece.position[2]);
   glMultMatrixf(m);
-  if (pass == LIT) model_draw_rigid(b->head_model, camera, p, r);
-  else model_draw_reflective_rigid(b->head_model, camera, p, r);
+}
+
+void draw_piece(const bike_piece& piece, const bike_piece_set& set, const float camera[3], bool lit) {
+  piece_transform(piece);
+  const int32_t bones = piece.skinned ? RIDER_BONES : 0;
+  const float* c = piece.skinned ? set.centres : nullptr;
+  const float* t = piece.skinned ? set.translations : nullptr;
+  const float* f = piece.skinned ? set.frames : nullptr;
+  if (lit) model_draw(piece.model, camera, piece.position, piece.rotation, c, t, f, bones);
+  else model_draw_reflective(piece.model, camera, piece.position, piece.rotation, c, t, f, bones);
   glPopMatrix();
 }
 
-// A reflective group: the detail map bound once, before the group's first model that reflects.
-struct detail_group {
-  uint32_t normal_map;
-  bool bound = false;
-  explicit detail_group(uint32_t map) : normal_map(map) {}
-  bool ready(mesh_part* model) {
-    if (!model || !model_has_reflection(model)) return false;
-    if (!bound) bind_detail_texture(normal_map);
-    bound = true;
-    return true;
+// The body's place: position and the row-major rotation.
+void body_place(dBodyID body, float position[3], float rotation[9]) {
+  const dReal* p = dBodyGetPosition(body);
+  const dReal* r = dBodyGetRotation(body);  // three rows of four
+  for (int i = 0; i < 3; ++i) position[i] = float(p[i]);
+  for (int row = 0; row < 3; ++row)
+    for (int c = 0; c < 3; ++c) rotation[3 * row + c] = float(r[4 * row + c]);
+}
+
+// Adds a piece on a body (none when the model or the body is absent, or, reflective, when it has nothing to
+// reflect). Reflective pieces take the normal map of their group; lit ones the whole texture set.
+struct piece_adder {
+  bike_piece_set* set;
+  void add(bool lit, mesh_part* model, dBodyID body, bool skinned, uint32_t colour, uint32_t normal_map,
+           uint32_t specular_map) {
+    if (!model || !body) return;
+    float p[3], r[9];
+    body_place(body, p, r);
+    add_at(lit, model, p, r, skinned, colour, normal_map, specular_map);
+  }
+  void add_at(bool lit, mesh_part* model, const float p[3], const float r[9], bool skinned, uint32_t colour,
+              uint32_t normal_map, uint32_t specular_map) {
+    if (!model || (!lit && !model_has_reflection(model))) return;
+    bike_piece& piece = lit ? set->lit[set->lit_count++] : set->reflective[set->reflective_count++];
+    piece.model = model;
+    for (int i = 0; i < 3; ++i) piece.position[i] = p[i];
+    for (int i = 0; i < 9; ++i) piece.rotation[i] = r[i];
+    piece.skinned = skinned ? 1 : 0;
+    piece.colour = lit ? colour : 0;
+    piece.normal_map = normal_map;
+    piece.specular_map = lit ? specular_map : 0;
   }
 };
 
-void robot_line_points(bike_record* b) {
+}  // namespace
+
+void bike_line_points_draw(bike_record* b) {
   const int32_t n = b->own_line.count;
   if (n <= 0 || !b->own_line.data) return;
   glDisable(GL_TEXTURE_2D);
@@ -123,14 +123,9 @@ void robot_line_points(bike_record* b) {
   glEnd();
 }
 
-}  // namespace
 
 void gl_load_body_transform(dBodyID body, float position[3], float rotation[9]) {
-  const dReal* p = dBodyGetPosition(body);
-  const dReal* r = dBodyGetRotation(body);  // three rows of four
-  for (int i = 0; i < 3; ++i) position[i] = float(p[i]);
-  for (int row = 0; row < 3; ++row)
-    for (int c = 0; c < 3; ++c) rotation[3 * row + c] = float(r[4 * row + c]);
+  body_place(body, position, rotation);
   const float m[16] = {rotation[0], rotation[3], rotation[6], 0, rotation[1], rotation[4], rotation[7], 0,
                        rotation[2], rotation[5], rotation[8], 0, 0,           0,           0,           1};
   glPushMatrix();
@@ -166,30 +161,63 @@ void draw_line_point_quads(const float p[3], const float colour[3], float h) {
   glVertex3f(a0, down, c0), glVertex3f(a1, down, c0), glVertex3f(a1, down, c1), glVertex3f(a0, down, c1);
 }
 
-void bike_draw(bike_record* b, int32_t mode, const float camera[3]) {
+void bike_pieces_collect(bike_record* b, int32_t mode, bike_piece_set* out) {
+  out->lit_count = out->reflective_count = 0;
   const bool hidden = mode != BIKE_DRAW_NORMAL && b->fall_timer == 0;
   rider_saved_pose saved;
   rider_lean_to_bars(b, &saved);
 
-  pose_set pose;
   const bool body_shown = mode != BIKE_DRAW_FIRST_PERSON_HIDDEN && b->rider_body_model;
   mesh_part* body_model =
       mode == BIKE_DRAW_FIRST_PERSON && b->rider_body_fp_model ? b->rider_body_fp_model : b->rider_body_model;
-  if (body_shown || (mode == BIKE_DRAW_NORMAL && b->rider_plate_model)) {
+  const bool plate_shown = mode == BIKE_DRAW_NORMAL && b->rider_plate_model;
+  if (body_shown || plate_shown) {
     rider_bones bones;
     rider_arm_pose(b, &bones);
     rider_leg_pose(b, &bones);
     rider_torso_pose(b, &bones);
     for (int i = 0; i < RIDER_BONES; ++i)
-      for (int c = 0; c < 3; ++c) pose.centres[3 * i + c] = b->stock.rest_pose ? b->stock.rest_pose[i][c] : 0.0f;
-    const dReal* p = dBodyGetPosition(b->rider_body);
-    const dReal* r = dBodyGetRotation(b->rider_body);
-    const float position[3] = {float(p[0]), float(p[1]), float(p[2])};
-    const float rotation[9] = {float(r[0]), float(r[1]), float(r[2]), float(r[4]), float(r[5]),
-                               float(r[6]), float(r[8]), float(r[9]), float(r[10])};
-    bones_local(bones, position, rotation, pose.translations, pose.frames);
+      for (int c = 0; c < 3; ++c) out->centres[3 * i + c] = b->stock.rest_pose ? b->stock.rest_pose[i][c] : 0.0f;
+    float position[3], rotation[9];
+    body_place(b->rider_body, position, rotation);
+    bones_local(bones, position, rotation, out->translations, out->frames);
   }
+  float head_p[3], head_r[9];
+  const bool head_shown = mode == BIKE_DRAW_NORMAL && b->head_model;
+  if (head_shown) rider_head_pose(b, head_p, head_r);
 
+  piece_adder a{out};
+  for (bool lit : {true, false}) {
+    // The lit pass draws the fork and the front wheel even from inside; their shine goes with the rear parts.
+    const bool behind = !hidden, front_shine = lit || !hidden;
+    a.add(lit, b->frame_model, b->frame_body, false, b->skin_texture, b->skin_normal_map, b->skin_specular_map);
+    a.add(lit, b->fork_upper_model, b->fork_upper_body, false, b->skin_texture, b->skin_normal_map,
+          b->skin_specular_map);
+    if (front_shine)
+      a.add(lit, b->fork_lower_model, b->fork_lower_body, false, b->skin_texture, b->skin_normal_map,
+            b->skin_specular_map);
+    if (behind)
+      a.add(lit, b->swingarm_model, b->swingarm_body, false, b->skin_texture, b->skin_normal_map,
+            b->skin_specular_map);
+    if (front_shine)
+      a.add(lit, b->front_wheel_model, b->front_wheel_body, false, b->wheels_texture, b->wheels_normal_map,
+            b->wheels_specular_map);
+    if (behind)
+      a.add(lit, b->rear_wheel_model, b->rear_wheel_body, false, b->wheels_texture, b->wheels_normal_map,
+            b->wheels_specular_map);
+    if (body_shown)
+      a.add(lit, body_model, b->rider_body, true, b->gear_texture, b->gear_normal_map, b->gear_specular_map);
+    if (head_shown)
+      a.add_at(lit, b->head_model, head_p, head_r, false, b->helmet_texture, b->helmet_normal_map,
+               b->helmet_specular_map);
+    a.add(lit, b->front_plate_model, b->fork_upper_body, false, b->plate_texture, 0, 0);
+    a.add(lit, b->side_plates_model, b->frame_body, false, b->plate_texture, 0, 0);
+    if (plate_shown) a.add(lit, b->rider_plate_model, b->rider_body, true, b->plate_texture, 0, 0);
+  }
+  rider_lean_restore(b, &saved);
+}
+
+void bike_lit_state_begin() {
   glEnable(GL_LIGHTING);
   // Both paths take a lit colour's alpha from the diffuse material, so the ghost's alpha reaches every lit part.
   const float material[4] = {1, 1, 1, ghost_alpha};
@@ -200,30 +228,9 @@ void bike_draw(bike_record* b, int32_t mode, const float camera[3]) {
   glEnable(GL_TEXTURE_2D);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
   glColor4f(1, 1, 1, ghost_alpha);
+}
 
-  // The lit pass.
-  bind_bike_textures(b->skin_texture, b->skin_normal_map, b->skin_specular_map);
-  rigid(b->frame_model, b->frame_body, camera, LIT);
-  rigid(b->fork_upper_model, b->fork_upper_body, camera, LIT);
-  rigid(b->fork_lower_model, b->fork_lower_body, camera, LIT);
-  if (!hidden) rigid(b->swingarm_model, b->swingarm_body, camera, LIT);
-  bind_bike_textures(b->wheels_texture, b->wheels_normal_map, b->wheels_specular_map);
-  rigid(b->front_wheel_model, b->front_wheel_body, camera, LIT);
-  if (!hidden) rigid(b->rear_wheel_model, b->rear_wheel_body, camera, LIT);
-  if (body_shown) {
-    bind_bike_textures(b->gear_texture, b->gear_normal_map, b->gear_specular_map);
-    skinned(body_model, b->rider_body, camera, pose, LIT);
-  }
-  if (mode == BIKE_DRAW_NORMAL && b->head_model) {
-    bind_bike_textures(b->helmet_texture, b->helmet_normal_map, b->helmet_specular_map);
-    head(b, camera, LIT);
-  }
-  bind_bike_textures(b->plate_texture, 0, 0);
-  rigid(b->front_plate_model, b->fork_upper_body, camera, LIT);
-  rigid(b->side_plates_model, b->frame_body, camera, LIT);
-  if (mode == BIKE_DRAW_NORMAL) skinned(b->rider_plate_model, b->rider_body, camera, pose, LIT);
-
-  // The reflective pass, additive.
+void bike_reflective_state_begin() {
   glDisable(GL_LIGHTING);
   glBlendFunc(GL_ONE, GL_ONE);
   if (programs()) {
@@ -231,32 +238,37 @@ void bike_draw(bike_record* b, int32_t mode, const float camera[3]) {
     qglActiveTextureARB(GL_TEXTURE0_ARB);
   }
   glBindTexture(GL_TEXTURE_2D, sky_environment_texture);
-  detail_group frame_group(b->skin_normal_map);
-  if (frame_group.ready(b->frame_model)) rigid(b->frame_model, b->frame_body, camera, REFLECTIVE);
-  if (frame_group.ready(b->fork_upper_model)) rigid(b->fork_upper_model, b->fork_upper_body, camera, REFLECTIVE);
-  if (!hidden && frame_group.ready(b->fork_lower_model))
-    rigid(b->fork_lower_model, b->fork_lower_body, camera, REFLECTIVE);
-  if (!hidden && frame_group.ready(b->swingarm_model)) rigid(b->swingarm_model, b->swingarm_body, camera, REFLECTIVE);
-  detail_group wheel_group(b->wheels_normal_map);
-  if (!hidden && wheel_group.ready(b->front_wheel_model))
-    rigid(b->front_wheel_model, b->front_wheel_body, camera, REFLECTIVE);
-  if (!hidden && wheel_group.ready(b->rear_wheel_model))
-    rigid(b->rear_wheel_model, b->rear_wheel_body, camera, REFLECTIVE);
-  detail_group gear_group(b->gear_normal_map);
-  if (body_shown && gear_group.ready(body_model)) skinned(body_model, b->rider_body, camera, pose, REFLECTIVE);
-  detail_group helmet_group(b->helmet_normal_map);
-  if (mode == BIKE_DRAW_NORMAL && helmet_group.ready(b->head_model)) head(b, camera, REFLECTIVE);
-  detail_group plate_group(0);
-  if (plate_group.ready(b->front_plate_model)) rigid(b->front_plate_model, b->fork_upper_body, camera, REFLECTIVE);
-  if (plate_group.ready(b->side_plates_model)) rigid(b->side_plates_model, b->frame_body, camera, REFLECTIVE);
-  if (mode == BIKE_DRAW_NORMAL && plate_group.ready(b->rider_plate_model))
-    skinned(b->rider_plate_model, b->rider_body, camera, pose, REFLECTIVE);
+}
 
-  if (programs()) {
-    unit_texture(GL_TEXTURE1_ARB, 0);
-    qglActiveTextureARB(GL_TEXTURE0_ARB);
-    shader_use(0);
+void bike_passes_end() {
+  if (!programs()) return;
+  unit_texture(GL_TEXTURE1_ARB, 0);
+  qglActiveTextureARB(GL_TEXTURE0_ARB);
+  shader_use(0);
+}
+
+void bike_draw(bike_record* b, int32_t mode, const float camera[3]) {
+  bike_piece_set set;
+  bike_pieces_collect(b, mode, &set);
+
+  // The lit pass, each texture set bound once for the pieces that share it.
+  bike_lit_state_begin();
+  for (int32_t i = 0; i < set.lit_count; ++i) {
+    const bike_piece& piece = set.lit[i];
+    const bike_piece* before = i > 0 ? &set.lit[i - 1] : nullptr;
+    if (!before || before->colour != piece.colour || before->normal_map != piece.normal_map ||
+        before->specular_map != piece.specular_map)
+      bind_bike_textures(piece.colour, piece.normal_map, piece.specular_map);
+    draw_piece(piece, set, camera, true);
   }
-  rider_lean_restore(b, &saved);
-  if (verbose_level == 2) robot_line_points(b);
+
+  // The reflective pass, additive, each detail map bound before the first piece that needs it.
+  bike_reflective_state_begin();
+  for (int32_t i = 0; i < set.reflective_count; ++i) {
+    const bike_piece& piece = set.reflective[i];
+    if (i == 0 || set.reflective[i - 1].normal_map != piece.normal_map) bind_detail_texture(piece.normal_map);
+    draw_piece(piece, set, camera, false);
+  }
+  bike_passes_end();
+  if (verbose_level == 2) bike_line_points_draw(b);
 }

@@ -15,6 +15,7 @@
 #include "race/race_timing.h"
 #include "scene/bike_draw.h"
 #include "scene/billboard_pass.h"
+#include "scene/rider_batch.h"
 #include "scene/scene_projection.h"
 #include "scene/scene_services.h"
 #include "scene/scene_settings.h"
@@ -152,8 +153,8 @@ int32_t rider_mode(int32_t slot, int32_t first_person_slot) {
 
 }  // namespace
 
-scene_passes_record scene_passes = {sky_box, terrain_pass, bike_draw, statues_draw, billboards_draw,
-                                    lens_flares_draw};
+scene_passes_record scene_passes = {sky_box,      terrain_pass,    bike_draw,       riders_draw,
+                                    statues_draw, billboards_draw, lens_flares_draw};
 
 int32_t starter_flagger_picture(float t, float warmup_seconds, float duration) {
   if (t < warmup_seconds + 0.1f) return 0;
@@ -274,8 +275,15 @@ void scene_draw(const float position[3], const float rotation[9], float fov_degr
   glAlphaFunc(GL_GREATER, 0.75f);
   float alpha[MAX_RIDERS];
   scene_rider_alphas(alpha, float(ghost_fade_distance_setting.value));
+  bike_record* opaque[MAX_RIDERS];
+  int32_t modes[MAX_RIDERS];
+  int32_t opaque_count = 0;
   for (int32_t s = 0; s < MAX_RIDERS; ++s)
-    if (rider_slots[s] && alpha[s] == 1.0f) scene_passes.bike(rider_slots[s], rider_mode(s, first_person_slot), position);
+    if (rider_slots[s] && alpha[s] == 1.0f) {
+      opaque[opaque_count] = rider_slots[s];
+      modes[opaque_count++] = rider_mode(s, first_person_slot);
+    }
+  if (opaque_count > 0) scene_passes.riders(opaque, modes, opaque_count, position);
   scene_passes.statues(position);
   glDisable(GL_ALPHA_TEST);
 

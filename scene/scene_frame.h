@@ -19,7 +19,9 @@ void scene_draw(const float position[3], const float rotation[9], float fov_degr
 struct scene_passes_record {
   void (*sky)();                                     // the sky box around the eye (not with "--fugly")
   void (*terrain)(terrain_record* terrain);          // the ground, lit and fogged
-  void (*bike)(bike_record* bike, int32_t mode, const float camera[3]);  // a rider (live, then ghosts)
+  void (*bike)(bike_record* bike, int32_t mode, const float camera[3]);  // one ghost rider, see-through
+  // The riders drawn opaque, all at once (count >= 1, each with its draw mode), before the statues.
+  void (*riders)(bike_record* const* bikes, const int32_t* modes, int32_t count, const float camera[3]);
   void (*statues)(const float camera[3]);
   void (*billboards)(const float position[3], const float rotation[9], int32_t lookahead);
   void (*flares)(const float position[3], const float rotation[9]);

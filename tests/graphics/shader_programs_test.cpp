@@ -178,4 +178,44 @@ TEST_F(ShaderProgramsTest, BonesLoadIntoTheCurrentProgramAndCountZeroKeepsTheArr
   shader_use(SHADER_FIXED);
 }
 
+TEST_F(ShaderProgramsTest, NoBonesDrawThroughARigidTwinWithTheSameSamplersAndEnvmat) {
+  ASSERT_EQ(shaders_init(), 1);
+  const float m[9] = {0, 0, 1, 0, 1, 0, -1, 0, 0};
+  shader_set_envmat(m);
+  const float bone[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  for (int32_t slot : {SHADER_LIT, SHADER_ENV, SHADER_NORM_LIT, SHADER_NORM_ENV, SHADER_NORM_SPEC_LIT}) {
+    shader_use(slot);
+    shader_set_bones(1, bone, bone, bone);
+    EXPECT_EQ(current_program(), static_cast<GLint>(shader_handle(slot))) << slot;
+    shader_set_bones(0, nullptr, nullptr, nullptr);
+    const GLint twin = current_program();
+    EXPECT_NE(twin, static_cast<GLint>(shader_handle(slot))) << slot;
+    EXPECT_NE(twin, 0) << slot;
+    EXPECT_EQ(qglGetUniformLocationARB(twin, "nbones"), -1) << slot << ": the twin does not skin";
+    // What the skinning program was given, the twin has too.
+    for (const char* sampler : {"nmap", "smap"}) {
+      GLint own = qglGetUniformLocationARB(shader_handle(slot), sampler), there = qglGetUniformLocationARB(twin, sampler);
+      ASSERT_EQ(own == -1, there == -1) << slot << " " << sampler;
+      if (own == -1) continue;
+      GLint a = -1, b = -2;
+      qglGetUniformivARB(shader_handle(slot), own, &a);
+      qglGetUniformivARB(twin, there, &b);
+      EXPECT_EQ(a, b) << slot << " " << sampler;
+    }
+    GLint envmat = qglGetUniformLocationARB(twin, "envmat");
+    if (slot == SHADER_ENV || slot == SHADER_NORM_ENV) {
+      ASSERT_NE(envmat, -1) << slot;
+      float columns[9] = {};
+      qglGetUniformfvARB(twin, envmat, columns);
+      EXPECT_FLOAT_EQ(columns[2], m[6]) << slot;
+      EXPECT_FLOAT_EQ(columns[6], m[2]) << slot;
+    }
+  }
+  // Both programs of a slot go with shaders_delete_all.
+  shader_use(SHADER_FIXED);
+  shaders_delete_all();
+  EXPECT_EQ(live_objects(), 0);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 }  // namespace

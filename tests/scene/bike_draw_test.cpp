@@ -1,5 +1,5 @@
-// Drawing one rider: which parts each draw mode leaves out (counted in triangles), a fallen first-person rider, and
-// the state bike_draw leaves behind.
+// Drawing riders: which parts each draw mode leaves out (counted in triangles), a fallen first-person rider, the
+// same parts when riders are drawn gathered, and the state both ways leave behind.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include "graphics/model_draw.h"
 #include "graphics/shader_programs.h"
 #include "scene/bike_draw.h"
+#include "scene/rider_batch.h"
 #include "scene/scene_services.h"
 #include "scene_fixture.h"
 
@@ -68,6 +69,26 @@ TEST_F(BikeDraw, EachModeDrawsItsParts) {
   b->fall_timer = 0;
 }
 
+// Drawn with other riders, gathered, a rider in each mode draws the same parts as alone.
+TEST_F(BikeDraw, GatheredRidersDrawTheirModesParts) {
+  scene_bike_ptr other = scene_make_bike(1, "12");
+  ASSERT_NE(other, nullptr);
+  bike_translate(other.get(), 104, 0, 100);
+  bike_record* bikes[2] = {bike.get(), other.get()};
+  const float eye[3] = {100, 3, 110};
+  for (int32_t mode : {BIKE_DRAW_NORMAL, BIKE_DRAW_FIRST_PERSON, BIKE_DRAW_FIRST_PERSON_HIDDEN}) {
+    const int32_t modes[2] = {mode, BIKE_DRAW_NORMAL};
+    render_stats = {};
+    riders_draw(bikes, modes, 2, eye);
+    const int32_t together = render_stats.model_triangles;
+    render_stats = {};
+    bike_draw(other.get(), BIKE_DRAW_NORMAL, eye);
+    const int32_t other_alone = render_stats.model_triangles;
+    EXPECT_EQ(together, triangles(mode) + other_alone) << mode;
+  }
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 TEST_F(BikeDraw, LeavesTheRiderMatricesAndStateAsDocumented) {
   bike_record* b = bike.get();
   const dReal* p = dBodyGetPosition(b->rider_body);
@@ -78,6 +99,9 @@ TEST_F(BikeDraw, LeavesTheRiderMatricesAndStateAsDocumented) {
   glMatrixMode(GL_MODELVIEW);
   glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth_before);
   for (int32_t mode : {BIKE_DRAW_NORMAL, BIKE_DRAW_FIRST_PERSON, BIKE_DRAW_FIRST_PERSON_HIDDEN}) triangles(mode);
+  bike_record* both_ways[1] = {b};
+  const int32_t normal[1] = {BIKE_DRAW_NORMAL};
+  riders_draw(both_ways, normal, 1, scene_camera.position);
   glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth_after);
   EXPECT_EQ(depth_after, depth_before);
   for (int c = 0; c < 3; ++c) EXPECT_EQ(dBodyGetPosition(b->rider_body)[c], before[c]);

@@ -46,6 +46,9 @@ void record_bike(bike_record* b, int32_t mode, const float*) {
   std::snprintf(text, sizeof text, "rider %d mode %d alpha %.2f", b->slot, mode, ghost_alpha);
   trace.push_back(text);
 }
+void record_riders(bike_record* const* bikes, const int32_t* modes, int32_t count, const float* camera) {
+  for (int32_t i = 0; i < count; ++i) record_bike(bikes[i], modes[i], camera);
+}
 void record_statues(const float*) { trace.push_back(glIsEnabled(GL_ALPHA_TEST) ? "statues alpha-tested" : "statues"); }
 void record_billboards(const float*, const float*, int32_t lookahead) {
   trace.push_back("billboards " + std::to_string(lookahead));
@@ -73,7 +76,8 @@ class SceneFrame : public scene_test {
       rider_slots[s] = bikes[s].get();
       rider_control[s] = s == 0 ? CONTROL_LOCAL : CONTROL_REPLAYED;
     }
-    scene_passes = {record_sky, record_terrain, record_bike, record_statues, record_billboards, record_flares};
+    scene_passes = {record_sky,     record_terrain,    record_bike, record_riders,
+                    record_statues, record_billboards, record_flares};
     scene_settings = {8, 0};
     hide_rider_setting.index = 0;
     ghost_fade_distance_setting.value = 10;

@@ -17,11 +17,13 @@
 #include "bike/ode_vec.h"
 #include "graphics/font.h"
 #include "graphics/model_lod.h"
+#include "graphics/model_draw.h"
 #include "graphics/shader_programs.h"
 #include "platform/quav_log.h"
 #include "race/race_start.h"
 #include "race/race_state.h"
 #include "race/race_step.h"
+#include "scene/bike_draw.h"
 #include "scene/particles.h"
 #include "scene/scene_doors.h"
 #include "scene/scene_frame.h"
@@ -180,11 +182,57 @@ TEST_F(ScenePictures, TwentyRiderStartFromBehindTheGrid) {
   start_grid("scene_start_grid");
 }
 
+// The frame's riders drawn one by one, each through bike_draw.
+void riders_one_by_one(bike_record* const* bikes, const int32_t* modes, int32_t count, const float* camera) {
+  for (int32_t i = 0; i < count; ++i) bike_draw(bikes[i], modes[i], camera);
+}
+
+// Gathering every rider's parts by texture and material draws the picture that drawing them one by one does: only
+// rounding (the parts are placed on the processor) may move an edge pixel or a colour step. The additive shine
+// differs a little more: gathered, it adds onto every rider's lit parts behind it, not only those drawn before.
+void riders_gathered_as_one_by_one(const char* name) {
+  vec3 centre = {0, 0, 0};
+  for (int32_t s = 0; s < 20; ++s) centre = centre + v3(dBodyGetPosition(rider_slots[s]->frame_body)) * (1.0f / 20);
+  vec3 ahead = body_axis(rider_slots[0]->frame_body, {0, 0, -1});
+  ahead = vec3_normalize({ahead.x, 0, ahead.z});
+  // Close behind the grid, so the nearest riders are drawn at full detail.
+  const vec3 eye = centre - ahead * 16.0f + vec3{0, 6, 0}, target = centre + ahead * 10.0f;
+  const int32_t saved_reflections = reflections_enabled;
+  for (int32_t shine : {0, 1}) {
+    reflections_enabled = shine;
+    const std::string file = std::string(name) + (shine ? "" : "_without_shine");
+    render_stats = {};
+    const std::vector<uint8_t> gathered = ScenePictures::picture(file.c_str(), eye, target);
+    const int32_t triangles = render_stats.model_triangles;
+    const scene_passes_record saved = scene_passes;
+    scene_passes.riders = riders_one_by_one;
+    render_stats = {};
+    const std::vector<uint8_t> single = ScenePictures::picture((file + "_one_by_one").c_str(), eye, target);
+    scene_passes = saved;
+    EXPECT_EQ(render_stats.model_triangles, triangles) << shine;
+    int differ = 0, far_off = 0;
+    for (size_t i = 0; i < gathered.size(); i += 3) {
+      int most = 0;
+      for (int c = 0; c < 3; ++c) most = std::max(most, std::abs(int(gathered[i + c]) - int(single[i + c])));
+      differ += most > 0;
+      far_off += most > 24;
+    }
+    const int riders = ScenePictures::rider_pixels(gathered, eye, target);
+    EXPECT_GT(riders, 40000) << shine;
+    EXPECT_LT(differ, riders / 10) << shine << ": of " << riders << " rider pixels";
+    EXPECT_LT(far_off, riders / (shine ? 20 : 200)) << shine << ": of " << riders << " rider pixels";
+  }
+  reflections_enabled = saved_reflections;
+}
+
+TEST_F(ScenePictures, RidersGatheredDrawAsOneByOne) { riders_gathered_as_one_by_one("scene_grid_gathered"); }
+
 // Run by the next test in a process whose driver offers no shader extensions.
 TEST_F(ScenePictures, DISABLED_StartThroughTheFixedFunction) {
   EXPECT_EQ(shaders_in_use, 0);
   EXPECT_EQ(gl_caps.has_fragment_shader, 0);
   start_grid("scene_start_grid_fixed");
+  riders_gathered_as_one_by_one("scene_grid_gathered_fixed");
 }
 
 TEST_F(ScenePictures, TheFixedFunctionDrawsTheScene) {
