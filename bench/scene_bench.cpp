@@ -144,8 +144,8 @@ void BM_terrain_only_frame(benchmark::State& state) {
     return;
   }
   const scene_passes_record saved = scene_passes;
-  scene_passes.bike = no_rider, scene_passes.riders = no_riders, scene_passes.statues = no_statues, scene_passes.billboards = no_billboards;
-  scene_passes.flares = no_flares;
+  scene_passes.bike = no_rider, scene_passes.riders = no_riders, scene_passes.statues = no_statues;
+  scene_passes.billboards = no_billboards, scene_passes.flares = no_flares;
   frame_loop(state);
   scene_passes = saved;
 }

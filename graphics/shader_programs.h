@@ -31,8 +31,8 @@ int shader_build(uint32_t* program, uint32_t* vertex_shader, uint32_t* fragment_
 // call while the programs are not in use (shaders_in_use) change nothing.
 void shader_use(int32_t slot);
 
-// Loads the rotation m (nine floats, row by row) as "envmat" of slots 2 and 4 and their rigid twins, so the uniform equals m; leaves
-// slot 0 current. Nothing while the programs are not in use.
+// Loads the rotation m (nine floats, row by row) as "envmat" of slots 2 and 4 and their rigid twins, so the uniform
+// equals m; leaves slot 0 current. Nothing while the programs are not in use.
 void shader_set_envmat(const float* m);
 
 // Loads the bone uniforms of the current program (slots 1..7; nothing for slot 0 or while not in use). count is

@@ -128,7 +128,8 @@ void gather(gathering& g, const bike_piece& piece, const mesh_part* part, const 
   }
   const size_t k0 = g.triangles.size();
   g.triangles.resize(k0 + size_t(part->triangle_count) * 3);
-  for (int32_t k = 0; k < part->triangle_count * 3; ++k) g.triangles[k0 + size_t(k)] = int32_t(first) + part->triangles[k];
+  for (int32_t k = 0; k < part->triangle_count * 3; ++k)
+    g.triangles[k0 + size_t(k)] = int32_t(first) + part->triangles[k];
   render_stats.model_triangles += part->triangle_count;
   render_stats.model_vertices += vc;
 }
@@ -173,8 +174,8 @@ void riders_draw(bike_record* const* bikes, const int32_t* modes, int32_t count,
     const float d[3] = {float(p[0]) - camera[0], float(p[1]) - camera[1], float(p[2]) - camera[2]};
     order.push_back({d[0] * d[0] + d[1] * d[1] + d[2] * d[2], i});
   }
-  std::stable_sort(order.begin(), order.end(),
-                   [](const std::pair<float, int32_t>& a, const std::pair<float, int32_t>& b) { return a.first < b.first; });
+  using entry = std::pair<float, int32_t>;
+  std::stable_sort(order.begin(), order.end(), [](const entry& a, const entry& b) { return a.first < b.first; });
   used = 0;
   bike_piece_set set;
   for (const auto& [distance, i] : order) {

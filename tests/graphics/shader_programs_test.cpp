@@ -194,7 +194,8 @@ TEST_F(ShaderProgramsTest, NoBonesDrawThroughARigidTwinWithTheSameSamplersAndEnv
     EXPECT_EQ(qglGetUniformLocationARB(twin, "nbones"), -1) << slot << ": the twin does not skin";
     // What the skinning program was given, the twin has too.
     for (const char* sampler : {"nmap", "smap"}) {
-      GLint own = qglGetUniformLocationARB(shader_handle(slot), sampler), there = qglGetUniformLocationARB(twin, sampler);
+      GLint own = qglGetUniformLocationARB(shader_handle(slot), sampler);
+      GLint there = qglGetUniformLocationARB(twin, sampler);
       ASSERT_EQ(own == -1, there == -1) << slot << " " << sampler;
       if (own == -1) continue;
       GLint a = -1, b = -2;
