@@ -16,8 +16,8 @@
 #include "bike/dirt_spray.h"
 #include "bike/ode_vec.h"
 #include "graphics/font.h"
-#include "graphics/model_lod.h"
 #include "graphics/model_draw.h"
+#include "graphics/model_lod.h"
 #include "graphics/shader_programs.h"
 #include "platform/quav_log.h"
 #include "race/race_start.h"
@@ -32,6 +32,7 @@
 #include "shell/ui.h"
 #include "support/fresh_process.h"
 #include "terrain/terrain.h"
+
 #include "terrain/terrain_height.h"
 #include "track/track_list.h"
 #include "track/track_load.h"
@@ -225,6 +226,7 @@ void riders_gathered_as_one_by_one(const char* name) {
   reflections_enabled = saved_reflections;
 }
 
+
 TEST_F(ScenePictures, RidersGatheredDrawAsOneByOne) { riders_gathered_as_one_by_one("scene_grid_gathered"); }
 
 // Run by the next test in a process whose driver offers no shader extensions.
@@ -315,6 +317,42 @@ TEST_F(ScenePictures, AGhostRider) {
   int changed = 0;
   for (size_t i = 0; i < pixels.size(); ++i) changed += pixels[i] != opaque[i];
   EXPECT_GT(changed, 3000);
+}
+
+void no_ground(terrain_record*) {}
+void no_riders(bike_record* const*, const int32_t*, int32_t, const float*) {}
+void no_statues(const float*) {}
+void no_billboards(const float*, const float*, int32_t) {}
+void no_flares(const float*, const float*) {}
+
+// Looking at an edge of the sky box, where two faces meet in the middle column: the clouds run on across it, so the
+// step from one column to the next there is no larger than beside it.
+TEST_F(ScenePictures, TheSkyBoxFacesMeetWithoutASeam) {
+  const scene_passes_record saved = scene_passes;
+  scene_passes.terrain = no_ground, scene_passes.riders = no_riders, scene_passes.statues = no_statues;
+  scene_passes.billboards = no_billboards, scene_passes.flares = no_flares;
+  const vec3 eye = {0, 0, 0};
+  // Each of the four upright edges, seen a little from above the horizon.
+  const vec3 corners[4] = {{1, 0.4f, -1}, {1, 0.4f, 1}, {-1, 0.4f, 1}, {-1, 0.4f, -1}};
+  for (int k = 0; k < 4; ++k) {
+    const std::vector<uint8_t> sky = picture(("scene_sky_edge" + std::to_string(k)).c_str(), eye, corners[k]);
+    // Summed over the rows of the upper half: the step between two columns.
+    auto step = [&](int column) {
+      int64_t sum = 0;
+      for (int row = SCENE_TEST_HEIGHT / 2 + 10; row < SCENE_TEST_HEIGHT; ++row)  // bottom row first: upper half
+        for (int c = 0; c < 3; ++c) {
+          const size_t at = (size_t(row) * SCENE_TEST_WIDTH + size_t(column)) * 3 + size_t(c);
+          sum += std::abs(int(sky[at]) - int(sky[at + 3]));
+        }
+      return sum;
+    };
+    const int middle = SCENE_TEST_WIDTH / 2 - 1;
+    int64_t beside = 0;
+    for (int offset : {-40, -30, -20, -10, 10, 20, 30, 40}) beside += step(middle + offset);
+    const int64_t seam = std::max(step(middle - 1), std::max(step(middle), step(middle + 1)));
+    EXPECT_LT(seam, 2 * beside / 8 + 200) << "edge " << k << ": beside " << beside / 8;
+  }
+  scene_passes = saved;
 }
 
 TEST_F(ScenePictures, LearnedLinesShowAsWhiteStripsFadingWithDistance) {

@@ -14,6 +14,7 @@
 namespace {
 
 constexpr int32_t FACE = 256;
+constexpr float SKY_UV_INSET = 1.0f / 128;  // the texture coordinate the sky box puts on a face's edges
 
 float smoothstep(float a, float b, float x) {
   float t = std::clamp((x - a) / (b - a), 0.0f, 1.0f);
@@ -63,7 +64,10 @@ int write_sky(stock_output* out) {
     picture p = picture_make(FACE, FACE, {0, 0, 0, 1});
     for (int32_t y = 0; y < FACE; ++y)
       for (int32_t x = 0; x < FACE; ++x) {
-        float s = (static_cast<float>(x) + 0.5f) / FACE, t = (static_cast<float>(y) + 0.5f) / FACE;
+        // The sky box shows texture coordinates 1/128 .. 127/128 across each face: the picture's outer texels lie
+        // beyond the face's edges, so that the neighbouring faces meet where they show the same direction.
+        float s = ((static_cast<float>(x) + 0.5f) / FACE - SKY_UV_INSET) / (1 - 2 * SKY_UV_INSET);
+        float t = ((static_cast<float>(y) + 0.5f) / FACE - SKY_UV_INSET) / (1 - 2 * SKY_UV_INSET);
         float d[3];
         for (int k = 0; k < 3; ++k)
           d[k] = faces[f][0][k] + s * (faces[f][3][k] - faces[f][0][k]) + t * (faces[f][1][k] - faces[f][0][k]);
