@@ -27,7 +27,8 @@ struct gathering {
   uint32_t normal_map;             // 0 = none
   uint32_t specular_map;           // lit only; 0 = none
   const mesh_part* material;       // the first part gathered: its mode and colour are those of every part here
-  bool see_through;                // lit: the colour texture has alpha (blended and alpha-tested); else opaque
+  bool see_through;                // lit: the colour texture has alpha (blended and alpha-tested), found as it
+                                   // is drawn; else opaque
   std::vector<float> positions;    // 3 floats a vertex
   std::vector<float> normals;      // 3 floats a vertex, unit length
   std::vector<float> tangents;     // 3 floats a vertex
@@ -40,10 +41,9 @@ std::vector<gathering> gatherings;
 size_t used = 0;
 std::vector<float> skinned_positions, skinned_normals, skinned_tangents;
 
-// Whether the texture's top level keeps an alpha channel (0: none bound, opaque white).
-bool texture_has_alpha(uint32_t texture) {
+// Whether the colour texture just bound keeps an alpha channel in its top level (0: none bound, opaque white).
+bool bound_texture_has_alpha(uint32_t texture) {
   if (!texture) return false;
-  glBindTexture(GL_TEXTURE_2D, texture);
   GLint bits = 0;
   glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_ALPHA_SIZE, &bits);
   return bits > 0;
@@ -68,7 +68,7 @@ gathering& gathering_for(bool lit, const bike_piece& piece, const mesh_part* par
   g.normal_map = piece.normal_map;
   g.specular_map = piece.specular_map;
   g.material = part;
-  g.see_through = lit && texture_has_alpha(piece.colour);
+  g.see_through = false;
   g.positions.clear();
   g.normals.clear();
   g.tangents.clear();
@@ -196,9 +196,10 @@ void riders_draw(bike_record* const* bikes, const int32_t* modes, int32_t count,
       glDisable(GL_ALPHA_TEST);
     }
     for (size_t i = 0; i < used; ++i) {
-      const gathering& g = gatherings[i];
-      if (!g.lit || g.see_through != bool(see_through)) continue;
+      gathering& g = gatherings[i];
+      if (!g.lit || (see_through && !g.see_through)) continue;
       bind_bike_textures(g.colour, g.normal_map, g.specular_map);
+      if (!see_through && (g.see_through = bound_texture_has_alpha(g.colour))) continue;
       model_part_material_begin(g.material);
       draw_gathering(g);
       model_part_material_end(g.material);
