@@ -319,16 +319,18 @@ void rider_state_decode(bike_record* b, const uint8_t* frame, int32_t version, i
   if (feet_down) b->foot_blend = std::fmin(1.0f, b->foot_blend + 8.0f * TICK_SECONDS);
   b->engine_speed = v.engine_rpm * float(2.0 * PI / 60.0);
 
+  // The pose the frame left, read once: the velocities, the saved positions and the cached frame take it from here.
+  double pose[BIKE_BODY_COUNT * 7 + 5];
+  pose_of(b, pose);
   if (ticks > 0 && clock_running) {
     const float span = float(ticks) * TICK_SECONDS;
     float omega[3 * L];
     for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i) {
-      dBodyID body = bike_body(b, i);
-      const dReal* p = dBodyGetPosition(body);
-      dBodySetLinearVel(body, (float(p[0]) - b->saved_positions[i][0]) / span,
+      const double* p = pose + 7 * i;
+      dBodySetLinearVel(bike_body(b, i), (float(p[0]) - b->saved_positions[i][0]) / span,
                         (float(p[1]) - b->saved_positions[i][1]) / span,
                         (float(p[2]) - b->saved_positions[i][2]) / span);
-      const dReal* nq = dBodyGetQuaternion(body);
+      const double* nq = p + 3;
       q1[i] = float(nq[0]), q1[L + i] = float(nq[1]), q1[2 * L + i] = float(nq[2]), q1[3 * L + i] = float(nq[3]);
     }
     angular_velocities_between(q0, q1, L, omega);
@@ -337,11 +339,12 @@ void rider_state_decode(bike_record* b, const uint8_t* frame, int32_t version, i
       dBodySetAngularVel(bike_body(b, i), spin.x, spin.y, spin.z);
     }
   }
-  bike_positions_save(b);
+  for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i)  // bike_positions_save
+    for (int k = 0; k < 3; ++k) b->saved_positions[i][k] = float(pose[7 * i + k]);
   b->cached_frame_valid = version != 4;
   if (b->cached_frame_valid) {
     std::memcpy(b->cached_frame, frame, RIDER_STATE_FRAME_BYTES);
-    pose_of(b, b->cached_pose);
+    std::memcpy(b->cached_pose, pose, sizeof pose);
     b->cached_scales[0] = current_terrain ? current_terrain->terrain_size : 0.0f;
     b->cached_scales[1] = rider_state_height_origin;
   }
