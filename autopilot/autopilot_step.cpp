@@ -12,6 +12,7 @@
 #include "autopilot/line_connectivity.h"
 #include "autopilot/line_store.h"
 #include "autopilot/robot_gates.h"
+#include "autopilot/robot_put_back.h"
 #include "autopilot/robot_roster.h"
 #include "base/array.h"
 #include "base/mt_random.h"
@@ -293,6 +294,7 @@ void recovery(bike_record* b) {
 
 void step(bike_record* b) {
   b->assist_flags |= ROBOT_ASSISTS;
+  robot_standing_watch(b);  // stuck too long: put back on its line, then this tick drives on from there
   growable_array& line = b->own_line;
 
   // Advance the target once it is near, unless it lies behind along a line running backwards.

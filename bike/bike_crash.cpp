@@ -2,14 +2,19 @@
 #include "bike/bike_crash.h"
 
 #include <cmath>
+#include <cstring>
+#include <initializer_list>
 
 #include "autopilot/autopilot_services.h"
 #include "base/math_constants.h"
+#include "physics/physics_world.h"
+#include "bike/bike_bodies.h"
 #include "bike/bike_physics_step.h"
 #include "bike/bike_record.h"
 #include "bike/bike_setup.h"
 #include "bike/ode_vec.h"
 #include "bike/ramp.h"
+#include "bike/rider_contacts.h"
 #include "bike/shape_contact.h"
 #include "bike/soft_joints.h"
 #include "bike/steering_assist.h"
@@ -147,6 +152,31 @@ void bike_rider_reattach(bike_record* b) {
   dBodySetPosition(b->rider_body, at.x, at.y, at.z);
   dBodySetQuaternion(b->rider_body, dBodyGetQuaternion(b->frame_body));
   dJointAttach(b->rider_joint, b->rider_body, b->frame_body);
+}
+
+bool bike_put_back(bike_record* b, float x, float y, float z, float heading) {
+  const int32_t touchdown = b->touchdown_state;
+  bool clear = false;
+  for (int32_t lifts = 0; lifts < 256 && !clear; ++lifts, y += 0.25f) {
+    bike_build_pose(b);
+    bike_rider_joint_attach(b);
+    bike_rotate(b, 0, 1, 0, heading);
+    bike_translate(b, x, y, z);
+    clear = !bike_terrain_contacts(b);
+    dJointGroupEmpty(contact_group);
+  }
+  b->touchdown_state = touchdown;
+  b->cached_frame_valid = 0;
+  b->fall_timer = 0;
+  b->knockdown = 0;
+  b->foot_blend = 0;
+  b->assist_output = 0;
+  b->landing_damping = 1;
+  b->front_wheel.contact.depth = b->rear_wheel.contact.depth = 0;
+  std::memset(b->velocity_history, 0, sizeof b->velocity_history);
+  for (dJointFeedback& f : b->joint_feedback)
+    for (dReal* v : {f.f1, f.t1, f.f2, f.t2}) v[0] = v[1] = v[2] = 0;
+  return clear;
 }
 
 void fallen_rider_recovery(bike_record* b) {

@@ -35,6 +35,10 @@ void fallen_rider_recovery(bike_record* bike);
 void bike_rider_reattach(bike_record* bike);
 // Seeds fallen_feet with the feet of the upright rider (positions, and the rider body's velocity there).
 void bike_seed_fallen_feet(bike_record* bike);
+// Stands the bike on its wheels at (x, z) facing heading (0 faces -z), at the lowest height in steps of 0.25 ft
+// above y where nothing touches the ground, still, with the rider in the saddle and the fall over; gates, lines and
+// the rest of the race state stay. False, leaving the bike where it was put, when no height up to 64 ft clears.
+bool bike_put_back(bike_record* bike, float x, float y, float z, float heading);
 
 // The rider's foot down when slow, the upright help and, with realign on, the turn of a fallen bike toward the
 // track; or, while down, the feet going to the ground.

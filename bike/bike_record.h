@@ -126,6 +126,10 @@ struct bike_record {
                                   // negative while a throttle burst runs before the gate is ready
   float previous_throttle;        // the throttle the driving step gave on the last tick, 0..1
   int32_t speed_limited_tick;     // sim_tick the lean limit last capped the speed; -1000000 at reset (long ago)
+  float still_track[9][2];        // x and z of the frame once a second, the newest at still_samples - 1 (mod 9)
+  int32_t still_samples;          // samples taken since the launch or the last put-back, >= 0; 0 at reset
+  int32_t put_back_gates;         // gates_passed at the robot's last put-back, -1 at reset (none yet)
+  int32_t put_back_streak;        // put-backs in a row without a gate passed between them, >= 0; 0 at reset
 
   // The setup block.
   int32_t lines_in_use[4];        // serial of the line slot a robot took for race section k, at k mod 4; 0 none;

@@ -58,6 +58,9 @@ void bike_reset(bike_record* b) {
   b->start_timer = 0;
   b->previous_throttle = 0;
   b->speed_limited_tick = -1000000;
+  b->still_samples = 0;
+  b->put_back_gates = -1;
+  b->put_back_streak = 0;
   b->throttle = b->clutch = b->front_brake = b->rear_brake = b->steer = 0;
   b->sit_dab = b->foot_blend = b->back_up = b->lean = 0;
   b->drive_angle = 0;

@@ -247,9 +247,9 @@ TEST_F(RobotRace, RobotsOfEverySkillLeaveAfterTheDropFollowTheirLinesAndFinish) 
     for (int32_t s = 0; s < 1; ++s) {
       bike_record* b = rider_slots[s];
       EXPECT_TRUE(b->finished) << "slot " << s << " passed " << b->gates_passed << " of " << first_lap_steps << " by " << (sim_tick - race_start_tick) / TICKS_PER_SECOND << " s at " << dBodyGetPosition(b->frame_body)[0] << " " << dBodyGetPosition(b->frame_body)[2] << " ns " << b->next_section << " rec " << b->recovery_state << " ti " << b->target_index << "/" << b->own_line.count;
-      // A robot that crashes where the hand-made line meets a jump too slowly can stand high-centred until the
-      // recovery's walk and its jump of the target (19 s and 40 s without progress) free it.
-      EXPECT_LE(max_still[s], 60 * TICKS_PER_SECOND) << "slot " << s;
+      // Never stuck: a robot that crashes where the hand-made line meets a jump too slowly and stands high-centred
+      // is put back on its line.
+      EXPECT_LE(max_still[s], 10 * TICKS_PER_SECOND) << "slot " << s;
       EXPECT_GE(b->next_section, first_lap_sections) << "slot " << s;  // a line picked for every section
       // Left the gate only after the drop: the first step passed after race_start_tick.
       EXPECT_GT(rider_gate_time(b, 0), race_start_tick) << "slot " << s;
@@ -518,8 +518,7 @@ race_record robot_race(int32_t kind, int32_t robots, int32_t laps, int32_t secon
 
 // Twenty robots of mixed personalities race a lap on the stock lines of the novices and of the experts: the experts
 // lap faster, and the same race run again gives the same state frames tick by tick and the same results. How many
-// finish and the longest time any of them stood without progress are printed: in a pack, robots that fall or stop
-// behind a fallen one stand for longer than 10 s.
+// finish, the longest time any of them stood without progress and how many stood more than 10 s are printed.
 TEST_F(RobotRace, TwentyRobotsRaceTheSameRaceTwiceAndTheExpertsLapFaster) {
 #if defined(__SANITIZE_ADDRESS__)
   // The sanitizer build races ten robots for 40 s, twice: the same frames and order.
@@ -532,13 +531,15 @@ TEST_F(RobotRace, TwentyRobotsRaceTheSameRaceTwiceAndTheExpertsLapFaster) {
     SCOPED_TRACE(lines_file_names[kind]);
     const race_record r = robot_race(kind, 20, 1, 300);
     median_lap[kind] = median(r.lap_ticks);
-    int32_t finished = 0, longest = 0;
+    int32_t finished = 0, longest = 0, stood_long = 0;
     for (int32_t s = 0; s < 20; ++s) {
       finished += r.laps[size_t(s)] >= 1;
       longest = std::max(longest, r.longest_still[size_t(s)]);
+      stood_long += r.longest_still[size_t(s)] > 10 * TICKS_PER_SECOND;
     }
-    std::printf("%s: %d of 20 finished the lap, median lap %.1f s, longest standing %.1f s\n", lines_file_names[kind],
-                finished, median_lap[kind] / 128.0, longest / 128.0);
+    std::printf("%s: %d of 20 finished the lap, median lap %.1f s, longest standing %.1f s, %d of 20 stood more "
+                "than 10 s\n",
+                lines_file_names[kind], finished, median_lap[kind] / 128.0, longest / 128.0, stood_long);
     EXPECT_GE(finished, 10);
     if (kind == 2) {
       const race_record again = robot_race(kind, 20, 1, 300);
