@@ -154,6 +154,9 @@ std::string state_digest(const riders& field) {
 // Worker threads of a run: the benchmark's second argument, -1 for one fewer than the processors.
 int32_t threads_of(int64_t arg) { return arg >= 0 ? int32_t(arg) : quav_processor_count() - 1; }
 
+// When the race step last began its world step (stage 5) and the stage after it.
+std::chrono::steady_clock::time_point world_step_clock[2];
+
 void BM_race_tick(benchmark::State& state) {
   if (!setup()) return state.SkipWithError("no GL window");
   const int n = int(state.range(0));
@@ -163,10 +166,19 @@ void BM_race_tick(benchmark::State& state) {
   race_start_tick = 0;
   mt_seed(0);
   for (int t = 0; t < 2 * TICKS_PER_SECOND; ++t) race_step();  // settle on the ground
+  // The tick beside its own world step, of the very bodies, joints and contacts and in the same run, so that a busy
+  // machine slows both alike.
+  race_step_stage = [](int32_t step) {
+    if (step == 5 || step == 6) world_step_clock[step - 5] = std::chrono::steady_clock::now();
+  };
+  double world = 0, whole = 0;
   int t = 0;
   for (auto _ : state) {
     for (int i = 0; i < n; ++i) script(field.bikes[size_t(i)], t);
+    const auto start = std::chrono::steady_clock::now();
     race_step();
+    whole += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    world += std::chrono::duration<double>(world_step_clock[1] - world_step_clock[0]).count();
     if (++t % REPLACE_TICKS == 0) {
       state.PauseTiming();
       for (int i = 0; i < n; ++i) start_place(field.bikes[size_t(i)], i);
@@ -174,8 +186,10 @@ void BM_race_tick(benchmark::State& state) {
       state.ResumeTiming();
     }
   }
+  race_step_stage = [](int32_t) {};
   race_set_worker_threads(0);
   state.SetLabel(state_digest(field));
+  state.counters["x_world_step"] = world > 0 ? whole / world : 0;
   state.counters["workers"] = threads_of(state.range(1));
   state.counters["ticks_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["x_real_time"] =
