@@ -30,6 +30,7 @@
 #include "shell/shell_services.h"
 #include "shell/ui.h"
 #include "support/child_process.h"
+#include "support/stock_data_scope.h"
 #include "support/test_gl_window.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_files.h"
@@ -54,7 +55,8 @@ inline void write_file_bytes(const std::string& path, const std::string& bytes) 
 class EditorTest : public ::testing::Test {
  protected:
   static inline quav_window* window = nullptr;
-  std::string root;  // scratch folder: XDG_DATA_HOME
+  stock_data_scope data;  // the suite's data folder and a scratch user folder
+  const std::string& root = data.root;  // scratch folder: XDG_DATA_HOME
   std::string track_folder;  // the track's folder below the user folder, where saves go
 
   static void SetUpTestSuite() {
@@ -86,11 +88,7 @@ class EditorTest : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_NE(window, nullptr) << "the editor tests need a display (run them under xvfb-run)";
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    root = scratch_dir(std::string("editor.") + info->test_suite_name() + "." + info->name());
-    setenv("XDG_DATA_HOME", root.c_str(), 1);
-    track_folder = root + "/Tarvex/rabbithill/";
-    forget();
+    track_folder = data.user_file("rabbithill/");
     editor_enabled = 1;
     editor_tools_reset();
     reset_panel();
@@ -103,10 +101,6 @@ class EditorTest : public ::testing::Test {
     current_track_dir = nullptr;
     editor_enabled = 0;
     editor_tools_reset();
-    unsetenv("XDG_DATA_HOME");
-    forget();
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
   }
 
   static void forget() {

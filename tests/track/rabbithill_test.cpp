@@ -18,6 +18,7 @@
 #include "graphics/image.h"
 #include "scene/scene_services.h"
 #include "support/gzip_member.h"
+#include "support/stock_data_scope.h"
 #include "support/view_matrix.h"
 #include "terrain/ground_synth.h"
 #include "terrain/lens_flare.h"
@@ -52,16 +53,10 @@ bool data_bytes(const std::string& name, std::string* out) {
 // The stock data (ZV_HOME, else the build's data folder) and a scratch user folder.
 class Rabbithill : public ::testing::Test {
  protected:
-  std::string user_root, user;
+  stock_data_scope folders;
+  const std::string user = folders.user_file("");
   void SetUp() override {
     ASSERT_NE(track_test_window(), nullptr) << "the track tests need a display (run them under xvfb-run)";
-    user_root = scratch_dir("track.Rabbithill");
-    user = user_root + "/Tarvex/";
-    setenv("XDG_DATA_HOME", user_root.c_str(), 1);
-    const char* home = std::getenv("ZV_HOME");
-    std::string data = home && home[0] ? home : std::string(TARVEX_BINARY_DIR) + "/data";
-    setenv("ZV_HOME", data.c_str(), 1);
-    forget();
     std::string probe;
     if (!data_bytes("@rabbithill/terrain.hf", &probe)) GTEST_SKIP() << "the stock data holds no rabbithill yet";
     current_terrain = &terrain_instance;
@@ -71,10 +66,6 @@ class Rabbithill : public ::testing::Test {
     current_track_dir = nullptr;
     current_terrain = nullptr;
     array_free(&trackside_camera_list);
-    unsetenv("XDG_DATA_HOME");
-    forget();
-    std::error_code ec;
-    std::filesystem::remove_all(user_root, ec);
   }
   static void forget() {
     search_dirs_forget();
