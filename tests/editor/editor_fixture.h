@@ -39,13 +39,6 @@
 constexpr int EDITOR_TEST_WIDTH = 1024;
 constexpr int EDITOR_TEST_HEIGHT = 768;
 
-inline std::string read_file_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 inline void write_file_bytes(const std::string& path, const std::string& bytes) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -160,7 +153,7 @@ class EditorTest : public ::testing::Test {
     const widget_rect* r = editor_panel[i];
     mouse_at((r->x0 + r->x1) / 2, (r->y0 + r->y1) / 2);
   }
-  std::string saved(const char* file) const { return read_file_bytes(track_folder + file); }
+  std::string saved(const char* file) const { return read_whole_file(track_folder + file); }
 
   // The frame's pixels saved as test-outputs/<name>.png.
   static std::vector<uint8_t> save_picture(const std::string& name) {

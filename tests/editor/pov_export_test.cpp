@@ -22,7 +22,7 @@ std::string identifier(const std::string& root, const char* name) {
   if (!s) return "";
   pov_identifier(s, name);
   file_close(s);
-  return read_file_bytes(path);
+  return read_whole_file(path);
 }
 
 TEST_F(PovExport, IdentifiersFromNames) {
@@ -113,8 +113,8 @@ TEST_F(PovExport, RabbithillRendersThroughTheRayTracer) {
   write_file_bytes(track_folder + "scene.pov", wrapper_scene(pov, t.terrain_size, t.min_height, t.max_height));
   const std::string command = "cd '" + track_folder + "' && HOME='" + root + "' povray +Iscene.pov +Otrack.png +FN " +
                               "+W400 +H400 -D -V +L'" + TARVEX_BINARY_DIR + "/stockdata' >povray.log 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0) << read_file_bytes(track_folder + "povray.log");
-  const std::string log = read_file_bytes(track_folder + "povray.log");
+  ASSERT_EQ(std::system(command.c_str()), 0) << read_whole_file(track_folder + "povray.log");
+  const std::string log = read_whole_file(track_folder + "povray.log");
   EXPECT_EQ(log.find("Error"), std::string::npos) << log;
   const std::string folder = std::string(TARVEX_BINARY_DIR) + "/test-outputs";
   std::filesystem::create_directories(folder);

@@ -22,13 +22,6 @@
 
 namespace {
 
-std::string read_all(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 void write_all(const std::string& path, const std::string& bytes) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::ofstream(path, std::ios::binary) << bytes;
@@ -189,7 +182,7 @@ TEST_F(DemoRace, ARecordingHoldsTheHeaderAndEveryTicksFrameAsTheRaceRuns) {
     frames += encoded(0) + encoded(2);
   }
   // Everything written so far is in the file while the recording is still open.
-  const std::string file = read_all(data.user_file("demos/default.zvdemo"));
+  const std::string file = read_whole_file(data.user_file("demos/default.zvdemo"));
   const std::string header = "ZV05 2 0 3 " + std::to_string(race_start_tick) + "\nmemory\n";
   ASSERT_EQ(file.compare(0, header.size(), header), 0) << file.substr(0, 80);
   uint32_t bytes = 0;
@@ -202,7 +195,7 @@ TEST_F(DemoRace, ARecordingHoldsTheHeaderAndEveryTicksFrameAsTheRaceRuns) {
   // "namedemo": the recorded file takes the save-as name when it closes.
   std::snprintf(demo_save_as, sizeof demo_save_as, "race1.zvdemo");
   demo_record_close();
-  EXPECT_EQ(read_all(data.user_file("demos/race1.zvdemo")), file);
+  EXPECT_EQ(read_whole_file(data.user_file("demos/race1.zvdemo")), file);
   EXPECT_FALSE(std::filesystem::exists(data.user_file("demos/default.zvdemo")));
   EXPECT_EQ(demo_save_as[0], 0);
 }
@@ -219,7 +212,7 @@ TEST_F(DemoRace, HeaderTextsLoseTheCharactersThatWouldBreakTheirLines) {
   demo_header_write(s);
   file_close(s);
   current_track_dir = saved;
-  const std::string text = read_all(path);
+  const std::string text = read_whole_file(path);
   EXPECT_NE(text.find("\na_b_c\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\n___\n"), std::string::npos) << text;
   uint32_t bytes = 0;
@@ -323,7 +316,7 @@ TEST_F(DemoRace, TimeTrialLapsRecordTheLastLapAndKeepTheFastestAsTheGhost) {
   std::string before_end;
   auto ride_lap = [&] {
     for (int i = 0; i < 100 * TICKS_PER_SECOND; ++i) {
-      before_end = read_all(last);
+      before_end = read_whole_file(last);
       const int32_t laps = rider_laps_completed(rider_slots[0]), steps = rider_slots[0]->gates_passed;
       race_step();
       if (rider_laps_completed(rider_slots[0]) != laps || rider_slots[0]->gates_passed < steps) return;
@@ -341,13 +334,13 @@ TEST_F(DemoRace, TimeTrialLapsRecordTheLastLapAndKeepTheFastestAsTheGhost) {
   const int32_t first_lap = time_trial_last_lap;
   EXPECT_GT(first_lap, 0);
   EXPECT_EQ(time_trial_best_lap, first_lap);
-  EXPECT_TRUE(copied_last_lap(read_all(fast), before_end));
+  EXPECT_TRUE(copied_last_lap(read_whole_file(fast), before_end));
   ASSERT_NE(rider_slots[1], nullptr);
   EXPECT_EQ(rider_control[1], CONTROL_REPLAYED);
   EXPECT_EQ(demo_playback.rider_count, 1);
 
   time_trial_speed = 60;  // faster than the ghost: this lap replaces it
-  const std::string ghost_lap = read_all(fast);
+  const std::string ghost_lap = read_whole_file(fast);
   const size_t ghost_header = demo_header_bytes;
   for (int32_t k = 1; k < 40; ++k) {
     race_step();
@@ -358,15 +351,15 @@ TEST_F(DemoRace, TimeTrialLapsRecordTheLastLapAndKeepTheFastestAsTheGhost) {
   ride_lap();
   EXPECT_LT(time_trial_last_lap, first_lap);
   EXPECT_EQ(time_trial_best_lap, time_trial_last_lap);
-  EXPECT_TRUE(copied_last_lap(read_all(fast), before_end));
+  EXPECT_TRUE(copied_last_lap(read_whole_file(fast), before_end));
 
   time_trial_speed = 30;  // slower: the ghost stays
-  const std::string kept = read_all(fast);
+  const std::string kept = read_whole_file(fast);
   const int32_t best = time_trial_best_lap;
   ride_lap();
   EXPECT_GT(time_trial_last_lap, best);
   EXPECT_EQ(time_trial_best_lap, best);
-  EXPECT_EQ(read_all(fast), kept);
+  EXPECT_EQ(read_whole_file(fast), kept);
   race_step_stage = [](int32_t) {};
 }
 
@@ -410,7 +403,7 @@ TEST_F(DemoFiles, OnlineRecordingWritesTheHistoryFramesOf127TicksAgo) {
   }
   demo_record_close();
   net_client.socket = -1;
-  const std::string file = read_all(data.user_file("demos/default.zvdemo"));
+  const std::string file = read_whole_file(data.user_file("demos/default.zvdemo"));
   uint32_t bytes = 0;
   ASSERT_EQ(parse(file, &bytes), 1);
   EXPECT_EQ(demo_playback.rider_count, 2);

@@ -17,13 +17,6 @@
 
 namespace {
 
-std::string file_bytes(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 class DemoSeek : public ::testing::Test {
  protected:
   stock_data_scope data;
@@ -72,7 +65,7 @@ class DemoSeek : public ::testing::Test {
     while (sim_tick < TICKS) race_step();
     race_step_stage = [](int32_t) {};
     demo_record_close();
-    recorded = file_bytes(data.user_file("demos/default.zvdemo"));
+    recorded = read_whole_file(data.user_file("demos/default.zvdemo"));
   }
   void play() {
     const std::vector<int32_t> replay(MAX_RIDERS, SLOT_FROM_DEMO);

@@ -118,10 +118,7 @@ TEST_F(SeriesRabbithill, ThreeEventsRacedAndScored) {
     }
     for (int32_t i = 0; i < 4; ++i) want_standings += std::to_string(s.events[e].results[i] + 1) + " ";
     want_standings += "\n";
-    std::ifstream in(data.user_file("series/hill.series_standings"), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(), want_standings);
+    EXPECT_EQ(read_whole_file(data.user_file("series/hill.series_standings")), want_standings);
   }
   bike_setup_settings.arcade_physics = arcade;
 

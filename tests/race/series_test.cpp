@@ -58,10 +58,7 @@ class Series : public ::testing::Test {
     std::ofstream(data + name, std::ios::binary) << text;
   }
   std::string user_text(const std::string& name) {
-    std::ifstream in(root + "/xdg/Tarvex/" + name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return read_whole_file(root + "/xdg/Tarvex/" + name);
   }
   // Reads text as a series file: 1 and *out when accepted.
   int read(const std::string& text, series_record* out) {

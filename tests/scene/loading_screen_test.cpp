@@ -45,13 +45,6 @@ TEST(LoadingPicture, CoversTheViewAtTwoToOne) {
 
 using LoadingScreen = scene_test;
 
-std::string log_text(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 TEST_F(LoadingScreen, DrawsPictureMessageAndStampAndLogsTheMessage) {
   scene_fonts_load();
   ui_install();
@@ -91,8 +84,8 @@ TEST_F(LoadingScreen, AnEmptyMessageDrawsAndLogsNothing) {
   loading_screen_show("Reading the track");
   quav_log_reset();
   unsetenv("QUAV_LOGFILE");
-  EXPECT_EQ(log_text(log).find("\n\n"), std::string::npos);
-  EXPECT_NE(log_text(log).find("Reading the track\n"), std::string::npos);
+  EXPECT_EQ(read_whole_file(log).find("\n\n"), std::string::npos);
+  EXPECT_NE(read_whole_file(log).find("Reading the track\n"), std::string::npos);
 }
 
 }  // namespace

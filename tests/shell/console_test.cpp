@@ -358,10 +358,7 @@ TEST_F(Console, SaveTrackInfoWritesTheTrackHashLine) {
   for (int i = 0; i < 20; ++i) track_hash[i] = uint8_t(i * 13 + 1);
   EXPECT_EQ(run("/savetrackinfo", &m), 1);
   EXPECT_EQ(m, std::vector<std::string>{"Track info saved to hillside.trackinfo"});
-  std::ifstream in(user + "hillside.trackinfo", std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_EQ(text.str(),
+  EXPECT_EQ(read_whole_file(user + "hillside.trackinfo"),
             "dir=hillside\nlongname=hillside\nfirstlap=12\nnormallap=9\ngatecount=20\n"
             "hash=010e1b2835424f5c697683909daab7c4d1deebf8\n");
   EXPECT_EQ(run("/savetrackinfo x"), 0);

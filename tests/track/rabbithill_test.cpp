@@ -200,7 +200,7 @@ TEST_F(Rabbithill, EditorFilesReadBackAndWriteAgainToTheSameText) {
     EXPECT_EQ(billboards_save(), 1);
     EXPECT_EQ(statues_save(), 1);
     EXPECT_EQ(timing_gates_save(), 1);
-    for (const char* name : files) texts.push_back(file_text(user + "rabbithill/" + name));
+    for (const char* name : files) texts.push_back(read_whole_file(user + "rabbithill/" + name));
     return texts;
   };
   ASSERT_EQ(load(), 1);

@@ -94,13 +94,6 @@ struct memory_terrain {
   memory_terrain& operator=(const memory_terrain&) = delete;
 };
 
-inline std::string file_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 inline void put_file(const std::string& path, const std::string& bytes) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -180,7 +173,7 @@ class track_test : public ::testing::Test {
     for (const auto& [name, bytes] : files) write(folder + "/" + name, bytes);
   }
   // What a writer left in the user folder for the "@" name folder/file.
-  std::string written(const std::string& folder_file) { return file_text(user + folder_file); }
+  std::string written(const std::string& folder_file) { return read_whole_file(user + folder_file); }
   // Moves a file the game wrote into the user folder back into the data folder, as the next read's source.
   void take_back(const std::string& folder_file) {
     write(folder_file, written(folder_file));
