@@ -28,6 +28,7 @@
 #include "settings_snapshot.h"
 #include "support/child_process.h"
 #include "support/fake_frame_clock.h"
+#include "support/scratch_data.h"
 
 // One call of race start as the menus made it.
 struct race_start_call {
@@ -59,11 +60,7 @@ class MenuTest : public ::testing::Test {
   static void SetUpTestSuite() {
     window = quav_gl_window_create("Tarvex menu test", W, H, 24, 0, 16, 0, 0);
     if (!window) return;
-    user = scratch_dir("MenuTest");
-    setenv("ZV_HOME", TARVEX_BINARY_DIR "/data", 1);
-    setenv("XDG_DATA_HOME", user.c_str(), 1);
-    file_index_forget();
-    search_dirs_forget();
+    user = scratch_user_enter("MenuTest", TARVEX_BINARY_DIR "/data");
     if (quav_frame_begin(window)) {
       gl_probe();
       fonts_load();  // again for every suite: its texture belongs to this suite's window
@@ -78,12 +75,7 @@ class MenuTest : public ::testing::Test {
     if (window) quav_gl_window_destroy(window);
     window = nullptr;
     main_window = nullptr;
-    file_index_forget();
-    search_dirs_forget();
-    unsetenv("ZV_HOME");
-    unsetenv("XDG_DATA_HOME");
-    std::error_code ec;
-    std::filesystem::remove_all(user, ec);
+    scratch_data_leave(user);
   }
   void SetUp() override {
     ASSERT_NE(window, nullptr) << "the menu tests need a display (run them under xvfb-run)";

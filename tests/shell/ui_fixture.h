@@ -14,26 +14,18 @@
 #include "platform/quav_control_alias.h"
 #include "shell/ui.h"
 #include "support/child_process.h"
+#include "support/scratch_data.h"
 
 // Builds font_main from the stock picture (no texture: widths only) and binds the menu keys.
 inline void ui_fixture_font_load() {
-  const std::string user = scratch_dir("ui_fixture");
-  setenv("ZV_HOME", TARVEX_BINARY_DIR "/data", 1);
-  setenv("XDG_DATA_HOME", user.c_str(), 1);
-  file_index_forget();
-  search_dirs_forget();
+  const std::string user = scratch_user_enter("ui_fixture", TARVEX_BINARY_DIR "/data");
   char printable[95];
   for (int i = 0; i < 94; ++i) printable[i] = static_cast<char>('!' + i);
   printable[94] = 0;
   font_build(&font_main, "@font.png", printable);
   std::free(font_main.pixels);
   font_main.pixels = nullptr;
-  file_index_forget();
-  search_dirs_forget();
-  unsetenv("ZV_HOME");
-  unsetenv("XDG_DATA_HOME");
-  std::error_code ec;
-  std::filesystem::remove_all(user, ec);
+  scratch_data_leave(user);
   quav_alias_add("cursor-left", "Mouse Left");  // the mouse names a window gives
   quav_alias_add("cursor-right", "Mouse Right");
   menu_keys_bind(nullptr);

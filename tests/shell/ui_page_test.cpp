@@ -19,6 +19,7 @@
 #include "shell/settings.h"
 #include "shell/ui.h"
 #include "support/child_process.h"
+#include "support/scratch_data.h"
 
 namespace {
 
@@ -33,11 +34,7 @@ class UiPageTest : public ::testing::Test {
     window = quav_gl_window_create("Tarvex widget test", W, H, 24, 0, 16, 0, 0);
     if (!window || !quav_frame_begin(window)) return;
     gl_probe();
-    user = scratch_dir("UiPageTest");
-    setenv("ZV_HOME", TARVEX_BINARY_DIR "/data", 1);
-    setenv("XDG_DATA_HOME", user.c_str(), 1);
-    file_index_forget();
-    search_dirs_forget();
+    user = scratch_user_enter("UiPageTest", TARVEX_BINARY_DIR "/data");
     fonts_load();
     menu_keys_bind(window);
     ui_install();
@@ -47,12 +44,7 @@ class UiPageTest : public ::testing::Test {
       quav_frame_end(window);
       quav_gl_window_destroy(window);
     }
-    file_index_forget();
-    search_dirs_forget();
-    unsetenv("ZV_HOME");
-    unsetenv("XDG_DATA_HOME");
-    std::error_code ec;
-    std::filesystem::remove_all(user, ec);
+    scratch_data_leave(user);
   }
   void SetUp() override {
     ASSERT_NE(window, nullptr) << "the widget page test needs a display (run it under xvfb-run)";

@@ -1,4 +1,5 @@
-// Scratch data and user folders for one test: ZV_HOME and XDG_DATA_HOME point into a fresh folder named after it.
+// Scratch data and user folders for one test: ZV_HOME and XDG_DATA_HOME point into a fresh folder named after it,
+// or XDG_DATA_HOME alone with ZV_HOME at a given data folder.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -22,6 +23,18 @@ inline void scratch_data_enter(std::string* root, std::string* data) {
   setenv("ZV_HOME", data->c_str(), 1);
   file_index_forget();
   search_dirs_forget();
+}
+
+// Points ZV_HOME at data_folder (a folder that exists, such as the build's data) and XDG_DATA_HOME at a fresh
+// scratch folder scratch_dir(name), which it returns for scratch_data_leave; the search folders and the file index
+// are rebuilt on their next use.
+inline std::string scratch_user_enter(const std::string& name, const char* data_folder) {
+  const std::string user = scratch_dir(name);
+  setenv("ZV_HOME", data_folder, 1);
+  setenv("XDG_DATA_HOME", user.c_str(), 1);
+  file_index_forget();
+  search_dirs_forget();
+  return user;
 }
 
 // Forgets the search folders and the file index, clears both variables and removes the scratch folder.

@@ -15,6 +15,7 @@
 #include "base/stream.h"
 #include "stock_digests.h"
 #include "support/child_process.h"
+#include "support/scratch_data.h"
 
 namespace fs = std::filesystem;
 
@@ -54,19 +55,10 @@ class StockArchive : public ::testing::Test {
  protected:
   std::string root;
   void SetUp() override {
-    root = scratch_dir("StockArchive");
-    setenv("ZV_HOME", TARVEX_DATA_DIR, 1);
-    setenv("XDG_DATA_HOME", root.c_str(), 1);
-    search_dirs_forget();
-    file_index_forget();
+    root = scratch_user_enter("StockArchive", TARVEX_DATA_DIR);
   }
   void TearDown() override {
-    file_index_forget();
-    search_dirs_forget();
-    unsetenv("ZV_HOME");
-    unsetenv("XDG_DATA_HOME");
-    std::error_code ec;
-    fs::remove_all(root, ec);
+    scratch_data_leave(root);
   }
 };
 

@@ -16,6 +16,7 @@
 #include "platform/quav_gl_window.h"
 #include "shell/shell_services.h"
 #include "support/child_process.h"
+#include "support/scratch_data.h"
 #include "support/test_gl_window.h"
 #include "support/message_watch.h"
 
@@ -53,18 +54,9 @@ class stock_test : public ::testing::Test {
     ASSERT_NE(stock_test_window(), nullptr) << "the stock data tests need a display (run them under xvfb-run)";
     while (glGetError() != GL_NO_ERROR) {
     }
-    user = scratch_dir("stock_data");
-    setenv("ZV_HOME", TARVEX_DATA_DIR, 1);
-    setenv("XDG_DATA_HOME", user.c_str(), 1);
-    file_index_forget();
-    search_dirs_forget();
+    user = scratch_user_enter("stock_data", TARVEX_DATA_DIR);
   }
   void TearDown() override {
-    file_index_forget();
-    search_dirs_forget();
-    unsetenv("ZV_HOME");
-    unsetenv("XDG_DATA_HOME");
-    std::error_code ec;
-    std::filesystem::remove_all(user, ec);
+    scratch_data_leave(user);
   }
 };
