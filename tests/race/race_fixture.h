@@ -158,3 +158,10 @@ inline bool rabbithill_race_setup(const char** folders, const char** names) {
   track_list = {folders, names, 1, 0};
   return true;
 }
+
+// The same with a track list of rabbithill alone.
+inline bool rabbithill_race_setup() {
+  static const char* folders[1] = {"rabbithill"};
+  static const char* names[1] = {"Rabbit Hill"};
+  return rabbithill_race_setup(folders, names);
+}

@@ -21,11 +21,9 @@ namespace {
 class Rabbithill : public ::testing::Test {
  protected:
   stock_data_scope data;
-  const char* folders[1] = {"rabbithill"};
-  const char* names[1] = {"Rabbit Hill"};
   void SetUp() override {
     ASSERT_TRUE(race_gl_ready()) << "the race tests need a display (run them under xvfb-run)";
-    if (!rabbithill_race_setup(folders, names)) GTEST_SKIP() << "the stock data holds no rabbithill";
+    if (!rabbithill_race_setup()) GTEST_SKIP() << "the stock data holds no rabbithill";
     autopilot_step = gate_seeking_rider;
   }
   void TearDown() override {

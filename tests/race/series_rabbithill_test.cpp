@@ -28,11 +28,9 @@ std::string table(std::vector<int> top) {
 class SeriesRabbithill : public ::testing::Test {
  protected:
   stock_data_scope data;
-  const char* folders[1] = {"rabbithill"};
-  const char* names[1] = {"Rabbit Hill"};
   void SetUp() override {
     ASSERT_TRUE(race_gl_ready()) << "the race tests need a display (run them under xvfb-run)";
-    if (!rabbithill_race_setup(folders, names)) GTEST_SKIP() << "the stock data holds no rabbithill";
+    if (!rabbithill_race_setup()) GTEST_SKIP() << "the stock data holds no rabbithill";
     autopilot_doors_install();
     series_doors_install();
   }
