@@ -130,19 +130,7 @@ TEST_F(Rabbithill, LoadsEveryObjectOnTheGroundAndUnloadsClean) {
   EXPECT_NE(track_map_texture, 0u);
 
   track_unload();
-  EXPECT_EQ(statue_table.data, nullptr);
-  EXPECT_EQ(billboard_table.data, nullptr);
-  EXPECT_EQ(billboard_side_table.data, nullptr);
-  EXPECT_EQ(flagger_table.data, nullptr);
-  for (auto& row : statue_grid)
-    for (growable_array& cell : row) EXPECT_EQ(cell.data, nullptr);
-  EXPECT_EQ(timing_gate_table, nullptr);
-  EXPECT_EQ(gate_sequence, nullptr);
-  EXPECT_EQ(line_store, nullptr);
-  EXPECT_EQ(route_plans, nullptr);
-  EXPECT_EQ(lens_flare_list.data, nullptr);
-  EXPECT_EQ(current_terrain->heights, nullptr);
-  EXPECT_EQ(current_track_name, nullptr);
+  expect_track_freed();
 }
 
 TEST_F(Rabbithill, HashIsAnotherDigestOfTheFilesAndAlikeGzippedOrPacked) {

@@ -144,17 +144,7 @@ TEST_F(TrackLoad, LoadsObjectsInOrderAndHashesTheDefiningFiles) {
   EXPECT_EQ(current_hash_text(), other_ripemd160(hashed_bytes(files, gate_shape)));
 
   track_unload();
-  EXPECT_EQ(statue_table.data, nullptr);
-  EXPECT_EQ(billboard_table.data, nullptr);
-  EXPECT_EQ(billboard_side_table.data, nullptr);
-  EXPECT_EQ(flagger_table.data, nullptr);
-  EXPECT_EQ(statue_grid[4][4].data, nullptr);
-  EXPECT_EQ(timing_gate_table, nullptr);
-  EXPECT_EQ(gate_sequence, nullptr);
-  EXPECT_EQ(line_store, nullptr);
-  EXPECT_EQ(route_plans, nullptr);
-  EXPECT_EQ(lens_flare_list.data, nullptr);
-  EXPECT_EQ(current_terrain->heights, nullptr);
+  expect_track_freed();
 }
 
 TEST_F(TrackLoad, HashIsTheSameForGzippedAndPackedFiles) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "autopilot/autopilot_services.h"
 #include "base/array.h"
 #include "base/data_folders.h"
 #include "base/file_index.h"
@@ -26,12 +27,14 @@
 #include "support/scratch_data.h"
 #include "support/test_gl_window.h"
 #include "terrain/terrain.h"
+#include "terrain/lens_flare.h"
 #include "terrain/terrain_files.h"
 #include "track/billboards.h"
 #include "track/flaggers.h"
 #include "track/statue_grid.h"
 #include "track/statues.h"
 #include "track/timing_gates.h"
+#include "track/track_load.h"
 
 constexpr int TRACK_TEST_WIDTH = 640;
 constexpr int TRACK_TEST_HEIGHT = 480;
@@ -181,3 +184,21 @@ class track_test : public ::testing::Test {
     file_index_forget();
   }
 };
+
+// After track_unload: every table, list and grid cell of the track freed, the terrain's heights and the track's name
+// gone.
+inline void expect_track_freed() {
+  EXPECT_EQ(statue_table.data, nullptr);
+  EXPECT_EQ(billboard_table.data, nullptr);
+  EXPECT_EQ(billboard_side_table.data, nullptr);
+  EXPECT_EQ(flagger_table.data, nullptr);
+  for (auto& row : statue_grid)
+    for (growable_array& cell : row) EXPECT_EQ(cell.data, nullptr);
+  EXPECT_EQ(timing_gate_table, nullptr);
+  EXPECT_EQ(gate_sequence, nullptr);
+  EXPECT_EQ(line_store, nullptr);
+  EXPECT_EQ(route_plans, nullptr);
+  EXPECT_EQ(lens_flare_list.data, nullptr);
+  EXPECT_EQ(current_terrain->heights, nullptr);
+  EXPECT_EQ(current_track_name, nullptr);
+}
