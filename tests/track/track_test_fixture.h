@@ -26,6 +26,7 @@
 #include "support/child_process.h"
 #include "support/scratch_data.h"
 #include "support/test_gl_window.h"
+#include "support/test_terrain.h"
 #include "terrain/terrain.h"
 #include "terrain/lens_flare.h"
 #include "terrain/terrain_files.h"
@@ -62,39 +63,17 @@ struct message_watch {
   }
 };
 
-// An in-memory terrain of 2^n tile cells a side (grid side 2^(n+1) + 1) and cell size cs, heights from h.
+// An in-memory terrain of 2^n tile cells a side (grid side 2^(n+1) + 1) and cell size cs, heights from h at each
+// vertex's map position (flat at 0 without h); the terrain of tests/support/test_terrain.h otherwise.
 struct memory_terrain {
-  terrain_record* t = nullptr;
-  memory_terrain(int n, float cs, const std::function<float(float, float)>& h = nullptr) {
-    t = static_cast<terrain_record*>(std::calloc(1, sizeof(terrain_record)));
-    terrain_reset(t);
-    t->size_exponent = n;
-    t->grid_side = 2 * (1 << n) + 1;
-    t->cell_size = cs;
-    t->tile_size = 2 * cs;
-    t->terrain_size = float(t->grid_side - 1) * cs;
-    size_t w = size_t(t->grid_side);
-    t->heights = static_cast<float*>(std::calloc(w * w, sizeof(float)));
-    t->shading = static_cast<uint8_t*>(std::calloc(w * w * 3, 1));
-    t->tile_map = static_cast<uint8_t*>(std::calloc(size_t(1) << (2 * n), 1));
-    t->tile_count = 1;
-    t->tile_codes[0] = 0;
-    for (size_t z = 0; z < w; ++z)
-      for (size_t x = 0; x < w; ++x) {
-        float v = h ? h(float(x) * cs, float(z) * cs) : 0.0f;
-        t->heights[z * w + x] = v;
-        if (v < t->min_height || (x == 0 && z == 0)) t->min_height = v;
-        if (v > t->max_height || (x == 0 && z == 0)) t->max_height = v;
-      }
-  }
-  ~memory_terrain() {
-    std::free(t->heights);
-    std::free(t->shading);
-    std::free(t->tile_map);
-    std::free(t);
-  }
-  memory_terrain(const memory_terrain&) = delete;
-  memory_terrain& operator=(const memory_terrain&) = delete;
+  test_terrain_ptr owned;
+  terrain_record* t;
+  memory_terrain(int n, float cs, const std::function<float(float, float)>& h = nullptr)
+      : owned(make_test_terrain(n, cs,
+                                h ? std::function<float(int, int)>(
+                                        [&](int x, int z) { return h(float(x) * cs, float(z) * cs); })
+                                  : nullptr)),
+        t(owned.get()) {}
 };
 
 inline void put_file(const std::string& path, const std::string& bytes) {
