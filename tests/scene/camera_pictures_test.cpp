@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "race/race_timing.h"
 #include "scene/cameras.h"
 #include "scene/hud.h"
+#include "scene/hud_overlay.h"
 #include "scene/scene_doors.h"
 #include "scene/scene_frame.h"
 #include "scene/scene_projection.h"
@@ -230,6 +232,65 @@ TEST_F(CameraPictures, RiderHudAndResults) {
   save_frame("hud_results_final_lean_red_12000rpm");
   results_final = 0;
   final_result_count = 0;
+}
+
+// The lean indicator alone over a grey frame, for the bike rolled one way, the other and past the red limit: it
+// shades only the sector beside the view's centre between the middle row and the line tilted by the lean (left of
+// the centre for a positive lean), from half its radius (clear) out to its radius (a quarter dark). In a played
+// frame this is the shaded wedge that reaches over the sky and the tree line whenever the ground tilts under the
+// bike; nothing else may draw there.
+TEST_F(CameraPictures, LeanIndicatorSector) {
+  bike_record* b = rider_slots[1];
+  dBodyID frame = bike_frame_body(b);
+  dMatrix3 riding;
+  std::memcpy(riding, dBodyGetRotation(frame), sizeof riding);
+  const float side_px = 0.9336100509462797f * SCENE_TEST_HEIGHT / 2;  // the radius: hy is half the frame's height
+  const float cx = SCENE_TEST_WIDTH / 2.0f, cy = SCENE_TEST_HEIGHT / 2.0f;
+  const float riding_lean = hud_lean_angle(b);  // the robot is in a turn
+  const float wanted[3] = {0.3f, -0.3f, 0.8f};
+  for (int k = 0; k < 3; ++k) {
+    dMatrix3 roll, turned;
+    dRFromAxisAndAngle(roll, 0, 0, 1, wanted[k] - riding_lean);  // about the frame's own length
+    dMultiply0(turned, riding, roll, 3, 3, 3);
+    dBodySetRotation(frame, turned);
+    const float lean = hud_lean_angle(b);
+    SCOPED_TRACE(testing::Message() << "lean " << lean);
+    ASSERT_NEAR(lean, wanted[k], 0.05f);
+    begin();
+    glClearColor(0.5f, 0.5f, 0.5f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    hud_overlay_begin();
+    glTranslatef(0, 0, -1);
+    hud_draw_lean_indicator(b);
+    hud_overlay_end();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    const std::vector<uint8_t> p = save_frame("hud_lean_indicator_" + std::to_string(k));
+    int32_t shaded = 0, outside = 0, wrong_side = 0;
+    for (int y = 0; y < SCENE_TEST_HEIGHT; ++y)
+      for (int x = 0; x < SCENE_TEST_WIDTH; ++x) {
+        const uint8_t* c = &p[(size_t(y) * SCENE_TEST_WIDTH + size_t(x)) * 3];
+        if (std::abs(c[0] - 128) < 3 && std::abs(c[1] - 128) < 3 && std::abs(c[2] - 128) < 3) continue;
+        ++shaded;
+        const float dx = float(x) + 0.5f - cx, dy = float(y) + 0.5f - cy, r = std::hypot(dx, dy);
+        const bool in_arc = r > 0.5f * side_px - 2 && r < side_px + 2 && dy > -2 &&
+                            std::atan2(dy, std::fabs(dx)) < std::fabs(lean) + 0.02f;
+        outside += !in_arc;
+        wrong_side += lean > 0 ? dx > 2 : dx < -2;
+      }
+    EXPECT_EQ(outside, 0) << "shaded pixels beyond the arc";
+    EXPECT_EQ(wrong_side, 0);
+    const float area = std::fabs(lean) / 2 * (side_px * side_px - side_px * side_px / 4);
+    EXPECT_GT(shaded, int32_t(area / 2)) << "the arc drawn";
+    // Near the rim, halfway up the wedge: nearly a quarter of the way from grey to the indicator's colour.
+    const float a = std::fabs(lean) / 2, rim = 0.95f * side_px;
+    const int x = int(cx + (lean > 0 ? -1 : 1) * rim * std::cos(a)), y = int(cy + rim * std::sin(a));
+    const uint8_t* c = &p[(size_t(y) * SCENE_TEST_WIDTH + size_t(x)) * 3];
+    const bool red = std::fabs(lean) > PI_F / 5;
+    EXPECT_NEAR(c[0], red ? 156 : 99, 8);
+    EXPECT_NEAR(c[1], 99, 8);
+    EXPECT_NEAR(c[2], 99, 8);
+  }
+  dBodySetRotation(frame, riding);
 }
 
 // "--print-orientation": the first-person view prints one line a frame with the game time, the eye and the body's
