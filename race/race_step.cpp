@@ -230,12 +230,14 @@ void replayed_rider_gates() {
 
 void start_gates() {
   const int64_t drop = int64_t(race_start_tick) + (spectating() ? SPECTATOR_DELAY_TICKS : 0);
-  if (double(sim_tick) * TICK_SECONDS > double(drop) * TICK_SECONDS + 10.0) return;
+  // Gates are animated for 10 s past the drop. A gate still held up when that time is over (a rider pushing into
+  // it all along) falls from then on whether touched or not: left standing it would shut its rider in for good.
+  const bool late = double(sim_tick) * TICK_SECONDS > double(drop) * TICK_SECONDS + 10.0;
   for (int32_t g = 0; g < start_slot_count; ++g) {
     const int32_t index = start_slots[g].statue;
     if (index < 0 || index >= statue_table.count || !(start_gate_drop[g] > 0)) continue;
     statue& st = array_get<statue>(&statue_table, index);
-    if (sim_tick > drop && st.contact_tick != sim_tick) {
+    if (sim_tick > drop && (late || st.contact_tick != sim_tick)) {
       start_gate_drop[g] -= 8.0f * TICK_SECONDS;
       if (start_gate_drop[g] < 0) start_gate_drop[g] = 0;
     }

@@ -139,6 +139,34 @@ TEST_F(RaceStep, StartGatesFallAfterTheDropUnlessTouched) {
   start_slot_count = 0;
 }
 
+TEST_F(RaceStep, AGateHeldThroughItsTenSecondsFallsAfterwards) {
+  start({{0, 2}});
+  statue_table = array_create(sizeof(statue));
+  statue gate = {};
+  gate.x = 100, gate.z = 100;
+  array_append(&statue_table, &gate);
+  start_slot_count = 1;
+  start_slots[0] = {100, 0, 100, 0, 0};
+  start_gate_drop[0] = 1;
+  race_start_tick = sim_tick;
+  statue& st = array_get<statue>(&statue_table, 0);
+  const int32_t window_end = race_start_tick + 10 * 128;
+  while (sim_tick <= window_end) {  // a rider leaning on it every tick of the 10 s keeps it up
+    st.contact_tick = sim_tick;
+    race_step();
+  }
+  EXPECT_EQ(start_gate_drop[0], 1.0f);
+  for (int i = 0; i < 16; ++i) {  // still pushed, it falls now at its usual rate
+    st.contact_tick = sim_tick;
+    race_step();
+  }
+  EXPECT_EQ(start_gate_drop[0], 0.0f);
+  float upright[9];
+  terrain_aligned_frame(upright, 100, 100, 0);
+  for (int k = 0; k < 9; ++k) EXPECT_NEAR(st.frame[k], upright[k], 1e-6) << k;
+  start_slot_count = 0;
+}
+
 TEST_F(RaceStep, FalseStartsOnlyOnline) {
   message_watch seen;
   start({{0, 1}});
