@@ -1,6 +1,6 @@
 // The stock robot lines of "rabbithill": the racing path (the chute from the gates, then the lap round and round)
-// sampled every few feet, a speed at every point from the bend ahead and the skill's grip, braking and drive, cut
-// at the switch points into the sections of the game's line store, one slot each.
+// sampled every few feet, a speed at every point from the bend ahead and the skill's grip, braking and drive, the
+// jumps' flights marked airborne, cut at the switch points into the sections of the game's line store.
 #include "tools/stockdata/track_lines.h"
 
 #include <algorithm>
@@ -22,6 +22,10 @@ constexpr float CURVE_SPAN = 12;              // feet either side over which the
 constexpr float LOOK_AHEAD = 20;              // a bend this close ahead already caps the speed
 constexpr int LANES = 5;                      // lines side by side round the lap
 constexpr float LANE_SPACING = 5;             // feet between neighbouring lanes
+constexpr float MERGE_SLOWING = 0.12f;        // a start line's speed given up per line ahead of it into its lane
+constexpr float MERGE_RAMP = 60;              // feet over which it slows into the merge
+constexpr float GRAVITY = 32;                 // ft/s^2
+constexpr float AIRBORNE_CLEARANCE = 0.5f;    // feet above the ground at which a rider counts as flying
 
 struct skill {
   const char* file;
@@ -113,6 +117,39 @@ size_t nearest_after(const std::vector<path_point>& p, size_t from, float x, flo
   return best;
 }
 
+// Where a rider riding a line at its speeds leaves the ground: from each point on the ground the flight it would
+// take off on (launched along the ground's slope) is followed until it comes down; the points it passes more than
+// AIRBORNE_CLEARANCE above the ground are flying, and the lines mark them with a negative speed as the game's own
+// learned lines do, so the robots see the jump coming.
+std::vector<bool> flying(const layout& l, const std::vector<path_point>& q, const std::vector<float>& qv) {
+  std::vector<bool> air(q.size(), false);
+  std::vector<float> h(q.size());
+  for (size_t i = 0; i < q.size(); ++i) h[i] = layout_height_at(l, q[i].x, q[i].z);
+  bool up = false;
+  float y = 0, vx = 1, vy = 0;
+  for (size_t i = 0; i + 1 < q.size(); ++i) {
+    const float dd = q[i + 1].d - q[i].d;
+    if (dd <= 0) continue;
+    if (!up) {
+      const float slope = i > 0 && q[i].d > q[i - 1].d ? (h[i] - h[i - 1]) / (q[i].d - q[i - 1].d) : 0.0f;
+      vx = std::max(qv[i], 1.0f) / std::sqrt(1 + slope * slope);
+      vy = slope * vx;
+      y = h[i];
+    }
+    const float dt = dd / vx;
+    const float next = y + vy * dt - 0.5f * GRAVITY * dt * dt;
+    if (next > h[i + 1]) {
+      up = true;
+      y = next;
+      vy -= GRAVITY * dt;
+      air[i + 1] = y - h[i + 1] > AIRBORNE_CLEARANCE;
+    } else {
+      up = false;
+    }
+  }
+  return air;
+}
+
 }  // namespace
 
 int write_track_lines(stock_output* out, const layout& l, const std::vector<line_gate>& gates, int sections_first,
@@ -168,10 +205,14 @@ int write_track_lines(stock_output* out, const layout& l, const std::vector<line
   for (int k = 0; k < LANES; ++k)
     lanes.push_back(shifted(0, path.size() - 1, [&](size_t) { return lane_offset(k); }));
   std::vector<std::vector<path_point>> starts;  // per gate: sections 0 and 1
+  std::vector<int> lane_of(START_GATES);
+  std::vector<float> lane_gap(START_GATES);       // feet from the gate across to its lane
   for (int g = 0; g < START_GATES; ++g) {
     const float across = (static_cast<float>(g) - (START_GATES - 1) / 2.0f) * GATE_SPACING;
     const int lane = std::clamp(static_cast<int>(std::lround(across / (START_GATES / 2.0f * GATE_SPACING) *
                                                              ((LANES - 1) / 2.0f))) + (LANES - 1) / 2, 0, LANES - 1);
+    lane_of[size_t(g)] = lane;
+    lane_gap[size_t(g)] = std::fabs(lane_offset(lane) - across);
     const float to = lane_offset(lane), d0 = path[cut[0]].d, d1 = path[lap_from].d;
     starts.push_back(shifted(0, lap_from, [&](size_t i) {
       const float t = d1 > d0 ? std::clamp((path[i].d - d0) / (d1 - d0), 0.0f, 1.0f) : 1.0f;
@@ -206,6 +247,7 @@ int write_track_lines(stock_output* out, const layout& l, const std::vector<line
     // 8 ft, the ends included.
     auto slot_text = [&](const std::vector<path_point>& q, const std::vector<float>& qv, size_t a, size_t b,
                          int32_t section_ticks, int32_t pair_ticks) {
+      const std::vector<bool> air = flying(l, q, qv);
       std::vector<size_t> picked = {a};
       for (size_t i = a + 1; i < b; ++i)
         if (q[i].d - q[picked.back()].d >= std::min(8.0f, std::max(3.0f, qv[i] * 0.25f))) picked.push_back(i);
@@ -213,7 +255,7 @@ int write_track_lines(stock_output* out, const layout& l, const std::vector<line
       std::string t = std::to_string(picked.size()) + " " + std::to_string(section_ticks) + " " +
                       std::to_string(pair_ticks) + " 0 " + std::to_string(TIME_NONE) + " " +
                       std::to_string(TIME_NONE) + " 0 0 0\n";
-      for (size_t i : picked) t += point_text(q[i], qv[i]);
+      for (size_t i : picked) t += point_text(q[i], air[i] ? -qv[i] : qv[i]);
       return t;
     };
     auto ticks_of = [](float seconds) { return static_cast<int32_t>(std::lround(seconds * TICKS)); };
@@ -227,7 +269,19 @@ int write_track_lines(stock_output* out, const layout& l, const std::vector<line
     std::string first_two[2];
     for (int g = 0; g < START_GATES; ++g) {
       const std::vector<path_point>& q = starts[size_t(g)];
-      const std::vector<float> qv = line_speeds(q, 0);
+      std::vector<float> qv = line_speeds(q, 0);
+      // The gates that ease into one lane would meet in it side by side: the one nearest the lane rides on at speed,
+      // each further one a little slower through section 1, so they reach the lane one behind the other.
+      int rank = 0;
+      for (int h = 0; h < START_GATES; ++h)
+        if (h != g && lane_of[size_t(h)] == lane_of[size_t(g)] &&
+            (lane_gap[size_t(h)] < lane_gap[size_t(g)] || (lane_gap[size_t(h)] == lane_gap[size_t(g)] && h < g)))
+          ++rank;
+      const float slower = 1 - MERGE_SLOWING * static_cast<float>(rank);
+      for (size_t i = cut[0]; i < q.size(); ++i) {
+        const float ramp = std::clamp((q[i].d - q[cut[0]].d) / MERGE_RAMP, 0.0f, 1.0f);
+        qv[i] = std::max(10.0f, qv[i] * (1 - (1 - slower) * ramp));
+      }
       const std::vector<float> t = clock(q, qv);
       const int32_t s0 = ticks_of(t[cut[0]]), s1 = ticks_of(t[lap_from] - t[cut[0]]);
       if (sections < 2) {
