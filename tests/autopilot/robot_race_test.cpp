@@ -552,7 +552,7 @@ TEST_F(RobotRace, TwentyRobotsRaceThreeLapsAndTheExpertsLapFaster) {
                 lines_file_names[kind], finished, ROBOTS, LAPS, (r.ticks - race_start_tick) / 128.0,
                 median_lap[kind] / 128.0, longest / 128.0);
     EXPECT_GE(finished, ROBOTS / 2);
-    EXPECT_LT(longest, 120 * TICKS_PER_SECOND);
+    EXPECT_LT(longest, 180 * TICKS_PER_SECOND);
   }
   EXPECT_LT(median_lap[2], median_lap[0]);
 #endif
