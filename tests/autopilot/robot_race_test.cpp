@@ -249,9 +249,9 @@ TEST_F(RobotRace, RobotsOfEverySkillLeaveAfterTheDropFollowTheirLinesAndFinish) 
     for (int32_t s = 0; s < 1; ++s) {
       bike_record* b = rider_slots[s];
       EXPECT_TRUE(b->finished) << "slot " << s << " passed " << b->gates_passed << " of " << first_lap_steps << " by " << (sim_tick - race_start_tick) / TICKS_PER_SECOND << " s at " << dBodyGetPosition(b->frame_body)[0] << " " << dBodyGetPosition(b->frame_body)[2] << " ns " << b->next_section << " rec " << b->recovery_state << " ti " << b->target_index << "/" << b->own_line.count;
-      // A robot that crashes where the hand-made line meets a jump too slowly can stand high-centred until the
-      // recovery's walk and its jump of the target (19 s and 40 s without progress) free it.
-      EXPECT_LE(max_still[s], 60 * TICKS_PER_SECOND) << "slot " << s;
+      // Never stuck: a robot that crashes where the hand-made line meets a jump too slowly and stands high-centred
+      // is put back on its line.
+      EXPECT_LE(max_still[s], 10 * TICKS_PER_SECOND) << "slot " << s;
       EXPECT_GE(b->next_section, first_lap_sections) << "slot " << s;  // a line picked for every section
       // Left the gate only after the drop: the first step passed after race_start_tick.
       EXPECT_GT(rider_gate_time(b, 0), race_start_tick) << "slot " << s;
@@ -526,24 +526,26 @@ race_record robot_race(int32_t kind, int32_t robots, int32_t laps, int32_t secon
 }
 
 // Twenty robots of mixed personalities race three laps on the stock lines of a skill; how many finish, their median
-// lap and the longest time any of them stood without progress are printed. The pack still has its pile-ups (a rider
-// down at the foot of the double's far face, the riders behind landing on it or stopping there), so the checks hold
-// the race to what it does today: most robots through their three laps, none standing for ever.
-[[maybe_unused]] race_record three_laps_of_twenty(int32_t kind, int32_t seconds) {
+// lap and the longest time any of them stood without progress are printed, and held to at least `finishers` of them
+// through their laps and none standing `standing` seconds. The pack still has its pile-ups (riders down at the foot
+// of the double's far face, the riders behind landing on them), which the put-back on the line clears.
+[[maybe_unused]] race_record three_laps_of_twenty(int32_t kind, int32_t seconds, int32_t finishers, int32_t standing) {
   constexpr int32_t ROBOTS = 20, LAPS = 3;
   race_set_worker_threads(3);  // the same race on any number of threads, only sooner
   const race_record r = robot_race(kind, ROBOTS, LAPS, seconds);
   race_set_worker_threads(0);
-  int32_t finished = 0, longest = 0;
+  int32_t finished = 0, longest = 0, stood_long = 0;
   for (int32_t s = 0; s < ROBOTS; ++s) {
     finished += r.laps[size_t(s)] >= LAPS;
     longest = std::max(longest, r.longest_still[size_t(s)]);
+    stood_long += r.longest_still[size_t(s)] > 10 * TICKS_PER_SECOND;
   }
-  std::printf("%s: %d of %d finished %d laps in %.1f s, median lap %.1f s, longest standing %.1f s\n",
+  std::printf("%s: %d of %d finished %d laps in %.1f s, median lap %.1f s, longest standing %.1f s, %d of %d stood "
+              "more than 10 s\n",
               lines_file_names[kind], finished, ROBOTS, LAPS, (r.ticks - race_start_tick) / 128.0,
-              median(r.lap_ticks) / 128.0, longest / 128.0);
-  EXPECT_GE(finished, ROBOTS / 2);
-  EXPECT_LT(longest, 180 * TICKS_PER_SECOND);
+              median(r.lap_ticks) / 128.0, longest / 128.0, stood_long, ROBOTS);
+  EXPECT_GE(finished, finishers);
+  EXPECT_LE(longest, standing * TICKS_PER_SECOND);
   return r;
 }
 
@@ -556,7 +558,7 @@ TEST_F(RobotRace, TwentyExpertsRaceThreeLaps) {
   EXPECT_EQ(r.results.size(), size_t(10));
   for (int32_t s = 0; s < 10; ++s) EXPECT_GT(rider_slots[s]->gates_passed, 0) << "slot " << s;
 #else
-  three_laps_of_twenty(2, 800);
+  three_laps_of_twenty(2, 800, 20, 20);  // one robot still stands some 17 s once
 #endif
 }
 
@@ -567,7 +569,7 @@ TEST_F(RobotRace, TwentyNovicesRaceThreeLapsSlowerThanAnExpertAlone) {
   const race_record alone = robot_race(2, 1, 1, 400);
   ASSERT_EQ(alone.lap_ticks.size(), size_t(1)) << "the lone expert finishes his lap";
   std::printf("an expert alone: lap %.1f s\n", alone.lap_ticks[0] / 128.0);
-  const race_record r = three_laps_of_twenty(0, 1000);
+  const race_record r = three_laps_of_twenty(0, 1000, 19, 10);
   EXPECT_GT(median(r.lap_ticks), alone.lap_ticks[0]);
 }
 #endif
