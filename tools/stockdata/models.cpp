@@ -2,7 +2,8 @@
 // skinned body in its rest pose with the first-person body and the back plate, the helmet, the start gate and the
 // track props. Bike parts are built in the build pose and moved into the coordinates of the body that carries them.
 // The bike, wheels, rider body and helmet also get coarser "_lod<N>" companions for riders seen from afar: the same
-// shapes, parts, materials and bones with fewer facets.
+// shapes, parts, materials and bones with fewer facets, widened to cover what the round ones do; far off, a wheel's
+// rim and spokes are one disc and what is thinner than a pixel there is left out.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -28,10 +29,12 @@ struct detail_level {
   int least_sides;  // tubes and tube sections
   int least_slices, least_stacks;  // ellipsoids
   int least_steps;  // around a wheel's tyre and rim, and flat rings
-  bool details;     // the balls closing tube joints and the spokes, thinner than a pixel further away
+  bool details;     // the balls closing tube joints, the rims, spokes, sprockets and the fenders' finer steps
+  float least_radius;  // tubes thinner than this (feet) are left out, less than a pixel wide so far away
 };
 constexpr detail_level DETAIL_LEVELS[] = {
-    {0, 1, 4, 6, 3, 12, true}, {4, 2, 4, 6, 3, 12, true}, {5, 3, 4, 5, 3, 10, false}, {6, 4, 3, 4, 2, 8, false}};
+    {0, 1, 4, 6, 3, 12, true, 0},      {4, 2, 4, 6, 3, 12, true, 0},
+    {5, 4, 3, 4, 2, 10, false, 0}, {6, 6, 3, 4, 2, 8, false, 0.085f}};
 int detail = 0;  // index into DETAIL_LEVELS of the level being built
 
 // A facet count n at the level being built, at least `least` (or n when that is less).
@@ -39,23 +42,39 @@ int facets(int n, int least) { return std::max(std::min(n, least), n / DETAIL_LE
 int sides_of(int n) { return facets(n, DETAIL_LEVELS[detail].least_sides); }
 int rings_of(int n) { return facets(n, 1); }  // sections along a skinned tube
 
-// The solids of mesh.h at the level being built.
+// What a round section of n facets drawn with `coarse` facets is widened by so that it keeps its area: a regular
+// polygon of n corners on the unit circle covers n sin(2 pi / n) / 2 of it. 1 at full detail.
+float keep_area(int n, int coarse) {
+  if (detail == 0 || coarse >= n) return 1.0f;
+  auto cover = [](int k) { return float(k) * dm::sin(2 * PI_F / float(k)); };
+  return std::sqrt(cover(n) / cover(coarse));
+}
+
+// The solids of mesh.h at the level being built; coarser sections are widened to cover what the full ones do.
 void tube(mesh_part* part, const float a[3], const float b[3], float ra, float rb, int sides, bool caps, uv_rect uv,
           const weight_rule& w = {}, int rings = 1) {
-  mesh_tube(part, a, b, ra, rb, sides_of(sides), caps, uv, w, rings_of(rings));
+  if (std::max(ra, rb) < DETAIL_LEVELS[detail].least_radius) return;
+  const float k = keep_area(sides, sides_of(sides));
+  mesh_tube(part, a, b, k * ra, k * rb, sides_of(sides), caps, uv, w, rings_of(rings));
 }
 void ellipsoid(mesh_part* part, const float centre[3], const float radii[3], int slices, int stacks, uv_rect uv,
                const weight_rule& w = {}) {
-  mesh_ellipsoid(part, centre, radii, facets(slices, DETAIL_LEVELS[detail].least_slices),
-                 facets(stacks, DETAIL_LEVELS[detail].least_stacks), uv, w);
+  const int s = facets(slices, DETAIL_LEVELS[detail].least_slices);
+  const int t = facets(stacks, DETAIL_LEVELS[detail].least_stacks);
+  const float across = keep_area(slices, s), up = keep_area(2 * stacks, 2 * t);
+  const float r[3] = {across * radii[0], up * radii[1], across * radii[2]};
+  mesh_ellipsoid(part, centre, r, s, t, uv, w);
 }
 void torus_x(mesh_part* part, float ring, float radial, float axial, int ring_steps, int tube_steps, uv_rect uv,
              float u_repeat) {
-  mesh_torus_x(part, ring, radial, axial, facets(ring_steps, DETAIL_LEVELS[detail].least_steps), sides_of(tube_steps),
-               uv, u_repeat);
+  const int around = facets(ring_steps, DETAIL_LEVELS[detail].least_steps), section = sides_of(tube_steps);
+  if (detail == 0) return mesh_torus_x(part, ring, radial, axial, around, section, uv, u_repeat);
+  const float k = keep_area(tube_steps, section), outer = keep_area(ring_steps, around) * (ring + radial);
+  mesh_torus_x(part, outer - k * radial, k * radial, k * axial, around, section, uv, u_repeat);
 }
-void flat_ring_x(mesh_part* part, float x, float inner, float outer, int steps, uv_rect uv) {
-  mesh_disc_x(part, x, inner, outer, facets(steps, DETAIL_LEVELS[detail].least_steps), uv);
+void flat_ring_x(mesh_part* part, float x, float inner, float outer, int steps, uv_rect uv, int least = 0) {
+  const int around = facets(steps, least ? least : DETAIL_LEVELS[detail].least_steps);
+  mesh_disc_x(part, x, inner, keep_area(steps, around) * outer, around, uv);
 }
 
 struct P3 {
@@ -185,7 +204,7 @@ std::vector<mesh_part> fork_lower_model() {
             atlas::METAL);
   // The fender: plates along an arc over the wheel, from behind its top to well ahead of it.
   const float r = 1.33f;
-  const int steps = 7;
+  const int steps = DETAIL_LEVELS[detail].details ? 7 : 3;
   for (int i = 0; i < steps; ++i) {
     float a0 = (-35.0f + 95.0f * static_cast<float>(i) / steps) * PI_F / 180;
     float a1 = (-35.0f + 95.0f * static_cast<float>(i + 1) / steps) * PI_F / 180;
@@ -240,22 +259,27 @@ std::vector<mesh_part> wheel_model(float wheel_radius, float tube_radius, float 
   float radial = 0.19f, axial = 0.25f * (outer / 1.1667f) + 0.03f;
   torus_x(&body, outer - radial, radial, axial, 36, 10, atlas::TREAD, 8);
   float rim = outer - 2 * radial + 0.02f;
-  torus_x(&body, rim, 0.04f, axial * 0.65f, 36, 6, atlas::RIM, 1);
+  const bool details = DETAIL_LEVELS[detail].details;
+  if (details) torus_x(&body, rim, 0.04f, axial * 0.65f, 36, 6, atlas::RIM, 1);
   tube(&body, p3(-0.28f, 0, 0), p3(0.28f, 0, 0), 0.12f, 0.12f, 12, true, atlas::HUB);
-  if (spoked && DETAIL_LEVELS[detail].details) {
+  if (!details) {
+    // Seen from afar the rim and the spokes or covers are one disc across the wheel, out under the tyre.
+    flat_ring_x(&body, 0, 0.12f, rim + 0.02f, 24, spoked ? atlas::SPOKE : atlas::RIM);
+  } else if (spoked) {
     for (int i = 0; i < 16; ++i) {
       float a = static_cast<float>(i) * PI_F / 8, b = a + PI_F / 5;
       float side = i % 2 ? 0.2f : -0.2f;
       tube(&body, p3(side, 0.12f * dm::cos(a), 0.12f * dm::sin(a)),
-                p3(side * 0.4f, (rim - 0.03f) * dm::cos(b), (rim - 0.03f) * dm::sin(b)), 0.012f, 0.012f, 4, false,
-                atlas::SPOKE);
+           p3(side * 0.4f, (rim - 0.03f) * dm::cos(b), (rim - 0.03f) * dm::sin(b)), 0.012f, 0.012f, 4, false,
+           atlas::SPOKE);
     }
   } else {
     flat_ring_x(&body, 0.16f, 0.12f, rim - 0.02f, 24, atlas::RIM);
     flat_ring_x(&body, -0.16f, 0.12f, rim - 0.02f, 24, atlas::RIM);
   }
-  if (sprocket) flat_ring_x(&body, -0.27f, 0.13f, 0.42f, 24, atlas::HUB);
-  flat_ring_x(&disc, disc_x, 0.2f, disc_radius, 24, atlas::DISC);
+  // Far away the sprocket is lost in the wheel's disc, and the brake disc only shines: a few steps do.
+  if (sprocket && details) flat_ring_x(&body, -0.27f, 0.13f, 0.42f, 24, atlas::HUB);
+  flat_ring_x(&disc, disc_x, 0.2f, disc_radius, 24, atlas::DISC, details ? 0 : 6);
   return {body, disc};
 }
 
