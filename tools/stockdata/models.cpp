@@ -31,19 +31,22 @@ struct detail_level {
   int least_steps;  // around a wheel's tyre and rim, and flat rings
   bool details;     // the balls closing tube joints, the rims, spokes, sprockets and the fenders' finer steps
   float least_radius;  // tubes thinner than this (feet) are left out, less than a pixel wide so far away
+  bool joints;         // the balls at the rider's shoulders, elbows and knees, lost in his limbs further away
 };
 constexpr detail_level DETAIL_LEVELS[] = {
-    {0, 1, 4, 6, 3, 12, true, 0},      {4, 2, 4, 6, 3, 12, true, 0},
-    {5, 4, 3, 4, 2, 10, false, 0}, {6, 6, 3, 4, 2, 8, false, 0.085f}};
+    {0, 1, 4, 6, 3, 12, true, 0, true},      {4, 2, 4, 6, 3, 12, true, 0, true},
+    {5, 4, 3, 4, 2, 10, false, 0, true}, {6, 6, 3, 4, 2, 8, false, 0.085f, false}};
 int detail = 0;  // index into DETAIL_LEVELS of the level being built
 
 // A facet count n at the level being built, at least `least` (or n when that is less).
 int facets(int n, int least) { return std::max(std::min(n, least), n / DETAIL_LEVELS[detail].divisor); }
 int sides_of(int n) { return facets(n, DETAIL_LEVELS[detail].least_sides); }
-int rings_of(int n) { return facets(n, 1); }  // sections along a skinned tube
+// Sections along a skinned tube: a long limb keeps two, so that its middle stays on its own bone.
+int rings_of(int n) { return facets(n, n >= 8 ? 2 : 1); }
 
-// What a round section of n facets drawn with `coarse` facets is widened by so that it keeps its area: a regular
-// polygon of n corners on the unit circle covers n sin(2 pi / n) / 2 of it. 1 at full detail.
+// What a round section of n facets drawn with `coarse` facets is widened by so that it keeps its area, and about
+// the pixels it covers: a regular polygon of k corners on the unit circle covers k sin(2 pi / k) / 2 of it. 1 at
+// full detail.
 float keep_area(int n, int coarse) {
   if (detail == 0 || coarse >= n) return 1.0f;
   auto cover = [](int k) { return float(k) * dm::sin(2 * PI_F / float(k)); };
@@ -54,15 +57,18 @@ float keep_area(int n, int coarse) {
 void tube(mesh_part* part, const float a[3], const float b[3], float ra, float rb, int sides, bool caps, uv_rect uv,
           const weight_rule& w = {}, int rings = 1) {
   if (std::max(ra, rb) < DETAIL_LEVELS[detail].least_radius) return;
-  const float k = keep_area(sides, sides_of(sides));
-  mesh_tube(part, a, b, k * ra, k * rb, sides_of(sides), caps, uv, w, rings_of(rings));
+  // A limb keeps four sides: with three its corners would show as it turns, and reach across to the other limb.
+  const int n = w ? std::max(sides_of(sides), std::min(sides, 4)) : sides_of(sides);
+  const float k = keep_area(sides, n);
+  mesh_tube(part, a, b, k * ra, k * rb, n, caps, uv, w, rings_of(rings));
 }
 void ellipsoid(mesh_part* part, const float centre[3], const float radii[3], int slices, int stacks, uv_rect uv,
                const weight_rule& w = {}) {
   const int s = facets(slices, DETAIL_LEVELS[detail].least_slices);
   const int t = facets(stacks, DETAIL_LEVELS[detail].least_stacks);
-  const float across = keep_area(slices, s), up = keep_area(2 * stacks, 2 * t);
-  const float r[3] = {across * radii[0], up * radii[1], across * radii[2]};
+  // Widened across only: the poles keep the full height.
+  const float across = keep_area(slices, s);
+  const float r[3] = {across * radii[0], radii[1], across * radii[2]};
   mesh_ellipsoid(part, centre, r, s, t, uv, w);
 }
 void torus_x(mesh_part* part, float ring, float radial, float axial, int ring_steps, int tube_steps, uv_rect uv,
@@ -341,14 +347,15 @@ void rider_limbs(mesh_part* part, float side) {
   float ball13[3] = {0.13f, 0.13f, 0.13f}, ball18[3] = {0.18f, 0.18f, 0.18f};
   tube(part, add(shoulder, X_AXIS, -side * 0.1f), elbow, 0.16f, 0.13f, 12, false, atlas::JERSEY,
             limb_weights(upper_arm), 8);
-  ellipsoid(part, shoulder, p3(0.17f, 0.17f, 0.17f), 12, 6, atlas::JERSEY, limb_weights(upper_arm));
-  ellipsoid(part, elbow, ball13, 10, 5, atlas::JERSEY, limb_weights(upper_arm));
+  const bool joints = DETAIL_LEVELS[detail].joints;
+  if (joints) ellipsoid(part, shoulder, p3(0.17f, 0.17f, 0.17f), 12, 6, atlas::JERSEY, limb_weights(upper_arm));
+  if (joints) ellipsoid(part, elbow, ball13, 10, 5, atlas::JERSEY, limb_weights(upper_arm));
   P3 wrist = lerp3(elbow, hand, 0.85f);
   tube(part, elbow, wrist, 0.13f, 0.105f, 12, false, atlas::JERSEY, limb_weights(lower_arm), 8);
   tube(part, wrist, hand, 0.11f, 0.1f, 10, false, atlas::GLOVES, limb_weights(lower_arm));
   ellipsoid(part, hand, p3(0.14f, 0.11f, 0.12f), 10, 6, atlas::GLOVES, limb_weights(lower_arm));
   tube(part, hip, knee, 0.24f, 0.18f, 14, false, atlas::PANTS, limb_weights(upper_leg), 10);
-  ellipsoid(part, knee, ball18, 12, 6, atlas::PANTS, limb_weights(upper_leg));
+  if (joints) ellipsoid(part, knee, ball18, 12, 6, atlas::PANTS, limb_weights(upper_leg));
   P3 boot_top = lerp3(knee, ankle, 0.35f);
   tube(part, knee, boot_top, 0.175f, 0.17f, 14, false, atlas::PANTS, limb_weights(lower_leg), 4);
   tube(part, boot_top, ankle, 0.2f, 0.17f, 14, true, atlas::BOOTS, limb_weights(lower_leg), 6);
