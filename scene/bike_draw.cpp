@@ -9,13 +9,16 @@
 #include <initializer_list>
 
 #include "autopilot/autopilot_services.h"
+#include "base/math_constants.h"
 #include "bike/bike_record.h"
 #include "graphics/gl_ext.h"
 #include "graphics/model_draw.h"
+#include "graphics/model_lod.h"
 #include "graphics/shader_programs.h"
 #include "platform/quav_log.h"
 #include "scene/rider_pose.h"
 #include "scene/scene_frame.h"
+#include "scene/scene_services.h"
 #include "terrain/sky.h"
 
 namespace {
@@ -105,6 +108,18 @@ struct piece_adder {
 };
 
 }  // namespace
+
+rider_detail_for_view::rider_detail_for_view() : saved(lod_scale) {
+  // Lines per foot at depth 1 of the 720-line view the switch distances are set for, as the projection lays out a
+  // view wider than 4:3 (screen_half_extent[1] = 0.75 tan(fov / 2)).
+  static const float reference = 360.0f / (0.75f * std::tan(37.5f * PI_F / 180.0f));
+  GLint viewport[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  if (viewport[3] > 0 && screen_half_extent[1] > 0.0f)
+    lod_scale = saved * reference * screen_half_extent[1] / (0.5f * float(viewport[3]));
+}
+
+rider_detail_for_view::~rider_detail_for_view() { lod_scale = saved; }
 
 void bike_line_points_draw(bike_record* b) {
   const int32_t n = b->own_line.count;
@@ -248,6 +263,7 @@ void bike_passes_end() {
 }
 
 void bike_draw(bike_record* b, int32_t mode, const float camera[3]) {
+  rider_detail_for_view detail;
   bike_piece_set set;
   bike_pieces_collect(b, mode, &set);
 

@@ -40,6 +40,15 @@ struct bike_piece_set {
 // taken, his body put back afterwards).
 void bike_pieces_collect(bike_record* bike, int32_t mode, bike_piece_set* out);
 
+// Riders' detail levels go by their size on the screen: the switch distances are those of a 720-line view with a
+// 75-degree field of view, so a view with fewer lines (or a wider field) takes the coarser levels nearer. While one
+// lives lod_scale is that of the current viewport and projection (screen_half_extent); it is put back after.
+struct rider_detail_for_view {
+  float saved;
+  rider_detail_for_view();
+  ~rider_detail_for_view();
+};
+
 // Draws the bike for a camera at camera (world), with ghost_alpha in every colour of the lit pass. Leaves the
 // rider body's pose as it found it, the matrix stack balanced, lighting off, blending (one, one), program slot 0.
 void bike_draw(bike_record* bike, int32_t mode, const float camera[3]);

@@ -166,6 +166,7 @@ void draw_gathering(const gathering& g) {
 }  // namespace
 
 void riders_draw(bike_record* const* bikes, const int32_t* modes, int32_t count, const float camera[3]) {
+  rider_detail_for_view detail;
   // Nearest first, so the depth test spares the shading of what they hide.
   static std::vector<std::pair<float, int32_t>> order;
   order.clear();

@@ -1,14 +1,17 @@
 // Drawing riders: which parts each draw mode leaves out (counted in triangles), a fallen first-person rider, the
-// same parts when riders are drawn gathered, and the state both ways leave behind.
+// same parts when riders are drawn gathered, the detail by the size on the screen, and the state both ways leave
+// behind.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include "bike/bike_bodies.h"
 #include "graphics/model.h"
 #include "graphics/model_draw.h"
+#include "graphics/model_lod.h"
 #include "graphics/shader_programs.h"
 #include "scene/bike_draw.h"
 #include "scene/rider_batch.h"
+#include "scene/scene_projection.h"
 #include "scene/scene_services.h"
 #include "scene_fixture.h"
 
@@ -86,6 +89,36 @@ TEST_F(BikeDraw, GatheredRidersDrawTheirModesParts) {
     const int32_t other_alone = render_stats.model_triangles;
     EXPECT_EQ(together, triangles(mode) + other_alone) << mode;
   }
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// The detail drawn goes by the rider's size on the screen: a view of half the lines draws what the full one draws
+// with twice the detail distance scale, and lod_scale comes back as it was. (bike_draw takes the same scale; drawn
+// alone here at coarse levels, the later one-by-one pictures of this process come out wrong, so only the gathered
+// riders are counted.)
+TEST_F(BikeDraw, DetailGoesByTheSizeOnTheScreen) {
+  const float saved_extent[2] = {screen_half_extent[0], screen_half_extent[1]};
+  GLint saved_viewport[4];
+  glGetIntegerv(GL_VIEWPORT, saved_viewport);
+  const float scale = lod_scale;
+  auto drawn = [&](float lines, float distance, float times = 1) {
+    lod_scale = scale * times;
+    glViewport(0, 0, GLsizei(lines * 16 / 9), GLsizei(lines));
+    projection_half_extents(lines * 16 / 9, lines, 75, screen_half_extent);
+    const float eye[3] = {100, 3, 100 + distance};
+    for (int i = 0; i < 3; ++i) scene_camera.position[i] = eye[i];
+    render_stats = {};
+    bike_record* one[1] = {bike.get()};
+    const int32_t normal[1] = {BIKE_DRAW_NORMAL};
+    riders_draw(one, normal, 1, eye);
+    lod_scale = scale;
+    return render_stats.model_triangles;
+  };
+  for (float distance : {4.0f, 8.0f, 16.0f, 32.0f}) EXPECT_EQ(drawn(225, distance), drawn(450, distance, 2)) << distance;
+  EXPECT_LT(drawn(225, 12), drawn(450, 12));
+  EXPECT_EQ(lod_scale, scale);
+  glViewport(saved_viewport[0], saved_viewport[1], saved_viewport[2], saved_viewport[3]);
+  screen_half_extent[0] = saved_extent[0], screen_half_extent[1] = saved_extent[1];
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 

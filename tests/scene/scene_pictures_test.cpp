@@ -196,9 +196,12 @@ void riders_gathered_as_one_by_one(const char* name) {
   for (int32_t s = 0; s < 20; ++s) centre = centre + v3(dBodyGetPosition(rider_slots[s]->frame_body)) * (1.0f / 20);
   vec3 ahead = body_axis(rider_slots[0]->frame_body, {0, 0, -1});
   ahead = vec3_normalize({ahead.x, 0, ahead.z});
-  // Close behind the grid, so the nearest riders are drawn at full detail.
+  // Close behind the grid, so the nearest riders are drawn at full detail, with the detail of the 720-line view the
+  // switch distances are set for (the levels go by the size on the screen).
   const vec3 eye = centre - ahead * 16.0f + vec3{0, 6, 0}, target = centre + ahead * 10.0f;
   const int32_t saved_reflections = reflections_enabled;
+  const float saved_scale = lod_scale;
+  lod_scale = float(SCENE_TEST_HEIGHT) / 720.0f;
   for (int32_t shine : {0, 1}) {
     reflections_enabled = shine;
     const std::string file = std::string(name) + (shine ? "" : "_without_shine");
@@ -224,6 +227,7 @@ void riders_gathered_as_one_by_one(const char* name) {
     EXPECT_LT(far_off, riders / (shine ? 20 : 200)) << shine << ": of " << riders << " rider pixels";
   }
   reflections_enabled = saved_reflections;
+  lod_scale = saved_scale;
 }
 
 
