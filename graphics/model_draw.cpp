@@ -5,6 +5,7 @@
 #include <GL/glext.h>
 
 #include <cmath>
+#include <cstddef>
 
 #include "base/math_constants.h"
 #include "graphics/gl_ext.h"
@@ -28,18 +29,25 @@ GLfloat saved_model_ambient[4], saved_light_ambient[4];
 
 bool programs_on() { return shaders_in_use != 0 && qglClientActiveTextureARB != nullptr; }
 
+// Where a skinned part's bind pose starts in its position, normal and tangent arrays: the program poses it from
+// there, while the processor writes its last pose over the first copy.
+size_t bind_pose_offset(const mesh_part* part, bool skinned) {
+  return skinned ? size_t(part->vertex_count) * 3 : 0;
+}
+
 void send_arrays(const mesh_part* part, const float* uv) {
-  glVertexPointer(3, GL_FLOAT, 0, part->positions);
+  const bool programs = programs_on();
+  const bool skinned = programs && part->bone_weights;
+  const size_t bind = bind_pose_offset(part, skinned);
+  glVertexPointer(3, GL_FLOAT, 0, part->positions + bind);
   glTexCoordPointer(2, GL_FLOAT, 0, uv);
-  glNormalPointer(GL_FLOAT, 0, part->normals);
+  glNormalPointer(GL_FLOAT, 0, part->normals + bind);
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_TEXTURE_COORD_ARRAY);
   glEnableClientState(GL_NORMAL_ARRAY);
-  const bool programs = programs_on();
-  const bool skinned = programs && part->bone_weights;
   if (programs) {
     qglClientActiveTextureARB(GL_TEXTURE1_ARB);
-    glTexCoordPointer(3, GL_FLOAT, 0, part->tangents);
+    glTexCoordPointer(3, GL_FLOAT, 0, part->tangents + bind);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     if (skinned) {
       qglClientActiveTextureARB(GL_TEXTURE2_ARB);
@@ -69,19 +77,23 @@ void send_arrays(const mesh_part* part, const float* uv) {
 
 void send_immediate(const mesh_part* part, const float* uv) {
   const bool programs = programs_on() && qglMultiTexCoord3fvARB && qglMultiTexCoord4fvARB && qglMultiTexCoord4ivARB;
+  const size_t bind = bind_pose_offset(part, programs && part->bone_weights);
+  const float* positions = part->positions + bind;
+  const float* normals = part->normals + bind;
+  const float* tangents = part->tangents + bind;
   glBegin(GL_TRIANGLES);
   for (int32_t k = 0; k < part->triangle_count * 3; ++k) {
     int32_t v = part->triangles[k];
     if (programs) {
-      qglMultiTexCoord3fvARB(GL_TEXTURE1_ARB, part->tangents + v * 3);
+      qglMultiTexCoord3fvARB(GL_TEXTURE1_ARB, tangents + v * 3);
       if (part->bone_weights) {
         qglMultiTexCoord4fvARB(GL_TEXTURE2_ARB, part->bone_weights + v * 4);
         qglMultiTexCoord4ivARB(GL_TEXTURE3_ARB, part->bone_indices + v * 4);
       }
     }
-    glNormal3fv(part->normals + v * 3);
+    glNormal3fv(normals + v * 3);
     glTexCoord2fv(uv + v * 2);
-    glVertex3fv(part->positions + v * 3);
+    glVertex3fv(positions + v * 3);
   }
   glEnd();
 }

@@ -206,6 +206,35 @@ TEST_F(ModelDrawTest, TheProgramPathAndTheFixedFunctionDrawTheSameLitModel) {
   }
 }
 
+// A skinned model read and posed without the programs (no display list; the pose written over its first copy),
+// then drawn by the programs, from its arrays or immediately: posed once from its bind pose, as a fresh one is.
+TEST_F(ModelDrawTest, APartPosedOnTheProcessorIsPosedFromItsBindPoseByThePrograms) {
+  for (bool immediate : {false, true}) {
+    const std::vector<uint8_t> fresh = draw_cube(true, true, immediate);
+    put("cube.qm", cube_text(true));
+    shaders_in_use = 0;
+    no_vertex_arrays = immediate ? 1 : 0;
+    model_record* model = model_read_file("@cube.qm");
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(model->display_list, 0u);
+    pose p;
+    set_scene();
+    model_draw(model, origin, origin, identity, p.centres, p.translations, p.rotations, 2);
+    shaders_in_use = 1;
+    set_scene();
+    shader_use(SHADER_LIT);
+    model_draw(model, origin, origin, identity, p.centres, p.translations, p.rotations, 2);
+    shader_use(SHADER_FIXED);
+    const std::vector<uint8_t> again = read_pixels();
+    model_free(model);
+    shaders_in_use = 0;
+    no_vertex_arrays = 0;
+    EXPECT_GT(lit_pixels(again), 400) << immediate;
+    EXPECT_LE(largest_difference(fresh, again), 1) << immediate;
+  }
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(ModelDrawTest, TheLitPassSetsEachMaterialAndStopsAtTheFirstReflectivePart) {
   const char* triangle = "0 0 0 0 0 1 0 0\n1 0 0 0 0 1 1 0\n0 1 0 0 0 1 0 1\n";
   put("parts.qm", std::string("QM1\n0 1 0.5 0.25 0.125 3 1\n") + triangle + "0 1 2\n-1 0.5 1 1 1 3 2\n" + triangle +

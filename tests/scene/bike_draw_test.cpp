@@ -93,9 +93,7 @@ TEST_F(BikeDraw, GatheredRidersDrawTheirModesParts) {
 }
 
 // The detail drawn goes by the rider's size on the screen: a view of half the lines draws what the full one draws
-// with twice the detail distance scale, and lod_scale comes back as it was. (bike_draw takes the same scale; drawn
-// alone here at coarse levels, the later one-by-one pictures of this process come out wrong, so only the gathered
-// riders are counted.)
+// with twice the detail distance scale, alone or gathered, and lod_scale comes back as it was.
 TEST_F(BikeDraw, DetailGoesByTheSizeOnTheScreen) {
   const float saved_extent[2] = {screen_half_extent[0], screen_half_extent[1]};
   GLint saved_viewport[4];
@@ -108,11 +106,15 @@ TEST_F(BikeDraw, DetailGoesByTheSizeOnTheScreen) {
     const float eye[3] = {100, 3, 100 + distance};
     for (int i = 0; i < 3; ++i) scene_camera.position[i] = eye[i];
     render_stats = {};
+    bike_draw(bike.get(), BIKE_DRAW_NORMAL, eye);
+    const int32_t alone = render_stats.model_triangles;
+    render_stats = {};
     bike_record* one[1] = {bike.get()};
     const int32_t normal[1] = {BIKE_DRAW_NORMAL};
     riders_draw(one, normal, 1, eye);
+    EXPECT_EQ(render_stats.model_triangles, alone) << lines << " lines at " << distance << " ft";
     lod_scale = scale;
-    return render_stats.model_triangles;
+    return alone;
   };
   for (float distance : {4.0f, 8.0f, 16.0f, 32.0f}) EXPECT_EQ(drawn(225, distance), drawn(450, distance, 2)) << distance;
   EXPECT_LT(drawn(225, 12), drawn(450, 12));
