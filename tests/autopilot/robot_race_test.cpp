@@ -29,6 +29,7 @@
 #include "bike/bike_record.h"
 #include "bike/rider_state_frame.h"
 #include "race/demo_files.h"
+#include "support/rabbithill_race.h"
 #include "graphics/gl_probe.h"
 #include "platform/quav_gl_window.h"
 #include "race/race_start.h"
@@ -164,15 +165,7 @@ class RobotRace : public ::testing::Test {
   }
   void TearDown() override {
     race_set_worker_threads(0);
-    for (int32_t s = 0; s < MAX_RIDERS; ++s) {
-      if (rider_slots[s]) bike_free(rider_slots[s]);
-      rider_slots[s] = nullptr;
-    }
-    if (current_track_name) track_unload();
-    current_track_dir = nullptr;
-    track_list = {nullptr, nullptr, 0, 0};
-    array_free(&trackside_camera_list);
-    if (contact_group) dJointGroupEmpty(contact_group);
+    race_track_teardown();
     unsetenv("XDG_DATA_HOME");
     search_dirs_forget();
     file_index_forget();
