@@ -12,6 +12,7 @@
 #include "shell/config_file.h"
 #include "shell/config_values.h"
 #include "shell/settings.h"
+#include "shell/shell_doors.h"
 #include "shell/shell_services.h"
 #include "shell/ui.h"
 #include "settings_snapshot.h"
@@ -23,12 +24,20 @@ namespace {
 class ConfigFile : public testing::Test {
  protected:
   void SetUp() override {
+    // The bike's texture list is the menus' (installed by other tests of this program): without it a "bike=" line
+    // only goes back to the first graphics, whatever ran before.
+    kept_refill = bike_texture_variants_refill;
+    bike_texture_variants_refill = [] { bike_texture_setting.index = 0; };
     scratch_data_enter(&root, &data);
     user = root + "/xdg/Tarvex/";
     std::filesystem::create_directories(user);
   }
-  void TearDown() override { scratch_data_leave(root); }
+  void TearDown() override {
+    scratch_data_leave(root);
+    bike_texture_variants_refill = kept_refill;
+  }
   settings_snapshot kept;
+  void (*kept_refill)() = nullptr;
   // Reads a "@config" of these lines.
   void read_config(const std::string& text) {
     std::ofstream(user + "config", std::ios::binary) << text;
