@@ -78,7 +78,49 @@ double newton_refine(const edge_polynomial& poly, double t) {
   return t;
 }
 
-contact_result torus_against(vec3 w, vec3 a, float rw, float rt, const vec3 tri[3], bool edge_stage) {
+// The squared distance from the origin to the triangle (corners given from the origin): its nearest point by the
+// region of the triangle's plane the origin's foot falls in.
+float triangle_origin_distance_sq(vec3 p0, vec3 p1, vec3 p2) {
+  const vec3 e1 = p1 - p0, e2 = p2 - p0, o = -p0;
+  const float d1 = vec3_dot(e1, o), d2 = vec3_dot(e2, o);
+  if (d1 <= 0 && d2 <= 0) return vec3_length_sq(p0);
+  const vec3 o1 = -p1;
+  const float d3 = vec3_dot(e1, o1), d4 = vec3_dot(e2, o1);
+  if (d3 >= 0 && d4 <= d3) return vec3_length_sq(p1);
+  const float vc = d1 * d4 - d3 * d2;
+  if (vc <= 0 && d1 >= 0 && d3 <= 0) return vec3_length_sq(p0 + e1 * (d1 / (d1 - d3)));
+  const vec3 o2 = -p2;
+  const float d5 = vec3_dot(e1, o2), d6 = vec3_dot(e2, o2);
+  if (d6 >= 0 && d5 <= d6) return vec3_length_sq(p2);
+  const float vb = d5 * d2 - d1 * d6;
+  if (vb <= 0 && d2 >= 0 && d6 <= 0) return vec3_length_sq(p0 + e2 * (d2 / (d2 - d6)));
+  const float va = d3 * d6 - d5 * d4;
+  if (va <= 0 && d4 - d3 >= 0 && d5 - d6 >= 0) return vec3_length_sq(p1 + (p2 - p1) * ((d4 - d3) / ((d4 - d3) + (d5 - d6))));
+  const float denominator = 1 / (va + vb + vc);
+  return vec3_length_sq(p0 + e1 * (vb * denominator) + e2 * (vc * denominator));
+}
+
+// No point of the triangle comes nearer the disc of the ring (centre w, axle a, radius rw) than this: the triangle's
+// least offset along the axle when it lies wholly to one side of the disc's plane, and its distance from the centre
+// less the radius; less a margin that keeps single-precision rounding from deciding.
+float disc_distance_floor(vec3 w, vec3 a, float rw, const vec3 tri[3]) {
+  const float length = vec3_length(a);
+  if (!(length > 0)) return 0;
+  float side[3];
+  for (int i = 0; i < 3; ++i) side[i] = vec3_dot(tri[i] - w, a) / length;
+  float axial = 0;
+  if (side[0] > 0 && side[1] > 0 && side[2] > 0) axial = std::fmin(side[0], std::fmin(side[1], side[2]));
+  if (side[0] < 0 && side[1] < 0 && side[2] < 0) axial = -std::fmax(side[0], std::fmax(side[1], side[2]));
+  float near_sq = triangle_origin_distance_sq(tri[0] - w, tri[1] - w, tri[2] - w);
+  if (!std::isfinite(near_sq)) near_sq = triangle_box_distance_sq(tri, w);  // a sliver: the box is nearer still
+  const float ball = std::sqrt(near_sq) - rw;
+  const float extent = std::fmax(std::fabs(w.x), std::fmax(std::fabs(w.y), std::fabs(w.z))) + rw;
+  return std::fmax(axial, ball) - (1.0e-3f + 4.0e-6f * extent);
+}
+
+// floor: the edge-and-corner stage is left out (depth 0) where it cannot come out deeper than floor; -infinity for
+// never.
+contact_result torus_against(vec3 w, vec3 a, float rw, float rt, const vec3 tri[3], bool edge_stage, float floor) {
   if (!vec3_finite(w) || !vec3_finite(a)) return contact_result{0, w, up};
   triangle_frame f = frame_of(tri);
   vec3 d = vec3_cross(vec3_cross(f.n, a), a);
@@ -128,6 +170,8 @@ contact_result torus_against(vec3 w, vec3 a, float rw, float rt, const vec3 tri[
   }
 
   if (!edge_stage) return contact_result{0, q_plus, up};
+  // That stage measures points of the triangle against points of the disc: none nearer than the floor distance.
+  if (floor > -INFINITY && rt - disc_distance_floor(w, a, rw, tri) < floor) return contact_result{0, q_plus, up};
   c = torus_edge_contact(w, a, rw, rt, tri, f.n);
   c.depth = rt - c.depth;
   return c;
@@ -169,11 +213,16 @@ int line_plane_intersect(vec3 p, vec3 direction, vec3 plane_point, vec3 plane_no
 }
 
 contact_result torus_triangle_contact(vec3 w, vec3 a, float r_wheel, float r_tube, const vec3 tri[3]) {
-  return torus_against(w, a, r_wheel, r_tube, tri, true);
+  return torus_against(w, a, r_wheel, r_tube, tri, true, -INFINITY);
+}
+
+contact_result torus_triangle_contact_over(vec3 w, vec3 a, float r_wheel, float r_tube, const vec3 tri[3],
+                                           float floor) {
+  return torus_against(w, a, r_wheel, r_tube, tri, true, floor);
 }
 
 contact_result torus_triangle_probe(vec3 w, vec3 a, float r_wheel, float r_tube, const vec3 tri[3]) {
-  return torus_against(w, a, r_wheel, r_tube, tri, false);
+  return torus_against(w, a, r_wheel, r_tube, tri, false, -INFINITY);
 }
 
 contact_result torus_edge_contact(vec3 w, vec3 a, float r_wheel, float r_tube, const vec3 tri[3], vec3 n) {
@@ -314,6 +363,8 @@ vec3 grid_vertex(const height_grid& g, int64_t i, int64_t j) {
   return {static_cast<float>(i) * g.cell, g.heights[cj * g.side + ci], static_cast<float>(j) * g.cell};
 }
 
+}  // namespace
+
 // The two triangles of cell (i, j), both with upward normals.
 void cell_triangles(const height_grid& g, int64_t i, int64_t j, vec3 first[3], vec3 second[3]) {
   int64_t f = ((i + j) & 1) == 0 ? 1 : 0;
@@ -324,6 +375,8 @@ void cell_triangles(const height_grid& g, int64_t i, int64_t j, vec3 first[3], v
   second[1] = grid_vertex(g, i + 1, j);
   second[2] = grid_vertex(g, i, j + 1 - f);
 }
+
+namespace {
 
 // The m-th entry of a centre-out visit of k entries.
 int64_t centre_out(int64_t k, int64_t m) { return (m % 2 == 0) ? (k - 1) / 2 - m / 2 : (k - 1) / 2 + m / 2 + 1; }
@@ -341,18 +394,43 @@ float triangle_box_distance_sq(const vec3 tri[3], vec3 p) {
   return dx * dx + dy * dy + dz * dz;
 }
 
-contact_result terrain_footprint_contact(const height_grid& grid, float x, float z, float extent,
-                                         contact_scan_order order, triangle_test test, const void* context) {
-  contact_result kept{0, {x, 0, z}, up};
+namespace {
+
+// The cells [i0, i1) x [j0, j1) under a footprint; false when it is not finite or lies too far out to scan.
+bool footprint_cells(const height_grid& grid, float x, float z, float extent, int64_t* i0, int64_t* i1, int64_t* j0,
+                     int64_t* j1) {
   constexpr double limit = 1073741824.0;  // cells from the origin beyond which nothing is scanned
   double lo_x = std::floor((static_cast<double>(x) - extent) / grid.cell);
   double hi_x = std::ceil((static_cast<double>(x) + extent) / grid.cell);
   double lo_z = std::floor((static_cast<double>(z) - extent) / grid.cell);
   double hi_z = std::ceil((static_cast<double>(z) + extent) / grid.cell);
   if (!(std::fabs(lo_x) < limit && std::fabs(hi_x) < limit && std::fabs(lo_z) < limit && std::fabs(hi_z) < limit))
-    return kept;
-  int64_t i0 = static_cast<int64_t>(lo_x), i1 = static_cast<int64_t>(hi_x);
-  int64_t j0 = static_cast<int64_t>(lo_z), j1 = static_cast<int64_t>(hi_z);
+    return false;
+  *i0 = static_cast<int64_t>(lo_x), *i1 = static_cast<int64_t>(hi_x);
+  *j0 = static_cast<int64_t>(lo_z), *j1 = static_cast<int64_t>(hi_z);
+  return true;
+}
+
+}  // namespace
+
+bool footprint_cell(const height_grid& grid, float x, float z, float extent, float px, float pz, int64_t* i,
+                    int64_t* j) {
+  int64_t i0, i1, j0, j1;
+  if (!footprint_cells(grid, x, z, extent, &i0, &i1, &j0, &j1) || i1 <= i0 || j1 <= j0) return false;
+  auto cell = [&](float p, int64_t lo, int64_t hi) {
+    const double c = std::floor(static_cast<double>(p) / grid.cell);
+    return !(c >= double(lo)) ? lo : c > double(hi - 1) ? hi - 1 : static_cast<int64_t>(c);
+  };
+  *i = cell(px, i0, i1);
+  *j = cell(pz, j0, j1);
+  return true;
+}
+
+contact_result terrain_footprint_contact(const height_grid& grid, float x, float z, float extent,
+                                         contact_scan_order order, triangle_test test, const void* context) {
+  contact_result kept{0, {x, 0, z}, up};
+  int64_t i0, i1, j0, j1;
+  if (!footprint_cells(grid, x, z, extent, &i0, &i1, &j0, &j1)) return kept;
   int64_t columns = i1 - i0, rows = j1 - j0;
   bool found = false;
 

@@ -20,6 +20,10 @@ int line_plane_intersect(vec3 p, vec3 direction, vec3 plane_point, vec3 plane_no
 // Wheel (centre w, unit axle a, wheel radius r_wheel, tube radius r_tube) against one triangle.
 // The normal may come back unnormalised.
 contact_result torus_triangle_contact(vec3 w, vec3 a, float r_wheel, float r_tube, const vec3 tri[3]);
+// The same where it can come out deeper than floor (>= 0); elsewhere it may give depth 0 instead: the deepest of
+// many triangles, kept when strictly deeper than the deepest before, is the same.
+contact_result torus_triangle_contact_over(vec3 w, vec3 a, float r_wheel, float r_tube, const vec3 tri[3],
+                                           float floor);
 // The same without the edge-and-corner stage: depth 0 where that stage would run.
 contact_result torus_triangle_probe(vec3 w, vec3 a, float r_wheel, float r_tube, const vec3 tri[3]);
 // Nearest approach of the ring to the triangle's edges and corners; depth holds the distance.
@@ -42,6 +46,13 @@ enum contact_scan_order {
 };
 
 typedef contact_result (*triangle_test)(const void* context, const vec3 tri[3]);
+
+// The two triangles of cell (i, j) as the walk below visits them (heights from the grid's edge beyond it).
+void cell_triangles(const height_grid& g, int64_t i, int64_t j, vec3 first[3], vec3 second[3]);
+// The cell of the footprint (as below) that holds point (px, pz), clamped into the footprint; false for a
+// non-finite footprint, which holds none.
+bool footprint_cell(const height_grid& grid, float x, float z, float extent, float px, float pz, int64_t* i,
+                    int64_t* j);
 
 // Runs test over the triangles under the footprint (centre x, z and extent); the kept contact's normal
 // is turned to point upward and normalised. Non-finite footprints give no contact.

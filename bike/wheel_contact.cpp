@@ -19,6 +19,7 @@ constexpr float TWO_POW_MINUS_10 = 0.0009765625f;
 struct torus_context {
   vec3 w, a;
   float r_wheel, r_tube;
+  mutable float deepest;  // the deepest contact a test gave so far in this walk, >= 0
 };
 
 // Triangles that cannot touch the tyre are left out before the full test, which gives them no contact anyway:
@@ -42,7 +43,10 @@ bool out_of_reach(const torus_context* t, const vec3 tri[3]) {
 contact_result torus_contact_test(const void* context, const vec3 tri[3]) {
   const torus_context* t = static_cast<const torus_context*>(context);
   if (out_of_reach(t, tri)) return {0, tri[0], {0, 1, 0}};
-  return torus_triangle_contact(t->w, t->a, t->r_wheel, t->r_tube, tri);
+  // The walk keeps the strictly deepest: a triangle that cannot beat the deepest so far needs no full test.
+  const contact_result c = torus_triangle_contact_over(t->w, t->a, t->r_wheel, t->r_tube, tri, t->deepest);
+  if (c.depth > t->deepest) t->deepest = c.depth;
+  return c;
 }
 
 contact_result torus_probe_test(const void* context, const vec3 tri[3]) {
@@ -64,9 +68,25 @@ contact_result wheel_terrain_walk(const terrain_record* terrain, const wheel_rec
   t.a = to_vec3(a);
   t.r_wheel = wheel->wheel_radius;
   t.r_tube = wheel->tube_radius;
+  t.deepest = 0;
   if (!vec3_finite(t.w) || !vec3_finite(t.a)) return none;  // a runaway body indexes nothing
   const height_grid grid{terrain->heights, terrain->grid_side, terrain->cell_size};
-  contact_result c = terrain_footprint_contact(grid, t.w.x, t.w.z, t.r_wheel + t.r_tube, order, test, &t);
+  const float extent = t.r_wheel + t.r_tube;
+  if (order == CONTACT_SCAN_DEEPEST) {
+    // The cell under the ring's lowest point first: its contact, likely the deepest, spares the full test of most
+    // triangles around it. The walk tests it again in its turn.
+    vec3 down = vec3_cross(vec3_cross(vec3{0, 1, 0}, t.a), t.a);
+    if (down.y > 0) down = -down;
+    const vec3 low = vec3_length_sq(down) > 0 ? t.w + vec3_normalize(down) * t.r_wheel : t.w;
+    int64_t i, j;
+    if (vec3_finite(low) && footprint_cell(grid, t.w.x, t.w.z, extent, low.x, low.z, &i, &j)) {
+      vec3 first[3], second[3];
+      cell_triangles(grid, i, j, first, second);
+      test(&t, first);
+      test(&t, second);
+    }
+  }
+  contact_result c = terrain_footprint_contact(grid, t.w.x, t.w.z, extent, order, test, &t);
   if (!(c.depth > 0) || !vec3_finite(c.point) || !vec3_finite(c.normal)) c.depth = 0;
   return c;
 }

@@ -3,11 +3,15 @@
 
 #include <ode/ode.h>
 
+#include <cmath>
+
 #include "autopilot/autopilot_services.h"
+#include "bike/bike_bodies.h"
 #include "bike/bike_record.h"
 #include "bike/rider_state_frame.h"
 #include "race/race_state.h"
 #include "race/race_timing.h"
+#include "terrain/terrain.h"
 #include "track/timing_gates.h"
 
 namespace {
@@ -20,6 +24,57 @@ bool through_gate(const double p[3], int32_t gate) {
   return dx * dx + dz * dz <= g.radius * g.radius && dx * g.direction[0] + dz * g.direction[2] >= 0;
 }
 
+// The front wheel of the rider's state frame, worked out only when a gate it might be through asks for it: the
+// frame's wheel hangs from its frame position by the fork's chain, so it lies within reach of the frame body's own
+// position, and a gate farther off than that (out of its radius or behind it) is missed whatever the frame holds.
+struct gate_wheel {
+  bike_record* bike;
+  double reach;      // how far the frame's wheel can lie from the frame body (horizontally); -1: no bound, always ask
+  double centre[3];  // the frame body's position
+  bool known = false;
+  double wheel[3];
+
+  explicit gate_wheel(bike_record* b) : bike(b), reach(-1) {
+    const dReal* p = dBodyGetPosition(b->frame_body);
+    for (int i = 0; i < 3; ++i) centre[i] = p[i];
+    // A frame of a whole bike, its position inside the terrain's square, holds the chain; anything else gives the
+    // wheel's own position, which has no bound here.
+    const float size = current_terrain ? current_terrain->terrain_size : 0.0f;
+    if (!(size > 0.0f) || !(p[0] >= 0 && p[0] <= size && p[2] >= 0 && p[2] <= size)) return;
+    for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i)
+      if (!bike_body(b, i)) return;
+    for (int32_t i = 0; i < BIKE_JOINT_COUNT; ++i)
+      if (!bike_joint(b, i)) return;
+    const stock_bike& s = b->stock;
+    auto length = [](const float* a, const float* c) {
+      const double x = double(a[0]) - c[0], y = double(a[1]) - c[1], z = double(a[2]) - c[2];
+      return std::sqrt(x * x + y * y + z * z);
+    };
+    // Frame to fork top, the fork leg slid by at most its travel, fork bottom to axle; a foot for the frame
+    // position's steps and the gate test's single precision.
+    reach = length(s.fork_upper_pos, s.frame_pos) + length(s.fork_lower_pos, s.fork_upper_pos) +
+            std::fabs(double(s.fork_travel)) + length(s.front_wheel_pos, s.fork_lower_pos) + 1.0;
+    if (!std::isfinite(reach)) reach = -1;
+  }
+
+  bool through(int32_t gate) {
+    if (gate < 0 || gate >= timing_gate_count) return false;
+    if (reach >= 0) {
+      const timing_gate& g = timing_gate_table[gate];
+      const double dx = centre[0] - g.position[0], dz = centre[2] - g.position[2];
+      const double r = std::fabs(double(g.radius)) + reach;
+      const double along = dx * g.direction[0] + dz * g.direction[2];
+      const double dir = std::sqrt(double(g.direction[0]) * g.direction[0] + double(g.direction[2]) * g.direction[2]);
+      if (dx * dx + dz * dz > r * r || along < -reach * dir) return false;
+    }
+    if (!known) {
+      rider_state_front_wheel_now(bike, wheel);
+      known = true;
+    }
+    return through_gate(wheel, gate);
+  }
+};
+
 }  // namespace
 
 void rider_gates_and_learning(bike_record* bike) {
@@ -29,8 +84,7 @@ void rider_gates_and_learning(bike_record* bike) {
 
   // The wheel as the rider's state frame carries it: a replay of the race, posed from the same frames, then passes
   // every gate at the same tick (the bike's own wheel lies a fraction of the frame's steps off it).
-  double wheel[3];
-  rider_state_front_wheel_now(bike, wheel);
+  gate_wheel wheel(bike);
   const int32_t n = bike->gates_passed;
   static constexpr int32_t offsets[] = {-3, -2, 0, 1, 2};  // the step just passed (-1) is never tested again
   int32_t p = -1, offset = 0;
@@ -38,7 +92,8 @@ void rider_gates_and_learning(bike_record* bike) {
     const int32_t k = n + i;
     if (k < 0) continue;
     const bool recorded = rider_gate_time(bike, k) >= 0;
-    if (!through_gate(wheel, step_gate(k))) {
+    if (i < 0 && recorded) continue;  // a step behind with its tick is passed over, through its gate or not
+    if (!wheel.through(step_gate(k))) {
       if (step_ends_lap(k) && !recorded) return;  // nothing beyond a lap line not yet passed
       continue;
     }

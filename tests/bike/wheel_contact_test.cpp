@@ -1,5 +1,6 @@
 // Wheel against terrain: the friction curve, the contact's spring and damper, tiles, the joint, rolling resistance.
 #include <cmath>
+#include <functional>
 
 #include "bike/wheel_contact.h"
 #include "bike_fixture.h"
@@ -230,40 +231,68 @@ contact_result raw_probe(const void* c, const vec3 tri[3]) {
 }
 
 TEST_F(WheelContactTest, LeavingOutUnreachableTrianglesChangesNoContact) {
-  // Bumpy ground and wheels in every attitude, from deep in the ground to clear of it: the contact found is the
-  // one the full test of every triangle under the footprint finds.
-  terrain_ptr bumps = make_terrain([](int x, int z) { return 0.4f * std::sin(x * 1.7f) * std::cos(z * 0.9f); });
-  const height_grid grid{bumps->heights, bumps->grid_side, bumps->cell_size};
+  // Smooth bumps, rough ground and flat ground, wheels in every attitude from deep in the ground to clear of it (on
+  // the flat, mostly just touching, where the deepest contact so far spares the most full tests), near the origin
+  // and far out where single precision is coarse: the contact found is the one the full test of every triangle
+  // under the footprint finds.
+  struct ground_case {
+    const char* name;
+    std::function<float(int, int)> height;
+    float low, span;  // wheel centre heights low .. low + span, in wheel radii over the tyre's rest height
+  };
+  const ground_case grounds[] = {
+      {"bumps", [](int x, int z) { return 0.4f * std::sin(x * 1.7f) * std::cos(z * 0.9f); }, -1.5f, 2.5f},
+      {"rough",
+       [](int x, int z) {
+         const uint32_t h = (uint32_t(x) * 73856093u) ^ (uint32_t(z) * 19349663u);
+         return 0.3f * float(h % 1000) / 1000.0f;
+       },
+       -1.0f, 1.5f},
+      {"flat", nullptr, -0.2f, 0.2f},
+  };
   uint32_t seed = 12345;
   auto next = [&] {
     seed = seed * 1664525u + 1013904223u;
     return float(seed >> 8) / float(1 << 24);
   };
-  int touching = 0;
-  for (int i = 0; i < 2000; ++i) {
-    const float x = 40 + 20 * next(), z = 40 + 20 * next(), y = -0.5f + 2.5f * next();
-    dMatrix3 r;
-    dRFromAxisAndAngle(r, next() - 0.5f, next() - 0.5f, next() - 0.5f, 6.3 * next());
-    dBodySetRotation(wheel->body, r);
-    place(x, y, z);
-    dVector3 axle;
-    dBodyVectorToWorld(wheel->body, 1, 0, 0, axle);
-    const raw_torus raw{{x, y, z}, {float(axle[0]), float(axle[1]), float(axle[2])}, wheel->wheel_radius,
-                        wheel->tube_radius};
-    const float extent = raw.r_wheel + raw.r_tube;
-    for (bool probe : {false, true}) {
-      contact_result full = terrain_footprint_contact(grid, x, z, extent, probe ? CONTACT_SCAN_CENTRE_OUT : CONTACT_SCAN_DEEPEST,
-                                                      probe ? raw_probe : raw_contact, &raw);
-      contact_result fast = probe ? wheel_terrain_probe(bumps.get(), wheel) : wheel_terrain_contact_point(bumps.get(), wheel);
-      ASSERT_EQ(full.depth > 0, fast.depth > 0) << i;
-      if (!(full.depth > 0)) continue;
-      touching += !probe;
-      EXPECT_EQ(full.depth, fast.depth) << i;
-      EXPECT_EQ(full.point.x, fast.point.x) << i;
-      EXPECT_EQ(full.normal.y, fast.normal.y) << i;
+  for (const ground_case& g : grounds) {
+    terrain_ptr ground_of_case = make_terrain(g.height);
+    const height_grid grid{ground_of_case->heights, ground_of_case->grid_side, ground_of_case->cell_size};
+    const float rest = wheel->wheel_radius + wheel->tube_radius;
+    int touching = 0;
+    for (int i = 0; i < 2000; ++i) {
+      const float origin = i % 2 ? 890.0f : 40.0f;
+      const float x = origin + 20 * next(), z = origin + 20 * next();
+      const float y = rest * (1 + g.low + g.span * next());
+      dMatrix3 r;
+      if (g.height)
+        dRFromAxisAndAngle(r, next() - 0.5f, next() - 0.5f, next() - 0.5f, 6.3 * next());
+      else  // upright or leaning, heading anywhere
+        dRFromEulerAngles(r, 0.8 * (next() - 0.5f), 6.3 * next(), 0);
+      dBodySetRotation(wheel->body, r);
+      place(x, y, z);
+      dVector3 axle;
+      dBodyVectorToWorld(wheel->body, 1, 0, 0, axle);
+      const raw_torus raw{{x, y, z}, {float(axle[0]), float(axle[1]), float(axle[2])}, wheel->wheel_radius,
+                          wheel->tube_radius};
+      const float extent = raw.r_wheel + raw.r_tube;
+      for (bool probe : {false, true}) {
+        contact_result full = terrain_footprint_contact(grid, x, z, extent, probe ? CONTACT_SCAN_CENTRE_OUT : CONTACT_SCAN_DEEPEST,
+                                                        probe ? raw_probe : raw_contact, &raw);
+        contact_result fast = probe ? wheel_terrain_probe(ground_of_case.get(), wheel)
+                                    : wheel_terrain_contact_point(ground_of_case.get(), wheel);
+        ASSERT_EQ(full.depth > 0, fast.depth > 0) << g.name << " " << i;
+        if (!(full.depth > 0)) continue;
+        touching += !probe;
+        EXPECT_EQ(full.depth, fast.depth) << g.name << " " << i;
+        for (auto part : {&vec3::x, &vec3::y, &vec3::z}) {
+          EXPECT_EQ(full.point.*part, fast.point.*part) << g.name << " " << i;
+          EXPECT_EQ(full.normal.*part, fast.normal.*part) << g.name << " " << i;
+        }
+      }
     }
+    EXPECT_GT(touching, 500) << g.name;
   }
-  EXPECT_GT(touching, 500);
 }
 
 }  // namespace
