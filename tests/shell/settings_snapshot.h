@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/message_line.h"
+#include "bike/bike_setup.h"
 #include "shell/config_values.h"
 #include "shell/settings.h"
 #include "shell/ui.h"
@@ -16,6 +17,7 @@ struct settings_snapshot {
   std::vector<control_binding> bindings;
   config_values_record values = config_values;
   int32_t lines = message_lines;
+  bike_setup_settings_record setup = bike_setup_settings;  // what the records last pushed to the bike floor
   settings_snapshot() {
     for (int32_t i = 0; i < settings_table_count; ++i) {
       const setting_entry& e = settings_table[i];
@@ -38,5 +40,6 @@ struct settings_snapshot {
     for (choice_setting& r : race_slot_settings) r = choices[c++];
     config_values = values;
     message_lines = lines;
+    bike_setup_settings = setup;
   }
 };
