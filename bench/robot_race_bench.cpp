@@ -25,6 +25,7 @@
 #include "race/race_start.h"
 #include "race/race_step.h"
 #include "race/race_timing.h"
+#include "race/race_workers.h"
 #include "shell/shell_services.h"
 #include "terrain/ground_settings.h"
 #include "terrain/terrain.h"
@@ -175,7 +176,8 @@ BENCHMARK(BM_bare_world_step)->Arg(10)->Arg(20)->Arg(40)->Iterations(RUN_TICKS)-
 
 // A whole race from the start (its lines read, the riders made and placed) through the given simulated seconds
 // of racing after the drop: for timing the whole process beside another simulation's race of the same length.
-// The robots and seconds come from the arguments, or from TARVEX_RACE_ROBOTS and TARVEX_RACE_SECONDS when set.
+// The robots and seconds come from the arguments, or from TARVEX_RACE_ROBOTS and TARVEX_RACE_SECONDS when set;
+// TARVEX_RACE_WORKERS gives the race's worker threads (none unless set).
 void BM_robot_race_seconds(benchmark::State& state) {
   if (!setup()) return state.SkipWithError("no GL window or no rabbithill");
   const char* robots_text = std::getenv("TARVEX_RACE_ROBOTS");
@@ -183,6 +185,10 @@ void BM_robot_race_seconds(benchmark::State& state) {
   const int n = robots_text ? std::atoi(robots_text) : int(state.range(0));
   const double seconds = seconds_text ? std::atof(seconds_text) : double(state.range(1));
   if (n < 1 || n > MAX_RIDERS || !(seconds > 0)) return state.SkipWithError("bad robots or seconds");
+  const char* workers_text = std::getenv("TARVEX_RACE_WORKERS");
+  const int workers = workers_text ? std::atoi(workers_text) : 0;
+  race_set_worker_threads(workers);
+  const int32_t started = race_worker_threads();
   for (auto _ : state) {
     sim_tick = 0;
     std::vector<int32_t> kinds(MAX_RIDERS, SLOT_FROM_DEMO);
@@ -191,7 +197,9 @@ void BM_robot_race_seconds(benchmark::State& state) {
     while (sim_tick < seconds * TICKS_PER_SECOND) race_step();
     free_riders();
   }
+  race_set_worker_threads(0);
   state.counters["robots"] = n;
+  state.counters["workers"] = started;
   state.counters["simulated_s"] = seconds;
 }
 BENCHMARK(BM_robot_race_seconds)->Args({10, 20})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
