@@ -109,13 +109,13 @@ float disc_distance_floor(vec3 w, vec3 a, float rw, const vec3 tri[3]) {
   float side[3];
   for (int i = 0; i < 3; ++i) side[i] = vec3_dot(tri[i] - w, a) / length;
   float axial = 0;
-  if (side[0] > 0 && side[1] > 0 && side[2] > 0) axial = std::fmin(side[0], std::fmin(side[1], side[2]));
-  if (side[0] < 0 && side[1] < 0 && side[2] < 0) axial = -std::fmax(side[0], std::fmax(side[1], side[2]));
+  if (side[0] > 0 && side[1] > 0 && side[2] > 0) axial = least_of(side[0], least_of(side[1], side[2]));
+  if (side[0] < 0 && side[1] < 0 && side[2] < 0) axial = -greatest_of(side[0], greatest_of(side[1], side[2]));
   float near_sq = triangle_origin_distance_sq(tri[0] - w, tri[1] - w, tri[2] - w);
   if (!std::isfinite(near_sq)) near_sq = triangle_box_distance_sq(tri, w);  // a sliver: the box is nearer still
   const float ball = std::sqrt(near_sq) - rw;
-  const float extent = std::fmax(std::fabs(w.x), std::fmax(std::fabs(w.y), std::fabs(w.z))) + rw;
-  return std::fmax(axial, ball) - (1.0e-3f + 4.0e-6f * extent);
+  const float extent = greatest_of(std::fabs(w.x), greatest_of(std::fabs(w.y), std::fabs(w.z))) + rw;
+  return greatest_of(axial, ball) - (1.0e-3f + 4.0e-6f * extent);
 }
 
 // floor: the edge-and-corner stage is left out (depth 0) where it cannot come out deeper than floor; -infinity for
@@ -385,7 +385,7 @@ int64_t centre_out(int64_t k, int64_t m) { return (m % 2 == 0) ? (k - 1) / 2 - m
 
 float triangle_box_distance_sq(const vec3 tri[3], vec3 p) {
   auto gap = [&](float v, float a, float b, float c) {
-    float lo = std::fmin(a, std::fmin(b, c)), hi = std::fmax(a, std::fmax(b, c));
+    float lo = least_of(a, least_of(b, c)), hi = greatest_of(a, greatest_of(b, c));
     return v < lo ? lo - v : v > hi ? v - hi : 0.0f;
   };
   float dx = gap(p.x, tri[0].x, tri[1].x, tri[2].x);

@@ -11,6 +11,11 @@ struct contact_result {
   vec3 normal;   // unit length unless a test says otherwise
 };
 
+// The lesser and the greater of two numbers, a NaN giving way to the other as in std::fmin and std::fmax, without
+// their library calls.
+inline float least_of(float a, float b) { return (a < b || b != b) ? a : b; }
+inline float greatest_of(float a, float b) { return (a > b || b != b) ? a : b; }
+
 vec3 circle_nearest_point(vec3 centre, vec3 axis, float radius, vec3 p);
 vec3 ring_point_offset(vec3 centre, vec3 axis, float radius, vec3 p, vec3 direction, float x);
 float point_plane_distance(vec3 plane_point, vec3 plane_normal, vec3 p);

@@ -53,9 +53,9 @@ bool clear_above_ground(const terrain_record* t, const collision_shape* shape, c
     const float x = r[0] * c[0] + r[1] * c[1] + r[2] * c[2] + pose.position[0];
     const float y = r[3] * c[0] + r[4] * c[1] + r[5] * c[2] + pose.position[1];
     const float z = r[6] * c[0] + r[7] * c[1] + r[8] * c[2] + pose.position[2];
-    lo_x = std::fmin(lo_x, x - sp.radius), hi_x = std::fmax(hi_x, x + sp.radius);
-    lo_z = std::fmin(lo_z, z - sp.radius), hi_z = std::fmax(hi_z, z + sp.radius);
-    bottom = std::fmin(bottom, y - sp.radius);
+    lo_x = least_of(lo_x, x - sp.radius), hi_x = greatest_of(hi_x, x + sp.radius);
+    lo_z = least_of(lo_z, z - sp.radius), hi_z = greatest_of(hi_z, z + sp.radius);
+    bottom = least_of(bottom, y - sp.radius);
   }
   const float x0 = lo_x / t->cell_size, x1 = hi_x / t->cell_size, z0 = lo_z / t->cell_size, z1 = hi_z / t->cell_size;
   if (!(x1 - x0 < 8.0f) || !(z1 - z0 < 8.0f) || !(std::fabs(x0) < 1e9f) || !(std::fabs(z0) < 1e9f)) return false;
