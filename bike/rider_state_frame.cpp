@@ -33,10 +33,10 @@ uint8_t byte_of_fraction(double t) {
 void put_le(uint8_t* out, uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out[i] = uint8_t(v >> (8 * i));
 }
+// The frame's fields are two or three bytes long.
 uint32_t get_le(const uint8_t* in, int bytes) {
-  uint32_t v = 0;
-  for (int i = 0; i < bytes; ++i) v |= uint32_t(in[i]) << (8 * i);
-  return v;
+  const uint32_t v = uint32_t(in[0]) | uint32_t(in[1]) << 8;
+  return bytes == 3 ? v | uint32_t(in[2]) << 16 : v;
 }
 
 rider_state_scales scales_of(const bike_record* b) {
@@ -74,8 +74,18 @@ const dQuaternion* axle_turns() {
   return t.q;
 }
 
+// The product b c, each component's terms summed in the order the physics library's dQMultiply0 sums them, so the
+// bodies stand as bit for bit as the library would turn them.
+void quat_multiply(dQuaternion a, const dReal* b, const dReal* c) {
+  const double b0 = b[0], b1 = b[1], b2 = b[2], b3 = b[3], c0 = c[0], c1 = c[1], c2 = c[2], c3 = c[3];
+  a[0] = b0 * c0 - b1 * c1 - b2 * c2 - b3 * c3;
+  a[1] = b0 * c1 + b1 * c0 + b2 * c3 - b3 * c2;
+  a[2] = b0 * c2 + b2 * c0 + b3 * c1 - b1 * c3;
+  a[3] = b0 * c3 + b3 * c0 + b1 * c2 - b2 * c1;
+}
+
 // The parent's orientation times the wheel's turn of an axle byte.
-void axle_turned(dQuaternion out, const dReal* parent, uint8_t code) { dQMultiply0(out, parent, axle_turns()[code]); }
+void axle_turned(dQuaternion out, const dReal* parent, uint8_t code) { quat_multiply(out, parent, axle_turns()[code]); }
 
 // The parent's orientation times a rotation by angle about an axis given in the parent's own coordinates: the
 // steering's (which = 0) or the swingarm's (1), the rotation kept on the bike while its axis and angle stay.
@@ -87,7 +97,7 @@ void memo_turned(bike_record* b, int which, dQuaternion out, const dReal* parent
     std::memcpy(b->decode_turn_keys[which], key, sizeof key);
     b->decode_turns_valid[which] = 1;
   }
-  dQMultiply0(out, parent, r);
+  quat_multiply(out, parent, r);
 }
 
 }  // namespace
@@ -239,10 +249,11 @@ void rider_state_decode(bike_record* b, const uint8_t* frame, int32_t version, i
   // The bodies' orientations before and after, in single precision and by component: a lane for each body and an
   // unused eighth that turns nowhere, for angular_velocities_between.
   constexpr int32_t L = 8;
-  static_assert(BIKE_BODY_COUNT < L);
-  float q0[4 * L] = {}, q1[4 * L] = {};
-  q0[BIKE_BODY_COUNT] = q1[BIKE_BODY_COUNT] = 1;
-  if (clock_running)
+  static_assert(BIKE_BODY_COUNT == L - 1);
+  const bool moving = ticks > 0 && clock_running;
+  float q0[4 * L], q1[4 * L];
+  for (int c = 0; c < 4; ++c) q0[c * L + L - 1] = q1[c * L + L - 1] = c == 0 ? 1.0f : 0.0f;
+  if (moving)
     for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i) {
       const dReal* bq = dBodyGetQuaternion(bike_body(b, i));
       q0[i] = float(bq[0]), q0[L + i] = float(bq[1]), q0[2 * L + i] = float(bq[2]), q0[3 * L + i] = float(bq[3]);
@@ -320,31 +331,31 @@ void rider_state_decode(bike_record* b, const uint8_t* frame, int32_t version, i
   b->engine_speed = v.engine_rpm * float(2.0 * PI / 60.0);
 
   // The pose the frame left, read once: the velocities, the saved positions and the cached frame take it from here.
-  double pose[BIKE_BODY_COUNT * 7 + 5];
+  double own_pose[BIKE_BODY_COUNT * 7 + 5];
+  double* pose = version != 4 ? b->cached_pose : own_pose;
   pose_of(b, pose);
-  if (ticks > 0 && clock_running) {
-    const float span = float(ticks) * TICK_SECONDS;
-    float omega[3 * L];
-    for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i) {
-      const double* p = pose + 7 * i;
-      dBodySetLinearVel(bike_body(b, i), (float(p[0]) - b->saved_positions[i][0]) / span,
-                        (float(p[1]) - b->saved_positions[i][1]) / span,
-                        (float(p[2]) - b->saved_positions[i][2]) / span);
+  const float span = float(ticks) * TICK_SECONDS;
+  for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i) {
+    const double* p = pose + 7 * i;
+    const float at[3] = {float(p[0]), float(p[1]), float(p[2])};
+    if (moving) {
+      dBodySetLinearVel(bike_body(b, i), (at[0] - b->saved_positions[i][0]) / span,
+                        (at[1] - b->saved_positions[i][1]) / span, (at[2] - b->saved_positions[i][2]) / span);
       const double* nq = p + 3;
       q1[i] = float(nq[0]), q1[L + i] = float(nq[1]), q1[2 * L + i] = float(nq[2]), q1[3 * L + i] = float(nq[3]);
     }
-    angular_velocities_between(q0, q1, L, omega);
-    for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i) {
-      const vec3 spin = vec3{omega[i], omega[L + i], omega[2 * L + i]} * (1.0f / float(ticks));
-      dBodySetAngularVel(bike_body(b, i), spin.x, spin.y, spin.z);
-    }
+    std::memcpy(b->saved_positions[i], at, sizeof at);  // bike_positions_save
   }
-  for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i)  // bike_positions_save
-    for (int k = 0; k < 3; ++k) b->saved_positions[i][k] = float(pose[7 * i + k]);
+  if (moving) {
+    float omega[3 * L];
+    angular_velocities_between(q0, q1, L, omega);
+    const float per_tick = 1.0f / float(ticks);
+    for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i)
+      dBodySetAngularVel(bike_body(b, i), omega[i] * per_tick, omega[L + i] * per_tick, omega[2 * L + i] * per_tick);
+  }
   b->cached_frame_valid = version != 4;
   if (b->cached_frame_valid) {
     std::memcpy(b->cached_frame, frame, RIDER_STATE_FRAME_BYTES);
-    std::memcpy(b->cached_pose, pose, sizeof pose);
     b->cached_scales[0] = current_terrain ? current_terrain->terrain_size : 0.0f;
     b->cached_scales[1] = rider_state_height_origin;
   }
@@ -397,79 +408,22 @@ void rider_state_front_wheel_now(const bike_record* cb, double out[3]) {
   rider_state_front_wheel(b, frame, out);
 }
 
-void quat_to_matrix(float m[9], float w, float x, float y, float z) {
-  m[0] = 1 - 2 * y * y - 2 * z * z;
-  m[1] = 2 * x * y - 2 * w * z;
-  m[2] = 2 * x * z + 2 * w * y;
-  m[3] = 2 * x * y + 2 * w * z;
-  m[4] = 1 - 2 * x * x - 2 * z * z;
-  m[5] = 2 * y * z - 2 * w * x;
-  m[6] = 2 * x * z - 2 * w * y;
-  m[7] = 2 * y * z + 2 * w * x;
-  m[8] = 1 - 2 * x * x - 2 * y * y;
-}
-
-vec3 rotation_between(vec3 a, vec3 v, vec3 dv) {
-  float aa = vec3_dot(a, a);
-  if (!(aa > 0.0f)) return {0, 0, 0};
-  vec3 across = v - a * (vec3_dot(v, a) / aa);
-  a = a * (1.0f / std::sqrt(aa));
-  if (vec3_dot(vec3_cross(a, across), dv) < 0) a = -a;
-  vec3 after = across + dv;
-  float l0 = vec3_length(across), l1 = vec3_length(after);
-  if (!(l0 > 0.0f) || !(l1 > 0.0f)) return {0, 0, 0};  // no direction across the axis to turn
-  float c = clamp_to(vec3_dot(across * (1.0f / l0), after * (1.0f / l1)), -1.0f, 1.0f);
-  return a * std::acos(c);
-}
-
-vec3 angular_velocity_between(const float q0[4], const float q1[4]) {
-  float m0[9], m1[9];
-  quat_to_matrix(m0, q0[0], q0[1], q0[2], q0[3]);
-  quat_to_matrix(m1, q1[0], q1[1], q1[2], q1[3]);
-  auto column = [](const float* m, int c) { return vec3{m[c], m[3 + c], m[6 + c]}; };
-  vec3 axes[3], changes[3];
-  for (int c = 0; c < 3; ++c) {
-    axes[c] = column(m0, c);
-    changes[c] = column(m1, c) - axes[c];
-  }
-  const vec3 cxy = vec3_cross(changes[0], changes[1]);  // with the x axis
-  const vec3 czx = vec3_cross(changes[2], changes[0]);  // with the z axis
-  const vec3 cyz = vec3_cross(changes[1], changes[2]);  // with the y axis
-  const float lxy = vec3_length_sq(cxy), lzx = vec3_length_sq(czx), lyz = vec3_length_sq(cyz);
-  if (lxy == 0 && lzx == 0 && lyz == 0) return {0, 0, 0};
-  vec3 r;
-  if (lxy >= lzx && lxy >= lyz)
-    r = rotation_between(cxy, axes[0], changes[0]);
-  else if (lzx > lyz)
-    r = rotation_between(czx, axes[2], changes[2]);
-  else
-    r = rotation_between(cyz, axes[1], changes[1]);
-  return r * float(TICKS_PER_SECOND);
-}
-
 namespace {
 
-// Four single-precision values worked side by side: each operation is the scalar one on every lane, rounded alike.
+// The angular velocity sum on one value (float) or four side by side (lanes): every operation is the same IEEE
+// single-precision one on each lane, rounded alike, so a pair gives one velocity however it is worked. Masks are
+// -1 where a comparison holds, else 0.
 typedef float lanes __attribute__((vector_size(16)));
-typedef int32_t lane_mask __attribute__((vector_size(16)));  // -1 where a comparison holds, else 0
+typedef int32_t lane_mask __attribute__((vector_size(16)));
 
-struct lanes3 {
-  lanes x, y, z;
-};
-
-lanes3 operator+(const lanes3& a, const lanes3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-lanes3 operator-(const lanes3& a, const lanes3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-lanes3 operator*(const lanes3& a, lanes s) { return {a.x * s, a.y * s, a.z * s}; }
-lanes dot(const lanes3& a, const lanes3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-lanes3 cross(const lanes3& a, const lanes3& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-// a where the mask is set, else b.
+int32_t less(float a, float b) { return a < b ? -1 : 0; }
+lane_mask less(lanes a, lanes b) { return a < b; }
+float pick(int32_t m, float a, float b) { return m ? a : b; }  // a where the mask is set, else b
 lanes pick(lane_mask m, lanes a, lanes b) {
   return reinterpret_cast<lanes>((reinterpret_cast<lane_mask>(a) & m) | (reinterpret_cast<lane_mask>(b) & ~m));
 }
-lanes3 pick(lane_mask m, const lanes3& a, const lanes3& b) { return {pick(m, a.x, b.x), pick(m, a.y, b.y), pick(m, a.z, b.z)}; }
-lanes lane_sqrt(lanes v) {
+float root(float v) { return std::sqrt(v); }
+lanes root(lanes v) {
 #if defined(__SSE__)
   return _mm_sqrt_ps(v);  // rounded as the scalar square root
 #else
@@ -478,75 +432,61 @@ lanes lane_sqrt(lanes v) {
   return r;
 #endif
 }
-lanes splat(float v) { return lanes{v, v, v, v}; }
-lanes load(const float* at) {
-  lanes v;
-  std::memcpy(&v, at, sizeof v);
-  return v;
+template <typename T> T splat(float v) { return T{} + v; }
+
+// atan2(s, c) for s, c >= 0 not both zero, within two float steps: the ratio brought to [-tan(pi/8), tan(pi/8)]
+// about 0, pi/4 or pi/2, then the odd polynomial of atan there.
+template <typename T> T half_turn_angle(T s, T c) {
+  const auto steep = less(c * splat<T>(2.41421356f), s);           // past 3pi/8: pi/2 - atan(c / s)
+  const auto middle = ~steep & less(c * splat<T>(0.414213562f), s);  // past pi/8: pi/4 + atan((s - c) / (s + c))
+  const T num = pick(steep, -c, pick(middle, s - c, s));
+  const T den = pick(steep, s, pick(middle, s + c, c));
+  const T base = pick(steep, splat<T>(PI_F / 2), pick(middle, splat<T>(PI_F / 4), splat<T>(0)));
+  const T x = num / den, z = x * x;
+  const T p = ((splat<T>(8.05374449538e-2f) * z - splat<T>(1.38776856032e-1f)) * z + splat<T>(1.99777106478e-1f)) * z -
+              splat<T>(3.33329491539e-1f);
+  return base + (x + x * z * p);
 }
 
-// quat_to_matrix on each lane, its nine entries as lanes.
-void lanes_matrix(lanes m[9], lanes w, lanes x, lanes y, lanes z) {
-  const lanes one = splat(1), two = splat(2);
-  m[0] = one - two * y * y - two * z * z;
-  m[1] = two * x * y - two * w * z;
-  m[2] = two * x * z + two * w * y;
-  m[3] = two * x * y + two * w * z;
-  m[4] = one - two * x * x - two * z * z;
-  m[5] = two * y * z - two * w * x;
-  m[6] = two * x * z - two * w * y;
-  m[7] = two * y * z + two * w * x;
-  m[8] = one - two * x * x - two * y * y;
-}
-
-// angular_velocity_between on four lanes (components n floats apart): every branch of the one-pair sum is worked and
-// each lane takes its own.
-void lanes_angular_velocity(const float* q0, const float* q1, int32_t n, float* out) {
-  lanes m0[9], m1[9];
-  lanes_matrix(m0, load(q0), load(q0 + n), load(q0 + 2 * n), load(q0 + 3 * n));
-  lanes_matrix(m1, load(q1), load(q1 + n), load(q1 + 2 * n), load(q1 + 3 * n));
-  lanes3 axes[3], changes[3];
-  for (int c = 0; c < 3; ++c) {
-    axes[c] = {m0[c], m0[3 + c], m0[6 + c]};
-    changes[c] = lanes3{m1[c], m1[3 + c], m1[6 + c]} - axes[c];
-  }
-  const lanes3 cxy = cross(changes[0], changes[1]), czx = cross(changes[2], changes[0]);
-  const lanes3 cyz = cross(changes[1], changes[2]);
-  const lanes lxy = dot(cxy, cxy), lzx = dot(czx, czx), lyz = dot(cyz, cyz);
-  const lanes zero = splat(0);
-  lane_mask none = (lxy == zero) & (lzx == zero) & (lyz == zero);
-  const lane_mask by_xy = (lxy >= lzx) & (lxy >= lyz);
-  const lane_mask by_zx = ~by_xy & (lzx > lyz);
-  // rotation_between(axis, v, dv) of the chosen pair.
-  lanes3 axis = pick(by_xy, cxy, pick(by_zx, czx, cyz));
-  const lanes3 v = pick(by_xy, axes[0], pick(by_zx, axes[2], axes[1]));
-  const lanes3 dv = pick(by_xy, changes[0], pick(by_zx, changes[2], changes[1]));
-  const lanes aa = dot(axis, axis);
-  none |= ~(aa > zero);
-  const lanes3 across = v - axis * (dot(v, axis) / aa);
-  axis = axis * (splat(1) / lane_sqrt(aa));
-  const lane_mask flip = dot(cross(axis, across), dv) < zero;
-  axis = pick(flip, lanes3{-axis.x, -axis.y, -axis.z}, axis);
-  const lanes3 after = across + dv;
-  const lanes l0 = lane_sqrt(dot(across, across)), l1 = lane_sqrt(dot(after, after));
-  none |= ~(l0 > zero) | ~(l1 > zero);
-  const lanes d = dot(across * (splat(1) / l0), after * (splat(1) / l1));
-  const lanes hi = splat(1), lo = splat(-1);
-  const lanes c = pick(d > hi, hi, pick(d < lo, lo, d));
-  lanes angle = zero;
-  for (int k = 0; k < 4; ++k)
-    if (!none[k]) angle[k] = std::acos(c[k]);
-  const lanes3 r = pick(none, lanes3{zero, zero, zero}, axis * angle) * splat(float(TICKS_PER_SECOND));
-  std::memcpy(out, &r.x, sizeof r.x);
-  std::memcpy(out + n, &r.y, sizeof r.y);
-  std::memcpy(out + 2 * n, &r.z, sizeof r.z);
+// The rotation vector per tick times TICKS_PER_SECOND of the turn q1 q0* (world axes), the shorter way round: its
+// axis the quaternion's vector part, its angle 2 atan2(|vector|, |w|). Zero where there is no turn or a component is
+// not a finite number.
+template <typename T> void velocity_between(const T q0[4], const T q1[4], T out[3]) {
+  const T w0 = q0[0], x0 = q0[1], y0 = q0[2], z0 = q0[3], w1 = q1[0], x1 = q1[1], y1 = q1[2], z1 = q1[3];
+  const T w = w1 * w0 + x1 * x0 + y1 * y0 + z1 * z0;
+  const T x = x1 * w0 - w1 * x0 + z1 * y0 - y1 * z0;
+  const T y = y1 * w0 - w1 * y0 + x1 * z0 - z1 * x0;
+  const T z = z1 * w0 - w1 * z0 + y1 * x0 - x1 * y0;
+  const T s = root(x * x + y * y + z * z);
+  const T c = pick(less(w, splat<T>(0)), -w, w);
+  const T inf = splat<T>(INFINITY);
+  const auto turn = less(splat<T>(0), s) & less(s, inf) & less(c, inf);  // false for a NaN too
+  const T safe_s = pick(turn, s, splat<T>(1)), safe_c = pick(turn, c, splat<T>(1));
+  const T per = splat<T>(2 * float(TICKS_PER_SECOND)) * half_turn_angle(safe_s, safe_c) / safe_s;
+  // The shorter way round: a negative w turns the vector part over with the quaternion.
+  const T k = pick(turn, pick(less(w, splat<T>(0)), -per, per), splat<T>(0));
+  out[0] = x * k, out[1] = y * k, out[2] = z * k;
 }
 
 }  // namespace
 
+vec3 angular_velocity_between(const float q0[4], const float q1[4]) {
+  float r[3];
+  velocity_between(q0, q1, r);
+  return {r[0], r[1], r[2]};
+}
+
 void angular_velocities_between(const float* q0, const float* q1, int32_t n, float* out) {
   QUAV_CHECK(n % 4 == 0);
-  for (int32_t i = 0; i < n; i += 4) lanes_angular_velocity(q0 + i, q1 + i, n, out + i);
+  for (int32_t i = 0; i < n; i += 4) {
+    lanes a[4], b[4], r[3];
+    for (int c = 0; c < 4; ++c) {
+      std::memcpy(&a[c], q0 + c * n + i, sizeof a[c]);
+      std::memcpy(&b[c], q1 + c * n + i, sizeof b[c]);
+    }
+    velocity_between(a, b, r);
+    for (int c = 0; c < 3; ++c) std::memcpy(out + c * n + i, &r[c], sizeof r[c]);
+  }
 }
 
 void bike_pose_restore(bike_record* b, const float snap[51]) {

@@ -76,12 +76,8 @@ void rider_state_front_wheel(const bike_record* bike, const uint8_t frame[RIDER_
 // wheel body itself for a record that lacks a body or joint of the frame.
 void rider_state_front_wheel_now(const bike_record* bike, double out[3]);
 
-// The row-major rotation matrix of a unit quaternion.
-void quat_to_matrix(float out[9], float w, float x, float y, float z);
-// The rotation vector (unit axis times angle) that turns v into v + dv about the direction axis; zero when v or
-// v + dv has no part across the axis.
-vec3 rotation_between(vec3 axis, vec3 v, vec3 dv);
-// The angular velocity that turns orientation q0 into q1 (w, x, y, z) within one tick.
+// The angular velocity that turns orientation q0 into q1 (w, x, y, z) within one tick, the shorter way round: the
+// axis of q1 q0* times its angle times TICKS_PER_SECOND; zero for no turn and for components that are not finite.
 vec3 angular_velocity_between(const float q0[4], const float q1[4]);
 // angular_velocity_between of n pairs, n a multiple of 4, laid out by component (q0[c * n + i] is component c of
 // pair i's first orientation; out[c * n + i] component c of its velocity), worked four pairs side by side: the same

@@ -271,16 +271,20 @@ void record_demo_frames() {
 
 void race_play_demo_frame() {
   if (!demo_playback.file) return;
-  uint8_t record[RIDER_STATE_FRAME_BYTES];
   const uint32_t bytes = uint32_t(demo_playback.record_bytes);
-  if (bytes == 0 || bytes > sizeof record) return;
+  if (bytes == 0 || bytes > RIDER_STATE_FRAME_BYTES) return;
+  // The tick's records, read at once; a demo cut short leaves the riders past its end without one.
+  const int32_t n = demo_playback.rider_count < MAX_RIDERS ? demo_playback.rider_count : MAX_RIDERS;
+  if (n <= 0) return;
+  uint8_t records[MAX_RIDERS * RIDER_STATE_FRAME_BYTES];
+  const uint32_t got = stream_read(demo_playback.file, records, uint32_t(n) * bytes);
   // Records come in demo order; each reaches the slot race start gave its rider (none when its bike could not
   // be made), so a missing bike never shifts the records of the riders after it.
-  for (int32_t i = 0; i < demo_playback.rider_count && i < MAX_RIDERS; ++i) {
-    const bool whole = stream_read(demo_playback.file, record, bytes) == bytes;
+  for (int32_t i = 0; i < n; ++i) {
+    const bool whole = uint32_t(i + 1) * bytes <= got;
     const int32_t s = demo_playback.riders[i].slot;
     if (s < 0 || s >= MAX_RIDERS || !rider_slots[s] || rider_control[s] != CONTROL_REPLAYED) continue;
-    if (whole) rider_state_decode(rider_slots[s], record, demo_playback.version, 1);
+    if (whole) rider_state_decode(rider_slots[s], records + size_t(i) * bytes, demo_playback.version, 1);
     engine_sound_set_level(s, whole ? 1.0f : 0.0f);
   }
 }

@@ -203,24 +203,125 @@ TEST(RiderStateFrame, AngularVelocityBetweenOrientations) {
       {{c, 0, s, 0}, {0, PI_F / 4 * 128, 0}},
       {{c, s, 0, 0}, {PI_F / 4 * 128, 0, 0}},
       {{c, 0, 0, -s}, {0, 0, -PI_F / 4 * 128}},
+      {{-c, 0, 0, s}, {0, 0, -PI_F / 4 * 128}},  // the same orientation, sign flipped
       {{1, 0, 0, 0}, {0, 0, 0}},
+      {{-1, 0, 0, 0}, {0, 0, 0}},
   };
   for (const Case& k : cases) {
     vec3 w = angular_velocity_between(q0, k.q1);
-    EXPECT_NEAR(w.x, k.want.x, 0.05f);
-    EXPECT_NEAR(w.y, k.want.y, 0.05f);
-    EXPECT_NEAR(w.z, k.want.z, 0.05f);
+    EXPECT_NEAR(w.x, k.want.x, 1e-4f);
+    EXPECT_NEAR(w.y, k.want.y, 1e-4f);
+    EXPECT_NEAR(w.z, k.want.z, 1e-4f);
   }
-  // A change along the axis itself has no part across it: zero, never a division by zero.
-  vec3 r = rotation_between({0, 1, 0}, {0, 1, 0}, {0, 0.5f, 0});
-  EXPECT_EQ(r.x, 0.0f);
-  EXPECT_EQ(r.y, 0.0f);
-  EXPECT_EQ(r.z, 0.0f);
+}
+
+// The velocities by the turned axes of the two rotation matrices, as replayed bodies had them before: the axis from
+// the cross product of two axes' changes, the angle the arc cosine between an axis' parts across it.
+vec3 matrix_angular_velocity(const float q0[4], const float q1[4]) {
+  auto matrix = [](float m[9], const float* q) {
+    const float w = q[0], x = q[1], y = q[2], z = q[3];
+    const float r[9] = {1 - 2 * y * y - 2 * z * z, 2 * x * y - 2 * w * z,     2 * x * z + 2 * w * y,
+                        2 * x * y + 2 * w * z,     1 - 2 * x * x - 2 * z * z, 2 * y * z - 2 * w * x,
+                        2 * x * z - 2 * w * y,     2 * y * z + 2 * w * x,     1 - 2 * x * x - 2 * y * y};
+    std::memcpy(m, r, sizeof r);
+  };
+  auto rotation = [](vec3 a, vec3 v, vec3 dv) -> vec3 {
+    const float aa = vec3_dot(a, a);
+    if (!(aa > 0.0f)) return {0, 0, 0};
+    const vec3 across = v - a * (vec3_dot(v, a) / aa);
+    a = a * (1.0f / std::sqrt(aa));
+    if (vec3_dot(vec3_cross(a, across), dv) < 0) a = -a;
+    const vec3 after = across + dv;
+    const float l0 = vec3_length(across), l1 = vec3_length(after);
+    if (!(l0 > 0.0f) || !(l1 > 0.0f)) return {0, 0, 0};
+    return a * std::acos(std::fmax(-1.0f, std::fmin(1.0f, vec3_dot(across * (1.0f / l0), after * (1.0f / l1)))));
+  };
+  float m0[9], m1[9];
+  matrix(m0, q0);
+  matrix(m1, q1);
+  vec3 axes[3], changes[3];
+  for (int c = 0; c < 3; ++c) {
+    axes[c] = {m0[c], m0[3 + c], m0[6 + c]};
+    changes[c] = vec3{m1[c], m1[3 + c], m1[6 + c]} - axes[c];
+  }
+  const vec3 cxy = vec3_cross(changes[0], changes[1]), czx = vec3_cross(changes[2], changes[0]);
+  const vec3 cyz = vec3_cross(changes[1], changes[2]);
+  const float lxy = vec3_length_sq(cxy), lzx = vec3_length_sq(czx), lyz = vec3_length_sq(cyz);
+  if (lxy == 0 && lzx == 0 && lyz == 0) return {0, 0, 0};
+  vec3 r = lxy >= lzx && lxy >= lyz ? rotation(cxy, axes[0], changes[0])
+           : lzx > lyz              ? rotation(czx, axes[2], changes[2])
+                                    : rotation(cyz, axes[1], changes[1]);
+  return r * 128.0f;
+}
+
+// The turn q1 q0* by its vector part and 2 atan2(|v|, |w|), the shorter way round, in double precision.
+std::array<double, 3> exact_angular_velocity(const float a[4], const float b[4]) {
+  const double w0 = a[0], x0 = a[1], y0 = a[2], z0 = a[3], w1 = b[0], x1 = b[1], y1 = b[2], z1 = b[3];
+  double w = w1 * w0 + x1 * x0 + y1 * y0 + z1 * z0;
+  double v[3] = {x1 * w0 - w1 * x0 + z1 * y0 - y1 * z0, y1 * w0 - w1 * y0 + x1 * z0 - z1 * x0,
+                 z1 * w0 - w1 * z0 + y1 * x0 - x1 * y0};
+  if (w < 0) w = -w, v[0] = -v[0], v[1] = -v[1], v[2] = -v[2];
+  const double s = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  if (!(s > 0)) return {0, 0, 0};
+  const double k = 2 * std::atan2(s, w) / s * 128;
+  return {v[0] * k, v[1] * k, v[2] * k};
+}
+
+// The quaternion formula gives the velocities the matrix formula gave, to the rounding of that formula's arc cosine
+// (about a float step of the cosine over the sine of the turn), and the double-precision turn to a few float steps.
+TEST(RiderStateFrame, AngularVelocitiesAgreeWithTheMatrixFormula) {
+  auto turn = [](float angle, vec3 axis, const std::array<float, 4>& from) {
+    const vec3 u = vec3_normalize(axis);
+    const float c = std::cos(angle / 2), s = std::sin(angle / 2);
+    const float t[4] = {c, u.x * s, u.y * s, u.z * s}, *f = from.data();
+    return std::array<float, 4>{t[0] * f[0] - t[1] * f[1] - t[2] * f[2] - t[3] * f[3],
+                                t[0] * f[1] + t[1] * f[0] + t[2] * f[3] - t[3] * f[2],
+                                t[0] * f[2] - t[1] * f[3] + t[2] * f[0] + t[3] * f[1],
+                                t[0] * f[3] + t[1] * f[2] - t[2] * f[1] + t[3] * f[0]};
+  };
+  auto flipped = [](std::array<float, 4> q) {
+    for (float& v : q) v = -v;
+    return q;
+  };
+  const std::array<float, 4> upright = {1, 0, 0, 0};
+  const float h = std::sqrt(0.5f);
+  const std::array<float, 4> leaning = {0.5f, 0.5f, 0.5f, 0.5f}, tilted = {h, 0, h, 0};
+  struct Case {
+    const char* name;
+    std::array<float, 4> q0, q1;
+    float angle;  // the turn, radians
+  };
+  const Case cases[] = {
+      {"no turn", leaning, leaning, 0},
+      {"no turn, sign flipped", tilted, flipped(tilted), 0},
+      {"half turn about x", upright, turn(PI_F, {1, 0, 0}, upright), PI_F},
+      {"half turn about a diagonal", leaning, turn(PI_F, {1, 2, -3}, leaning), PI_F},
+      {"tiny turn", leaning, turn(3e-4f, {0, 1, 0}, leaning), 3e-4f},
+      {"smallest turn", upright, {1, 1e-7f, 0, 0}, 2e-7f},
+      {"a wheel's tick", tilted, turn(0.4f, {-1, 0, 0}, tilted), 0.4f},
+      {"a frame's tick", leaning, turn(0.01f, {0.3f, 1, 0.2f}, leaning), 0.01f},
+      {"a tick's turn, sign flipped", leaning, flipped(turn(0.05f, {1, 0, 1}, leaning)), 0.05f},
+      {"three quarters", tilted, turn(2.4f, {0, 0, 1}, tilted), 2.4f},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const vec3 got = angular_velocity_between(k.q0.data(), k.q1.data());
+    const vec3 old = matrix_angular_velocity(k.q0.data(), k.q1.data());
+    const std::array<double, 3> exact = exact_angular_velocity(k.q0.data(), k.q1.data());
+    EXPECT_NEAR(vec3_length(got), k.angle * 128, 128 * 2e-6 + k.angle * 128 * 1e-5);
+    const float old_rounding = 128 * std::fmin(1e-3f, 6e-7f / std::fmax(1e-4f, std::sin(k.angle)));
+    const float sign = k.angle == PI_F && vec3_dot(got, old) < 0 ? -1.0f : 1.0f;  // a half turn goes either way
+    for (int c = 0; c < 3; ++c) {
+      const float g = (&got.x)[c];
+      EXPECT_NEAR(g, sign * (&old.x)[c], old_rounding) << "component " << c;
+      EXPECT_NEAR(g, exact[size_t(c)], 1e-6 * 128 + std::fabs(exact[size_t(c)]) * 1e-6) << "component " << c;
+    }
+  }
 }
 
 // The velocities worked four at a time are the one-pair velocities bit for bit: every branch of the one-pair sum
-// (no change, a change along the axis, a half turn, the sign-flipped quaternion, values that are not numbers) and a
-// spread of ordinary turns of all sizes, in lanes of every position.
+// (no change, each range of the arc tangent, a half turn, the sign-flipped quaternion, values that are not numbers)
+// and a spread of ordinary turns of all sizes, in lanes of every position.
 TEST(RiderStateFrame, AngularVelocitiesFourAtATimeAreTheOnePairVelocities) {
   const float nan = std::nanf(""), inf = INFINITY;
   const float c = std::cos(PI_F / 8), s = std::sin(PI_F / 8), h = std::sqrt(0.5f), t = std::sqrt(1.0f / 3);
@@ -238,7 +339,11 @@ TEST(RiderStateFrame, AngularVelocitiesFourAtATimeAreTheOnePairVelocities) {
       {{nan, nan, nan, nan}, {1, 0, 0, 0}},
       {{1, 0, 0, 0}, {inf, 0, 0, 0}},
       {{1, 0, 0, 0}, {c, 0, 0, -s}},
-      {{1, 0, 0, 0}, {c, s * h, s * h, 0}},  // turns about diagonals: two of the three cross products tie
+      {{1, 0, 0, 0}, {std::cos(3 * PI_F / 8), std::sin(3 * PI_F / 8), 0, 0}},  // the arc tangent's range ends
+      {{1, 0, 0, 0}, {1, std::tan(PI_F / 8), 0, 0}},
+      {{1, 0, 0, 0}, {1, 0, 0, std::tan(3 * PI_F / 8)}},
+      {{1, 0, 0, 0}, {1, nan, 0, 0}},
+      {{1, 0, 0, 0}, {c, s * h, s * h, 0}},  // turns about diagonals
       {{1, 0, 0, 0}, {c, 0, s * h, s * h}},
       {{1, 0, 0, 0}, {c, s * h, 0, s * h}},
       {{1, 0, 0, 0}, {c, s * t, s * t, s * t}},
