@@ -72,7 +72,9 @@ bool level_ground(const line_point& p, float heading) {
 
 // The line point the robot is put back at: the first that suits of those ahead of the nearest point (up to
 // PUT_BACK_AHEAD along the line, never past the next gate), the nearest itself, then those behind it (up to
-// PUT_BACK_BEHIND); first on level ground clear of riders, then anywhere clear of riders, else one of them in turn.
+// PUT_BACK_BEHIND); first ahead on level ground clear of riders, on the ground of the line (not in a jump's flight)
+// and out of the stretch it stood stuck in (the same trap would hold it again), then on level ground clear of
+// riders, then anywhere clear of riders, else one of them in turn.
 // A robot put back again before it passed another gate skips as many suitable points as it has been put back in a
 // row, so it is never put back for ever onto a spot where it cannot ride on.
 int32_t put_back_index(bike_record* b) {
@@ -94,6 +96,7 @@ int32_t put_back_index(bike_record* b) {
     if (along > PUT_BACK_AHEAD || past_next_gate(b, own_point(b, i))) break;
     order[count++] = i;
   }
+  const int32_t ahead = count;
   order[count++] = nearest;
   along = 0;
   for (int32_t i = nearest - 1; i >= 0 && count < 64; --i) {
@@ -102,10 +105,12 @@ int32_t put_back_index(bike_record* b) {
     order[count++] = i;
   }
   int32_t skip = b->put_back_streak;
-  for (int32_t pass = 0; pass < 2; ++pass)
+  for (int32_t pass = 0; pass < 3; ++pass)
     for (int32_t c = 0; c < count; ++c) {
       const line_point& p = own_point(b, order[c]);
-      if (clear_of_riders(b, p) && (pass == 1 || level_ground(p, line_heading(b, order[c]))) && skip-- <= 0)
+      const bool away = c < ahead && p.speed >= 0 && std::hypot(p.x - at.x, p.z - at.z) > STILL_RADIUS;
+      if (clear_of_riders(b, p) && (pass > 0 || away) && (pass > 1 || level_ground(p, line_heading(b, order[c]))) &&
+          skip-- <= 0)
         return order[c];
     }
   return order[b->put_back_streak % count];

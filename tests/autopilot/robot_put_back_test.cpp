@@ -139,21 +139,28 @@ TEST_F(RobotPutBack, ARobotCorneredBehindAWallFromItsLineRidesOnAlongItWithinTen
   EXPECT_LT(frame_z(), 550);  // past the corner
 }
 
-// A fallen robot put back with another rider on its line 14 ft ahead: it stands, rider on, on the first line point
-// 8 ft clear of that rider, 20 ft ahead of the nearest one; with a gate in between whose reach ends short of that
-// point, it stays on the nearest point instead, so the gate can still be passed. Its lines and crash count stay.
-TEST_F(RobotPutBack, PutBackClearOfARiderOnTheLineAndNeverPastTheNextGate) {
+// A fallen robot put back on its line, which starts where it lies (line points every 5 ft along -z from z = 700,
+// the frame at 703.6): ahead, on the first point more than 10 ft from the frame (the stretch it stood stuck in
+// would hold it again), and not where the line flies; with another rider on its line 14 ft ahead, on the first
+// point 8 ft clear of that rider; with a gate in between whose reach ends short of those points, on the nearest
+// point instead, so the gate can still be passed. It stands, rider on; its lines and crash count stay.
+TEST_F(RobotPutBack, PutBackOutOfItsTrapClearOfARiderOnTheLineAndNeverPastTheNextGate) {
   struct one_case {
-    bool gate;
-    float z;  // where the bike stands along its line
+    const char* what;
+    bool rider, gate, flying;  // a rider at z = 686; a gate at z = 683; the line flying at z = 690 and 685
+    float z;                   // where the bike stands along its line
   };
-  for (const one_case c : {one_case{false, 680}, one_case{true, 700}}) {
-    SCOPED_TRACE(c.gate ? "a gate at z = 683" : "no gate");
+  for (const one_case c : {one_case{"alone", false, false, false, 690}, one_case{"flying", false, false, true, 680},
+                           one_case{"a rider ahead", true, false, false, 680},
+                           one_case{"a rider ahead and a gate", true, true, false, 700}}) {
+    SCOPED_TRACE(c.what);
     bike = place_bike(0, start.x, start.z, start.heading);
     bike_record* b = bike.get();
     extra_bikes.clear();
-    extra_bikes.push_back(place_bike(1, start.x, 686, 0));
+    if (c.rider) extra_bikes.push_back(place_bike(1, start.x, 686, 0));
     robot_on_line(start.x, 700);
+    if (c.flying)
+      for (int32_t i : {2, 3}) array_get<line_point>(&b->own_line, i).speed = -20;
     bike_crash(b);
     b->gates_passed = 0;
     b->crash_count = 3;

@@ -18,7 +18,6 @@
 #include "autopilot/autopilot_step.h"
 #include "autopilot/robot_gates.h"
 #include "autopilot/route_plans.h"
-#include "bike/rider_state_frame.h"
 #include "autopilot/line_store.h"
 #include "line_store_fixture.h"
 #include "base/array.h"
@@ -29,7 +28,9 @@
 #include "bike/bike_record.h"
 #include "bike/rider_state_frame.h"
 #include "race/demo_files.h"
+#include "support/demo_doors_reset.h"
 #include "support/rabbithill_race.h"
+#include "support/stock_data_scope.h"
 #include "graphics/gl_probe.h"
 #include "platform/quav_gl_window.h"
 #include "race/race_start.h"
@@ -142,18 +143,12 @@ class RobotRace : public ::testing::Test {
     quav_gl_window_destroy(robot_window());
     robot_window() = nullptr;
   }
-  std::string root;
+  stock_data_scope data;
   const char* folders[1] = {"rabbithill"};
   const char* names[1] = {"Rabbit Hill"};
   void SetUp() override {
     ASSERT_NE(robot_window(), nullptr) << "the robot race tests need a display (run them under xvfb-run)";
     robot_physics_once();
-    root = scratch_dir(std::string("RobotRace.") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    setenv("XDG_DATA_HOME", root.c_str(), 1);
-    const char* home = std::getenv("ZV_HOME");
-    setenv("ZV_HOME", home && home[0] ? home : (std::string(TARVEX_BINARY_DIR) + "/data").c_str(), 1);
-    search_dirs_forget();
-    file_index_forget();
     sim_tick = 0;
     net_client.socket = -1;
     current_terrain = &terrain_instance;
@@ -165,16 +160,12 @@ class RobotRace : public ::testing::Test {
   }
   void TearDown() override {
     race_set_worker_threads(0);
+    demo_doors_reset();  // the recorded race installs the real ones
     race_track_teardown();
-    unsetenv("XDG_DATA_HOME");
-    search_dirs_forget();
-    file_index_forget();
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
   }
   void write_lines(int32_t kind, float speed) {
-    std::filesystem::create_directories(root + "/Tarvex/rabbithill");
-    std::ofstream(root + "/Tarvex/rabbithill/" + lines_file_names[kind]) << hand_made_lines(speed);
+    std::filesystem::create_directories(data.user_file("rabbithill"));
+    std::ofstream(data.user_file("rabbithill/") + lines_file_names[kind]) << hand_made_lines(speed);
     file_index_forget();
   }
 };
@@ -443,7 +434,7 @@ TEST_F(RobotRace, LapsOfATeacherLearnNewLinesThatTheNextRaceStartReads) {
   // The next race start saves the store, then reads the file back.
   kinds[0] = SLOT_ROBOT;
   race_start(kinds.data(), 0, 0, 0, 1, 1);
-  std::ifstream saved(root + "/Tarvex/rabbithill/lines_amateur");
+  std::ifstream saved(data.user_file("rabbithill/lines_amateur"));
   std::string head;
   saved >> head;
   EXPECT_EQ(head, "ct03");
@@ -519,10 +510,9 @@ race_record robot_race(int32_t kind, int32_t robots, int32_t laps, int32_t secon
 }
 
 // Twenty robots of mixed personalities race three laps on the stock lines of a skill; how many finish, their median
-// lap and the longest time any of them stood without progress are printed, and held to at least `finishers` of them
-// through their laps and none standing `standing` seconds. The pack still has its pile-ups (riders down at the foot
-// of the double's far face, the riders behind landing on them), which the put-back on the line clears.
-[[maybe_unused]] race_record three_laps_of_twenty(int32_t kind, int32_t seconds, int32_t finishers, int32_t standing) {
+// lap and the longest time any of them stood without progress are printed, and held to every one of them through
+// its laps and none standing more than 10 s (a robot that falls and stands is put back on its line).
+[[maybe_unused]] race_record three_laps_of_twenty(int32_t kind, int32_t seconds) {
   constexpr int32_t ROBOTS = 20, LAPS = 3;
   race_set_worker_threads(3);  // the same race on any number of threads, only sooner
   const race_record r = robot_race(kind, ROBOTS, LAPS, seconds);
@@ -537,35 +527,25 @@ race_record robot_race(int32_t kind, int32_t robots, int32_t laps, int32_t secon
               "more than 10 s\n",
               lines_file_names[kind], finished, ROBOTS, LAPS, (r.ticks - race_start_tick) / 128.0,
               median(r.lap_ticks) / 128.0, longest / 128.0, stood_long, ROBOTS);
-  EXPECT_GE(finished, finishers);
-  EXPECT_LE(longest, standing * TICKS_PER_SECOND);
+  EXPECT_EQ(finished, ROBOTS) << lines_file_names[kind];
+  EXPECT_LE(longest, 10 * TICKS_PER_SECOND) << lines_file_names[kind];
   return r;
 }
 
-// The experts' three laps; the sanitizer build races ten robots off the gate on the workers for 30 s, every one on
-// its way.
-TEST_F(RobotRace, TwentyExpertsRaceThreeLaps) {
+// Twenty experts and then twenty novices race their three laps, the experts' median lap the faster; the sanitizer
+// build races ten experts off the gate on the workers for 30 s, every one on its way.
+TEST_F(RobotRace, TwentyExpertsAndTwentyNovicesRaceThreeLapsTheExpertsFaster) {
 #if defined(__SANITIZE_ADDRESS__)
   race_set_worker_threads(3);
   const race_record r = robot_race(2, 10, 3, 30);
   EXPECT_EQ(r.results.size(), size_t(10));
   for (int32_t s = 0; s < 10; ++s) EXPECT_GT(rider_slots[s]->gates_passed, 0) << "slot " << s;
 #else
-  three_laps_of_twenty(2, 800, 20, 20);  // one robot still stands some 17 s once
+  const race_record experts = three_laps_of_twenty(2, 800);
+  const race_record novices = three_laps_of_twenty(0, 1000);
+  EXPECT_LT(median(experts.lap_ticks), median(novices.lap_ticks));
 #endif
 }
-
-#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer build races the short form above
-// The novices' three laps, slower than an expert riding one alone (each race its own test, so the two run side by
-// side; the printed medians compare the two packs).
-TEST_F(RobotRace, TwentyNovicesRaceThreeLapsSlowerThanAnExpertAlone) {
-  const race_record alone = robot_race(2, 1, 1, 400);
-  ASSERT_EQ(alone.lap_ticks.size(), size_t(1)) << "the lone expert finishes his lap";
-  std::printf("an expert alone: lap %.1f s\n", alone.lap_ticks[0] / 128.0);
-  const race_record r = three_laps_of_twenty(0, 1000, 19, 10);
-  EXPECT_GT(median(r.lap_ticks), alone.lap_ticks[0]);
-}
-#endif
 
 // The same race of twenty robots run twice, the first two and a half minutes of it (the launch, the first pile-ups
 // and recoveries), gives the same state frames tick by tick and the same running order; the sanitizer build races
@@ -654,7 +634,7 @@ TEST_F(RobotRace, TwentyRidersRecordedAndPlayedBackFrameForFrame) {
   const std::vector<result_row> live_order(race_results, race_results + race_result_count);
   call_the_race_off();
   ASSERT_EQ(results_final, 1);
-  const std::string results_path = root + "/Tarvex/results.txt";
+  const std::string results_path = data.user_file("results.txt");
   const race_outcome live = outcome_of(n, results_path);
   EXPECT_EQ(int32_t(live.final_rows.size()), n);
   const std::string head = "Time=0.00|Laps=1|Track=rabbithill\r\n";
@@ -665,7 +645,7 @@ TEST_F(RobotRace, TwentyRidersRecordedAndPlayedBackFrameForFrame) {
   // Title, column titles, 20 riders, then per rider a blank line, its step count and one line of first-lap steps.
   EXPECT_EQ(lines, size_t(2 + n + 3 * n));
   demo_record_close();
-  const std::string demo = file_text(root + "/Tarvex/demos/default.zvdemo");
+  const std::string demo = file_text(data.user_file("demos/default.zvdemo"));
   std::filesystem::remove(results_path);
 
   const std::vector<int32_t> replay(MAX_RIDERS, SLOT_FROM_DEMO);
@@ -710,14 +690,6 @@ TEST_F(RobotRace, TwentyRidersRecordedAndPlayedBackFrameForFrame) {
   }
   EXPECT_EQ(played.results_file, live.results_file);
 
-  demo_play_close();
-  demo_record_close();
-  demo_play_open = [] { return 0; };
-  demo_play_close = [] {};
-  demo_record_open = [] {};
-  demo_record_close = [] {};
-  demo_write_delayed_frames = [] {};
-  demo_playback = {};
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "race/state_history.h"
 #include "race/race_step.h"
 #include "race_fixture.h"
+#include "support/demo_doors_reset.h"
 #include "support/fuzz_corpus.h"
 #include "support/message_watch.h"
 
@@ -25,15 +26,6 @@ namespace {
 void write_all(const std::string& path, const std::string& bytes) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// Back to the doors that do nothing, as the other race tests expect them.
-void demo_doors_uninstall() {
-  demo_play_open = [] { return 0; };
-  demo_play_close = [] {};
-  demo_record_open = [] {};
-  demo_record_close = [] {};
-  demo_write_delayed_frames = [] {};
 }
 
 class DemoFiles : public ::testing::Test {
@@ -46,12 +38,9 @@ class DemoFiles : public ::testing::Test {
   }
   void TearDown() override {
     race_step_stage = [](int32_t) {};
-    demo_play_close();
-    demo_record_close();
-    demo_doors_uninstall();
+    demo_doors_reset();
     demo_to_play = nullptr;
     demo_save_as[0] = 0;
-    demo_playback = {};
     reset_race_state();
   }
   // Reads a header from a file holding text.

@@ -14,6 +14,7 @@
 #include "race/demo_files.h"
 #include "race/race_step.h"
 #include "race_fixture.h"
+#include "support/demo_doors_reset.h"
 
 namespace {
 
@@ -36,16 +37,9 @@ class DemoSeek : public ::testing::Test {
     set_lap_lists(4, {0, 1, 2}, {3, 100001, 2});
   }
   void TearDown() override {
-    demo_play_close();
-    demo_record_close();
-    demo_play_open = [] { return 0; };
-    demo_play_close = [] {};
-    demo_record_open = [] {};
-    demo_record_close = [] {};
-    demo_write_delayed_frames = [] {};
+    demo_doors_reset();
     demo_to_play = nullptr;
     demo_accurate_skip = 0;
-    demo_playback = {};
     reset_race_state();
   }
   static std::vector<int32_t> kinds(std::initializer_list<std::pair<int32_t, int32_t>> set) {

@@ -1,6 +1,7 @@
 // The stock robot lines of "rabbithill": the racing path (the chute from the gates, then the lap round and round)
-// sampled every few feet, a speed at every point from the bend ahead and the skill's grip, braking and drive, the
-// jumps' flights marked airborne, cut at the switch points into the sections of the game's line store.
+// sampled every few feet, a speed at every point from the bend ahead and the skill's grip, braking and drive (the
+// double jumped whole, the rollers rolled), the jumps' flights marked airborne, cut at the switch points into the
+// sections of the game's line store.
 #include "tools/stockdata/track_lines.h"
 
 #include <algorithm>
@@ -44,28 +45,29 @@ const skill skills[3] = {
 
 struct path_point {
   float x, z;
-  float d;  // feet from the path's start
+  float d;      // feet from the path's start
+  float lap_s;  // where on the lap it lies (the lap sample's s), -1 on the chute
 };
 
 // The racing path: from the start line down the chute to where it meets the lap, then `laps` laps from there.
 std::vector<path_point> racing_path(const layout& l, int laps) {
   std::vector<path_point> p;
-  auto add = [&p](float x, float z) {
+  auto add = [&p](float x, float z, float lap_s) {
     float d = 0;
     if (!p.empty()) {
       d = p.back().d + dm::hypot(x - p.back().x, z - p.back().z);
       if (d - p.back().d < 0.25f) return;  // a repeated point would give no direction
     }
-    p.push_back({x, z, d});
+    p.push_back({x, z, d, lap_s});
   };
   const size_t start = std::min(l.chute.size() - 1, static_cast<size_t>(std::max(0.0f, l.gate_line_s)));
-  for (size_t i = start; i < l.chute.size(); ++i) add(l.chute[i].x, l.chute[i].z);
+  for (size_t i = start; i < l.chute.size(); ++i) add(l.chute[i].x, l.chute[i].z, -1);
   const size_t n = l.lap.size();
   size_t from = static_cast<size_t>(std::fmod(std::max(0.0f, l.merge_s), l.lap_length) / l.lap_length *
                                     static_cast<float>(n)) % n;
   for (size_t k = 0; k < n * static_cast<size_t>(laps) + (n - from); ++k) {
     const sample& q = l.lap[(from + k) % n];
-    add(q.x, q.z);
+    add(q.x, q.z, q.s);
   }
   return p;
 }
@@ -150,6 +152,90 @@ std::vector<bool> flying(const layout& l, const std::vector<path_point>& q, cons
   return air;
 }
 
+// The point where a rider leaving the ground at point i at speed v (along the ground's slope there) comes down
+// again: the first later point whose ground the flight does not clear, q.size() when it never does; *highest is the
+// most it rises above the ground on the way.
+size_t touchdown(const std::vector<path_point>& q, const std::vector<float>& h, size_t i, float v, float* highest) {
+  size_t j = i;  // the slope over the last 2 ft before the point, so a crest's own point launches as its face does
+  while (j > 0 && q[i].d - q[j].d < 2) --j;
+  const float slope = q[i].d > q[j].d ? (h[i] - h[j]) / (q[i].d - q[j].d) : 0.0f;
+  const float vx = std::max(v, 1.0f) / std::sqrt(1 + slope * slope), vy = slope * vx;
+  *highest = 0;
+  for (size_t k = i + 1; k < q.size(); ++k) {
+    const float t = (q[k].d - q[i].d) / vx;
+    const float above = h[i] + vy * t - 0.5f * GRAVITY * t * t - h[k];
+    if (above <= 0) return k;
+    *highest = std::max(*highest, above);
+  }
+  return q.size();
+}
+
+// The jumps' and rollers' own speeds on a line, its points lying on the lap at lap_s. A double is jumped whole: from
+// its lip at the least speed whose flight clears the far face's crest and comes down on the landing (any skill
+// rides that fast there, for the gap between the faces and the far face are no place to come down), that speed
+// built up over the run-up as the skill drives and given up after the landing as it brakes. Rollers are rolled at
+// the highest speed that keeps the wheels on the ground over them, braked down to before them.
+void feature_speeds(const layout& l, const std::vector<path_point>& q, std::vector<float>* v, const skill& sk) {
+  std::vector<float> h(q.size());
+  for (size_t i = 0; i < q.size(); ++i) h[i] = layout_height_at(l, q[i].x, q[i].z);
+  auto on = [&q](size_t i, float s0, float s1) { return q[i].lap_s >= s0 && q[i].lap_s <= s1; };
+  std::vector<float> least(q.size(), 0);  // the jumps' speeds, 0 elsewhere
+  for (const feature& f : l.features) {
+    if (f.kind[0] != 'r') continue;
+    for (size_t a = 0; a < q.size(); ++a) {
+      if (!on(a, f.s0, f.s1) || (a > 0 && on(a - 1, f.s0, f.s1))) continue;
+      size_t b = a;
+      while (b + 1 < q.size() && on(b + 1, f.s0, f.s1)) ++b;
+      float cap = (*v)[a];
+      for (size_t i = a; i <= b; ++i) cap = std::max(cap, (*v)[i]);
+      for (; cap > 10; cap -= 0.5f) {
+        bool hops = false;
+        for (size_t i = a; i <= b && !hops; ++i) {
+          float above = 0;
+          touchdown(q, h, i, cap, &above);
+          hops = above > AIRBORNE_CLEARANCE;
+        }
+        if (!hops) break;
+      }
+      for (size_t i = a; i <= b; ++i) (*v)[i] = std::min((*v)[i], cap);
+    }
+  }
+  for (const feature& f : l.features) {
+    if (f.kind[0] != 'd') continue;
+    const float mid = (f.s0 + f.s1) / 2;
+    for (size_t a = 0; a < q.size(); ++a) {
+      if (!on(a, f.s0, f.s1) || (a > 0 && on(a - 1, f.s0, f.s1))) continue;
+      size_t lip = a, crest = a, end = a;
+      while (end + 1 < q.size() && on(end + 1, f.s0, f.s1)) ++end;
+      for (size_t i = a; i <= end; ++i) {
+        if (q[i].lap_s < mid && h[i] > h[lip]) lip = i;
+        if (q[i].lap_s >= mid && (crest == a || h[i] > h[crest])) crest = i;
+      }
+      float clear = 0;
+      for (float s = 20; s <= 80 && clear == 0; s += 0.5f) {
+        float above = 0;
+        const size_t k = touchdown(q, h, lip, s, &above);
+        if (k < q.size() && q[k].d > q[crest].d + 6) clear = s;
+      }
+      if (clear == 0) continue;
+      float above = 0;
+      const size_t down = touchdown(q, h, lip, clear, &above);
+      for (size_t i = 0; i < q.size(); ++i) {
+        float want = clear * clear;
+        if (i < lip) want -= 2 * sk.drive * (q[lip].d - q[i].d);
+        if (i > down) want -= 2 * sk.brake * (q[i].d - q[down].d);
+        if (want > 0) least[i] = std::max(least[i], std::sqrt(want));
+      }
+    }
+  }
+  // Braking down to the rollers, driving away from them, then the jumps' speeds on top.
+  for (size_t i = q.size() - 1; i-- > 0;)
+    (*v)[i] = std::min((*v)[i], std::sqrt((*v)[i + 1] * (*v)[i + 1] + 2 * sk.brake * (q[i + 1].d - q[i].d)));
+  for (size_t i = 1; i < q.size(); ++i)
+    (*v)[i] = std::min((*v)[i], std::sqrt((*v)[i - 1] * (*v)[i - 1] + 2 * sk.drive * (q[i].d - q[i - 1].d)));
+  for (size_t i = 0; i < q.size(); ++i) (*v)[i] = std::max((*v)[i], least[i]);
+}
+
 }  // namespace
 
 int write_track_lines(stock_output* out, const layout& l, const std::vector<line_gate>& gates, int sections_first,
@@ -194,7 +280,7 @@ int write_track_lines(stock_output* out, const layout& l, const std::vector<line
       // Right of travel seen from above is (-tz, tx), as the start gates stand.
       const float x = path[i].x - dz / len * o, z = path[i].z + dx / len * o;
       const float d = q.empty() ? 0 : q.back().d + dm::hypot(x - q.back().x, z - q.back().z);
-      q.push_back({x, z, d});
+      q.push_back({x, z, d, path[i].lap_s});
     }
     return q;
   };
@@ -235,6 +321,7 @@ int write_track_lines(stock_output* out, const layout& l, const std::vector<line
     auto line_speeds = [&](const std::vector<path_point>& q, size_t first) {
       std::vector<float> qv = speeds(q, bends(q), sk);
       for (size_t i = 0; i < q.size(); ++i) qv[i] = std::min(qv[i], v[first + i]);
+      feature_speeds(l, q, &qv, sk);
       return qv;
     };
     // Seconds from the line's start to each of its points.
