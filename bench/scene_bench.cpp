@@ -1,13 +1,17 @@
 // One scene frame of "rabbithill" at 1280x720 with 0, 1, 20 and 160 riders on the start grid, beside the
 // terrain-only frame (sky and ground) from the same camera: 20 riders are to add at most half the terrain-only
-// frame's cost. Mesa's renderer under Xvfb is a software one.
+// frame's cost, which BM_riders_beside_terrain gives as a ratio. Mesa's renderer under Xvfb is a software one
+// (LP_NUM_THREADS=0 keeps all of its work on one thread, the steadier measure).
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 #include <ode/ode.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "base/data_folders.h"
 #include "base/file_index.h"
@@ -150,6 +154,57 @@ void BM_terrain_only_frame(benchmark::State& state) {
   scene_passes = saved;
 }
 BENCHMARK(BM_terrain_only_frame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+double median_of(std::vector<double>& v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// What 20 riders cost beside the terrain-only frame, the frames taken in turn so that the machine's load weighs on
+// each alike: the terrain only, then the statues, the billboards and the flares added one by one (the whole frame
+// without its riders, as a race of no riders draws it), then the riders. The counters give the medians in ms of the
+// terrain-only frame, of the frame without riders and of the whole frame, what each addition costs, and
+// riders_per_terrain: what the riders add, over the terrain-only frame (the goal: at most 0.5). Statues, billboards
+// and flares are there with or without riders, so the riders' cost is taken over the frame without them.
+void BM_riders_beside_terrain(benchmark::State& state) {
+  if (!setup() || !start_race(20)) {
+    state.SkipWithError("no display or no stock track");
+    return;
+  }
+  const scene_passes_record all = scene_passes;
+  scene_passes_record kinds[5] = {all, all, all, all, all};
+  for (int k = 0; k < 4; ++k) kinds[k].riders = no_riders, kinds[k].bike = no_rider;
+  for (int k = 0; k < 3; ++k) kinds[k].flares = no_flares;
+  for (int k = 0; k < 2; ++k) kinds[k].billboards = no_billboards;
+  kinds[0].statues = no_statues;
+  float eye[3], rotation[9];
+  grid_camera(eye, rotation);
+  for (int warm = 0; warm < 3; ++warm) scene_draw(eye, rotation, 75, NO_SLOT);
+  glFinish();
+  std::vector<double> ms[5];
+  for (auto _ : state)
+    for (int k = 0; k < 5; ++k) {
+      scene_passes = kinds[k];
+      const auto start = std::chrono::steady_clock::now();
+      scene_draw(eye, rotation, 75, NO_SLOT);
+      glFinish();
+      ms[k].push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+  scene_passes = all;
+  double median[5];
+  for (int k = 0; k < 5; ++k) median[k] = median_of(ms[k]);
+  state.counters["terrain_ms"] = median[0];
+  state.counters["statues_ms"] = median[1] - median[0];
+  state.counters["billboards_ms"] = median[2] - median[1];
+  state.counters["flares_ms"] = median[3] - median[2];
+  state.counters["no_riders_ms"] = median[3];
+  state.counters["frame_ms"] = median[4];
+  state.counters["riders_ms"] = median[4] - median[3];
+  state.counters["riders_per_terrain"] = median[0] > 0 ? (median[4] - median[3]) / median[0] : 0;
+}
+// Some 15 rounds of five frames: enough for steady medians, short enough for the smoke run.
+BENCHMARK(BM_riders_beside_terrain)->MinTime(2.0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -162,7 +162,7 @@ void start_grid(const char* name) {
   render_stats = {};
   std::vector<uint8_t> pixels = ScenePictures::picture(name, eye, target);
   const int32_t triangles = render_stats.model_triangles;
-  EXPECT_GT(triangles, 20 * 1000);
+  EXPECT_GT(triangles, 20 * 400);  // every rider drawn, far ones with a few hundred triangles
   int magenta = 0;
   for (size_t i = 0; i < pixels.size(); i += 3) magenta += pixels[i] == 255 && pixels[i + 1] == 0 && pixels[i + 2] == 255;
   EXPECT_EQ(magenta, 0) << "sky and ground cover the frame";

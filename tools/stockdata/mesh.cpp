@@ -222,7 +222,7 @@ void mesh_disc_x(mesh_part* part, float x, float inner, float outer, int steps, 
 }
 
 void mesh_plate(mesh_part* part, const float centre[3], const float ax3[3], const float ay3[3], float half_x,
-                float half_y, float thickness, uv_rect front, uv_rect back, const weight_rule& w) {
+                float half_y, float thickness, uv_rect front, uv_rect back, const weight_rule& w, bool edges) {
   vec c = V(centre), ax = V(ax3) * half_x, ay = V(ay3) * half_y;
   vec n = unit(cross(V(ax3), V(ay3)));
   vec t = n * (thickness / 2);
@@ -237,6 +237,7 @@ void mesh_plate(mesh_part* part, const float centre[3], const float ax3[3], cons
   int32_t b2 = add(part, c - t + ax + ay, bn, back.u0, back.v0, w);
   int32_t b3 = add(part, c - t - ax + ay, bn, back.u1, back.v0, w);
   mesh_quad(part, b0, b3, b2, b1);
+  if (!edges) return;
   // The four edges.
   vec corners[4] = {ax * -1 - ay, ax - ay, ax + ay, ax * -1 + ay};
   for (int e = 0; e < 4; ++e) {

@@ -61,9 +61,11 @@ void mesh_torus_x(mesh_part* part, float ring, float radial, float axial, int ri
 // A flat ring in the plane x = const facing both ways (inner radius may be 0).
 void mesh_disc_x(mesh_part* part, float x, float inner, float outer, int steps, uv_rect uv);
 // A flat plate of the given thickness: centre, two unit in-plane axes, half extents along them; the face on the
-// side of ax x ay shows the whole rectangle `front`, the back and edges show `back`.
+// side of ax x ay shows the whole rectangle `front`, the back and edges show `back`. Without edges only the two
+// faces are made (for plates seen from so far that their edges are thinner than a pixel).
 void mesh_plate(mesh_part* part, const float centre[3], const float ax[3], const float ay[3], float half_x,
-                float half_y, float thickness, uv_rect front, uv_rect back, const weight_rule& w = {});
+                float half_y, float thickness, uv_rect front, uv_rect back, const weight_rule& w = {},
+                bool edges = true);
 
 // Moves every vertex of the part by minus `origin` (from build-pose coordinates into a body's).
 void mesh_offset(mesh_part* part, const float origin[3]);

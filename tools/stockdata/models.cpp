@@ -1,9 +1,10 @@
 // The models: one generic bike drawn for every stem (frame, forks, swingarm, plates), the wheels, the rider's
 // skinned body in its rest pose with the first-person body and the back plate, the helmet, the start gate and the
 // track props. Bike parts are built in the build pose and moved into the coordinates of the body that carries them.
-// The bike, wheels, rider body and helmet also get coarser "_lod<N>" companions for riders seen from afar: the same
-// shapes, parts, materials and bones with fewer facets, widened to cover what the round ones do; far off, a wheel's
-// rim and spokes are one disc and what is thinner than a pixel there is left out.
+// The bike, wheels, rider body, helmet and number plates also get coarser "_lod<N>" companions for riders seen from
+// afar: the same shapes, parts, materials and bones with fewer facets, widened to cover what the round ones do; far
+// off, a wheel's rim and spokes are one disc, plates lose their edges, and what is thinner than a pixel there or
+// hidden by the bike's own parts is left out.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -27,15 +28,21 @@ struct detail_level {
   int power;        // drawn from 2^power feet on
   int divisor;      // facet counts divided by this, never below the least counts below
   int least_sides;  // tubes and tube sections
-  int least_slices, least_stacks;  // ellipsoids
+  int least_slices, least_stacks;  // ellipsoids (the rider's body keeps four slices whatever this says)
   int least_steps;  // around a wheel's tyre and rim, and flat rings
-  bool details;     // the balls closing tube joints, the rims, spokes, sprockets and the fenders' finer steps
+  bool details;     // the rims, sprockets and the fenders' finer steps
+  bool fine;        // the balls closing the bike's tube joints and the spokes, less than a pixel across from 16 ft
   float least_radius;  // tubes thinner than this (feet) are left out, less than a pixel wide so far away
   bool joints;         // the balls at the rider's shoulders, elbows and knees, lost in his limbs further away
+  bool plate_edges;    // plates keep their edges; else only their two faces, the edges thinner than a pixel
+  bool caps;           // tubes keep the caps asked for; else their ends, a pixel or less, stay open
+  bool hidden;         // what the bike's own parts all but hide: the radiators behind the shrouds, the hubs
+                       // inside the wheels' discs, the hands' balls at the ends of the gloves
 };
-constexpr detail_level DETAIL_LEVELS[] = {
-    {0, 1, 4, 6, 3, 12, true, 0, true},      {4, 2, 4, 6, 3, 12, true, 0, true},
-    {5, 4, 3, 4, 2, 10, false, 0, true}, {6, 6, 3, 4, 2, 8, false, 0.085f, false}};
+constexpr detail_level DETAIL_LEVELS[] = {{0, 1, 4, 6, 3, 12, true, true, 0, true, true, true, true},
+                                          {4, 2, 4, 6, 3, 12, true, false, 0, true, true, true, true},
+                                          {5, 6, 3, 4, 2, 8, false, false, 0.055f, false, false, true, false},
+                                          {6, 8, 3, 3, 2, 6, false, false, 0.085f, false, false, false, false}};
 int detail = 0;  // index into DETAIL_LEVELS of the level being built
 
 // A facet count n at the level being built, at least `least` (or n when that is less).
@@ -60,12 +67,15 @@ void tube(mesh_part* part, const float a[3], const float b[3], float ra, float r
   // A limb keeps four sides: with three its corners would show as it turns, and reach across to the other limb.
   const int n = w ? std::max(sides_of(sides), std::min(sides, 4)) : sides_of(sides);
   const float k = keep_area(sides, n);
-  mesh_tube(part, a, b, k * ra, k * rb, n, caps, uv, w, rings_of(rings));
+  mesh_tube(part, a, b, k * ra, k * rb, n, caps && DETAIL_LEVELS[detail].caps, uv, w, rings_of(rings));
 }
+// least_slices and least_stacks, when not 0, are the least counts kept instead of the level's.
 void ellipsoid(mesh_part* part, const float centre[3], const float radii[3], int slices, int stacks, uv_rect uv,
-               const weight_rule& w = {}) {
-  const int s = facets(slices, DETAIL_LEVELS[detail].least_slices);
-  const int t = facets(stacks, DETAIL_LEVELS[detail].least_stacks);
+               const weight_rule& w = {}, int least_slices = 0, int least_stacks = 0) {
+  // The rider's skinned body keeps four slices, as his limbs keep four sides.
+  const detail_level& level = DETAIL_LEVELS[detail];
+  const int s = facets(slices, least_slices ? least_slices : w ? std::max(level.least_slices, 4) : level.least_slices);
+  const int t = facets(stacks, least_stacks ? least_stacks : level.least_stacks);
   // Widened across only: the poles keep the full height.
   const float across = keep_area(slices, s);
   const float r[3] = {across * radii[0], radii[1], across * radii[2]};
@@ -81,6 +91,11 @@ void torus_x(mesh_part* part, float ring, float radial, float axial, int ring_st
 void flat_ring_x(mesh_part* part, float x, float inner, float outer, int steps, uv_rect uv, int least = 0) {
   const int around = facets(steps, least ? least : DETAIL_LEVELS[detail].least_steps);
   mesh_disc_x(part, x, inner, keep_area(steps, around) * outer, around, uv);
+}
+
+void flat_plate(mesh_part* part, const float centre[3], const float ax[3], const float ay[3], float half_x, float half_y,
+                float thickness, uv_rect front, uv_rect back, const weight_rule& w = {}) {
+  mesh_plate(part, centre, ax, ay, half_x, half_y, thickness, front, back, w, DETAIL_LEVELS[detail].plate_edges);
 }
 
 struct P3 {
@@ -99,7 +114,7 @@ P3 unit3(float x, float y, float z) {
 // A polyline of tubes with a ball at each bend, so the joints look closed.
 void tube_path(mesh_part* part, const std::vector<P3>& points, float radius, uv_rect uv, int sides = 8) {
   for (size_t i = 0; i + 1 < points.size(); ++i) tube(part, points[i], points[i + 1], radius, radius, sides, false, uv);
-  for (size_t i = 0; i < points.size() && DETAIL_LEVELS[detail].details; ++i) {
+  for (size_t i = 0; i < points.size() && DETAIL_LEVELS[detail].fine; ++i) {
     float r[3] = {radius, radius, radius};
     ellipsoid(part, points[i], r, sides, 4, uv);
   }
@@ -141,17 +156,19 @@ std::vector<mesh_part> frame_model() {
   float tank[3] = {0.42f, 0.28f, 0.75f};
   ellipsoid(&body, p3(0, 2.72f, 3.05f), tank, 16, 8, atlas::PLASTIC);
   P3 up = p3(0, 1, 0);
-  mesh_plate(&body, p3(0.42f, 2.45f, 2.72f), p3(0, 0, -1), up, 0.45f, 0.32f, 0.04f, {0.5f, 0, 1, 0.5f},
+  flat_plate(&body, p3(0.42f, 2.45f, 2.72f), p3(0, 0, -1), up, 0.45f, 0.32f, 0.04f, {0.5f, 0, 1, 0.5f},
              atlas::PLASTIC_PLAIN);
-  mesh_plate(&body, p3(-0.42f, 2.45f, 2.72f), p3(0, 0, 1), up, 0.45f, 0.32f, 0.04f, {0, 0, 0.5f, 0.5f},
+  flat_plate(&body, p3(-0.42f, 2.45f, 2.72f), p3(0, 0, 1), up, 0.45f, 0.32f, 0.04f, {0, 0, 0.5f, 0.5f},
              atlas::PLASTIC_PLAIN);
   float seat[3] = {0.22f, 0.08f, 0.95f};
   mesh_box(&body, p3(0, 2.9f, 4.3f), seat, atlas::SEAT);
-  mesh_plate(&body, p3(0, 2.98f, 5.75f), p3(-1, 0, 0), unit3(0, 0.18f, 1), 0.22f, 0.55f, 0.04f, atlas::PLASTIC,
+  flat_plate(&body, p3(0, 2.98f, 5.75f), p3(-1, 0, 0), unit3(0, 0.18f, 1), 0.22f, 0.55f, 0.04f, atlas::PLASTIC,
              atlas::PLASTIC_PLAIN);
   float radiator[3] = {0.05f, 0.28f, 0.22f};
-  mesh_box(&body, p3(0.32f, 2.25f, 2.7f), radiator, atlas::BLACK);
-  mesh_box(&body, p3(-0.32f, 2.25f, 2.7f), radiator, atlas::BLACK);
+  if (DETAIL_LEVELS[detail].hidden) {
+    mesh_box(&body, p3(0.32f, 2.25f, 2.7f), radiator, atlas::BLACK);
+    mesh_box(&body, p3(-0.32f, 2.25f, 2.7f), radiator, atlas::BLACK);
+  }
   float peg_y = frame_pos[1] + peg_right[1], peg_z = frame_pos[2] + peg_right[2];
   for (float s : {-1.0f, 1.0f})
     tube(&body, p3(s * 0.3f, peg_y, peg_z), p3(s * (peg_right[0] + 0.12f), peg_y, peg_z), 0.05f, 0.05f, 8, true,
@@ -219,7 +236,7 @@ std::vector<mesh_part> fork_lower_model() {
     P3 along = unit3(0, dm::cos(a1) - dm::cos(a0), -(dm::sin(a1) - dm::sin(a0)));
     float seg = r * (a1 - a0) / 2 + 0.01f;
     float t0 = static_cast<float>(i) / steps, t1 = static_cast<float>(i + 1) / steps;
-    mesh_plate(&body, centre, p3(1, 0, 0), along, 0.19f, seg, 0.03f, {0.3f, t0 * 0.5f, 0.7f, t1 * 0.5f},
+    flat_plate(&body, centre, p3(1, 0, 0), along, 0.19f, seg, 0.03f, {0.3f, t0 * 0.5f, 0.7f, t1 * 0.5f},
                atlas::PLASTIC_PLAIN);
   }
   return {body, chrome};
@@ -242,8 +259,8 @@ std::vector<mesh_part> swingarm_model() {
 std::vector<mesh_part> side_plates_model() {
   mesh_part plate = mesh_part_make(8, 1, 0.2f, 0.2f, 0.2f);
   P3 up = p3(0, 1, 0);
-  mesh_plate(&plate, p3(0.37f, 2.5f, 4.85f), p3(0, 0, -1), up, 0.42f, 0.32f, 0.03f, atlas::PLATE, atlas::PLATE_BACK);
-  mesh_plate(&plate, p3(-0.37f, 2.5f, 4.85f), p3(0, 0, 1), up, 0.42f, 0.32f, 0.03f, atlas::PLATE, atlas::PLATE_BACK);
+  flat_plate(&plate, p3(0.37f, 2.5f, 4.85f), p3(0, 0, -1), up, 0.42f, 0.32f, 0.03f, atlas::PLATE, atlas::PLATE_BACK);
+  flat_plate(&plate, p3(-0.37f, 2.5f, 4.85f), p3(0, 0, 1), up, 0.42f, 0.32f, 0.03f, atlas::PLATE, atlas::PLATE_BACK);
   return {plate};
 }
 
@@ -251,7 +268,7 @@ std::vector<mesh_part> front_plate_model() {
   mesh_part plate = mesh_part_make(8, 1, 0.2f, 0.2f, 0.2f);
   // Ahead of the bars, leaning back with the steering axis.
   P3 centre = p3(0, fork_upper_pos[1] + 0.5f, fork_upper_pos[2] - 0.27f);
-  mesh_plate(&plate, centre, p3(-1, 0, 0), STEER, 0.42f, 0.38f, 0.03f, atlas::PLATE, atlas::PLATE_BACK);
+  flat_plate(&plate, centre, p3(-1, 0, 0), STEER, 0.42f, 0.38f, 0.03f, atlas::PLATE, atlas::PLATE_BACK);
   return {plate};
 }
 
@@ -267,10 +284,12 @@ std::vector<mesh_part> wheel_model(float wheel_radius, float tube_radius, float 
   float rim = outer - 2 * radial + 0.02f;
   const bool details = DETAIL_LEVELS[detail].details;
   if (details) torus_x(&body, rim, 0.04f, axial * 0.65f, 36, 6, atlas::RIM, 1);
-  tube(&body, p3(-0.28f, 0, 0), p3(0.28f, 0, 0), 0.12f, 0.12f, 12, true, atlas::HUB);
+  if (DETAIL_LEVELS[detail].hidden) tube(&body, p3(-0.28f, 0, 0), p3(0.28f, 0, 0), 0.12f, 0.12f, 12, true, atlas::HUB);
   if (!details) {
     // Seen from afar the rim and the spokes or covers are one disc across the wheel, out under the tyre.
     flat_ring_x(&body, 0, 0.12f, rim + 0.02f, 24, spoked ? atlas::SPOKE : atlas::RIM);
+  } else if (spoked && !DETAIL_LEVELS[detail].fine) {
+    flat_ring_x(&body, 0, 0.12f, rim - 0.02f, 24, atlas::SPOKE);  // spokes thinner than a pixel: a disc inside the rim
   } else if (spoked) {
     for (int i = 0; i < 16; ++i) {
       float a = static_cast<float>(i) * PI_F / 8, b = a + PI_F / 5;
@@ -352,8 +371,10 @@ void rider_limbs(mesh_part* part, float side) {
   if (joints) ellipsoid(part, elbow, ball13, 10, 5, atlas::JERSEY, limb_weights(upper_arm));
   P3 wrist = lerp3(elbow, hand, 0.85f);
   tube(part, elbow, wrist, 0.13f, 0.105f, 12, false, atlas::JERSEY, limb_weights(lower_arm), 8);
-  tube(part, wrist, hand, 0.11f, 0.1f, 10, false, atlas::GLOVES, limb_weights(lower_arm));
-  ellipsoid(part, hand, p3(0.14f, 0.11f, 0.12f), 10, 6, atlas::GLOVES, limb_weights(lower_arm));
+  // Far off the glove's end closes the hand.
+  const bool hand_ball = DETAIL_LEVELS[detail].hidden;
+  tube(part, wrist, hand, 0.11f, 0.1f, 10, !hand_ball, atlas::GLOVES, limb_weights(lower_arm));
+  if (hand_ball) ellipsoid(part, hand, p3(0.14f, 0.11f, 0.12f), 10, 6, atlas::GLOVES, limb_weights(lower_arm));
   tube(part, hip, knee, 0.24f, 0.18f, 14, false, atlas::PANTS, limb_weights(upper_leg), 10);
   if (joints) ellipsoid(part, knee, ball18, 12, 6, atlas::PANTS, limb_weights(upper_leg));
   P3 boot_top = lerp3(knee, ankle, 0.35f);
@@ -379,7 +400,7 @@ std::vector<mesh_part> rider_body_model(bool first_person) {
 
 std::vector<mesh_part> rider_plate_model() {
   mesh_part plate = mesh_part_make(8, 1, 0.2f, 0.2f, 0.2f);
-  mesh_plate(&plate, p3(0, 0.35f, 0.33f), X_AXIS, p3(0, 1, 0), 0.3f, 0.27f, 0.02f, atlas::PLATE, atlas::PLATE_BACK,
+  flat_plate(&plate, p3(0, 0.35f, 0.33f), X_AXIS, p3(0, 1, 0), 0.3f, 0.27f, 0.02f, atlas::PLATE, atlas::PLATE_BACK,
              torso_weights());
   return {plate};
 }
@@ -388,9 +409,10 @@ std::vector<mesh_part> rider_plate_model() {
 std::vector<mesh_part> head_model() {
   mesh_part shell = mesh_part_make(40, 1, 0.8f, 0.8f, 0.8f);
   mesh_part lens = mesh_part_make(-1, 0.7f, 0.6f, 0.75f, 0.9f);
-  ellipsoid(&shell, p3(0, 0.42f, 0.03f), p3(0.4f, 0.43f, 0.47f), 20, 12, atlas::SHELL);
+  // The shell stays round as far as a rider is seen: with fewer facets it would show as a flat diamond.
+  ellipsoid(&shell, p3(0, 0.42f, 0.03f), p3(0.4f, 0.43f, 0.47f), 20, 12, atlas::SHELL, {}, 6, 3);
   ellipsoid(&shell, p3(0, 0.16f, -0.33f), p3(0.27f, 0.15f, 0.17f), 14, 8, atlas::CHIN);
-  mesh_plate(&shell, p3(0, 0.78f, -0.5f), X_AXIS, unit3(0, 0.25f, -1), 0.33f, 0.18f, 0.03f, {0.1f, 0.05f, 0.3f, 0.2f},
+  flat_plate(&shell, p3(0, 0.78f, -0.5f), X_AXIS, unit3(0, 0.25f, -1), 0.33f, 0.18f, 0.03f, {0.1f, 0.05f, 0.3f, 0.2f},
              {0.1f, 0.05f, 0.3f, 0.2f});
   ellipsoid(&lens, p3(0, 0.45f, -0.36f), p3(0.3f, 0.1f, 0.14f), 14, 6, atlas::GOGGLES);
   return {shell, lens};
@@ -401,7 +423,7 @@ std::vector<mesh_part> head_model() {
 std::vector<mesh_part> startgate_model() {
   mesh_part gate = mesh_part_make(16, 1, 0.5f, 0.5f, 0.5f);
   P3 along = unit3(0, 0.052f, 0.9986f);
-  mesh_plate(&gate, add(p3(0, 0.12f, 0), along, 1.1f), p3(-1, 0, 0), along, 1.6f, 1.1f, 0.06f, atlas::GATE_PLATE,
+  flat_plate(&gate, add(p3(0, 0.12f, 0), along, 1.1f), p3(-1, 0, 0), along, 1.6f, 1.1f, 0.06f, atlas::GATE_PLATE,
              atlas::GATE_METAL);
   float beam[3] = {1.75f, 0.1f, 0.12f};
   mesh_box(&gate, p3(0, 0.1f, -0.2f), beam, atlas::GATE_METAL);
@@ -420,8 +442,8 @@ std::vector<mesh_part> haybale_model() {
 std::vector<mesh_part> banner_model() {
   mesh_part part = mesh_part_make(4, 1, 0.2f, 0.2f, 0.2f);
   for (float x : {-6.0f, 6.0f}) tube(&part, p3(x, 0, 0), p3(x, 8.2f, 0), 0.12f, 0.1f, 10, true, {0, 0.9f, 0.1f, 1});
-  mesh_plate(&part, p3(0, 6.25f, 0), X_AXIS, p3(0, 1, 0), 5.9f, 1.5f, 0.04f, {0, 0, 1, 0.8f}, {0, 0, 1, 0.8f});
-  mesh_plate(&part, p3(0, 6.25f, 0), p3(-1, 0, 0), p3(0, 1, 0), 5.9f, 1.48f, 0.02f, {0, 0, 1, 0.8f}, {0, 0, 1, 0.8f});
+  flat_plate(&part, p3(0, 6.25f, 0), X_AXIS, p3(0, 1, 0), 5.9f, 1.5f, 0.04f, {0, 0, 1, 0.8f}, {0, 0, 1, 0.8f});
+  flat_plate(&part, p3(0, 6.25f, 0), p3(-1, 0, 0), p3(0, 1, 0), 5.9f, 1.48f, 0.02f, {0, 0, 1, 0.8f}, {0, 0, 1, 0.8f});
   return {part};
 }
 
@@ -479,6 +501,14 @@ void write_rider_models(stock_output* out, const std::string& suffix) {
               wheel_model(rear_wheel_radius, rear_tube_radius, 0.24f, 0.37f, true, false), nullptr);
   write_model(out, "rider_body" + suffix + ".qm", rider_body_model(false), nullptr, BONE_COUNT);
   write_model(out, "rider_head" + suffix + ".qm", head_model(), nullptr);
+  // The number plates only change where their edges go.
+  if (detail > 0 && DETAIL_LEVELS[detail].plate_edges) return;
+  for (int i = 0; i < BIKE_STEM_COUNT; ++i) {
+    std::string stem = BIKE_STEMS[i];
+    write_model(out, stem + "_side_plates" + suffix + ".qm", side_plates_model(), frame_pos);
+    write_model(out, stem + "_front_plate" + suffix + ".qm", front_plate_model(), fork_upper_pos);
+  }
+  write_model(out, "rider_plate" + suffix + ".qm", rider_plate_model(), nullptr, BONE_COUNT);
 }
 
 }  // namespace
@@ -486,13 +516,7 @@ void write_rider_models(stock_output* out, const std::string& suffix) {
 int write_models(stock_output* out) {
   detail = 0;
   write_rider_models(out, "");
-  for (int i = 0; i < BIKE_STEM_COUNT; ++i) {
-    std::string stem = BIKE_STEMS[i];
-    write_model(out, stem + "_side_plates.qm", side_plates_model(), frame_pos);
-    write_model(out, stem + "_front_plate.qm", front_plate_model(), fork_upper_pos);
-  }
   write_model(out, "rider_body_fp.qm", rider_body_model(true), nullptr, BONE_COUNT);
-  write_model(out, "rider_plate.qm", rider_plate_model(), nullptr, BONE_COUNT);
   write_model(out, "startgate.qm", startgate_model(), nullptr);
   write_model(out, "haybale.qm", haybale_model(), nullptr);
   write_model(out, "banner.qm", banner_model(), nullptr);
