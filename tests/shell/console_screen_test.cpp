@@ -11,6 +11,8 @@ namespace {
 
 TEST_F(MenuTest, ConsoleRunsTypedCommandsAndRefusesChatOffline) {
   console_install();
+  ui_text_field_set(&console_input, "");  // the line editor and the scroll keep what an earlier test left
+  console_scroll = 0;
   frame_loop.noted_menu_screen = MENU_CLOSED;
   menu_show(MENU_CLOSED);
   keys({control_bindings[BINDING_CHAT].key_code});

@@ -17,6 +17,7 @@ class StartupLists : public testing::Test {
   void SetUp() override { scratch_data_enter(&root, &data); }
   void TearDown() override {
     startup_lists_free();
+    stock_shapes_ok = 1;  // as a start with the stock shapes leaves it: online play refuses changed shapes
     scratch_data_leave(root);
   }
   void write(const std::string& name, const std::string& bytes) {
