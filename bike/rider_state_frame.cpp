@@ -2,8 +2,11 @@
 #include "bike/rider_state_frame.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
-#if defined(__SSE__)
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#elif defined(__SSE__)
 #include <xmmintrin.h>
 #endif
 
@@ -50,6 +53,15 @@ rider_state_scales scales_of(const bike_record* b) {
   return s;
 }
 
+// A quaternion in single precision, each component rounded to the nearest float.
+void quat_floats(const dReal* q, float out[4]) {
+#if defined(__SSE2__)
+  _mm_storeu_ps(out, _mm_movelh_ps(_mm_cvtpd_ps(_mm_loadu_pd(q)), _mm_cvtpd_ps(_mm_loadu_pd(q + 2))));
+#else
+  for (int c = 0; c < 4; ++c) out[c] = float(q[c]);
+#endif
+}
+
 vec3 sub(const float a[3], const float b[3]) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 
 void set_pose(dBodyID body, vec3 p, const dReal* q) {
@@ -76,7 +88,7 @@ const dQuaternion* axle_turns() {
 
 // The product b c, each component's terms summed in the order the physics library's dQMultiply0 sums them, so the
 // bodies stand as bit for bit as the library would turn them.
-void quat_multiply(dQuaternion a, const dReal* b, const dReal* c) {
+inline void quat_multiply(dQuaternion a, const dReal* b, const dReal* c) {
   const double b0 = b[0], b1 = b[1], b2 = b[2], b3 = b[3], c0 = c[0], c1 = c[1], c2 = c[2], c3 = c[3];
   a[0] = b0 * c0 - b1 * c1 - b2 * c2 - b3 * c3;
   a[1] = b0 * c1 + b1 * c0 + b2 * c3 - b3 * c2;
@@ -85,11 +97,11 @@ void quat_multiply(dQuaternion a, const dReal* b, const dReal* c) {
 }
 
 // The parent's orientation times the wheel's turn of an axle byte.
-void axle_turned(dQuaternion out, const dReal* parent, uint8_t code) { quat_multiply(out, parent, axle_turns()[code]); }
+inline void axle_turned(dQuaternion out, const dReal* parent, uint8_t code) { quat_multiply(out, parent, axle_turns()[code]); }
 
 // The parent's orientation times a rotation by angle about an axis given in the parent's own coordinates: the
 // steering's (which = 0) or the swingarm's (1), the rotation kept on the bike while its axis and angle stay.
-void memo_turned(bike_record* b, int which, dQuaternion out, const dReal* parent, vec3 axis, float angle) {
+inline void memo_turned(bike_record* b, int which, dQuaternion out, const dReal* parent, vec3 axis, float angle) {
   const float key[4] = {axis.x, axis.y, axis.z, angle};
   double* r = b->decode_turns[which];
   if (!b->decode_turns_valid[which] || std::memcmp(key, b->decode_turn_keys[which], sizeof key) != 0) {
@@ -246,18 +258,20 @@ void rider_state_decode(bike_record* b, const uint8_t* frame, int32_t version, i
   const rider_state_values v = rider_state_unpack(frame, version, scales_of(b));
   const bool clock_running = sim_tick > 0;
 
-  // The bodies' orientations before and after, in single precision and by component: a lane for each body and an
-  // unused eighth that turns nowhere, for angular_velocities_between.
+  // The bodies' orientations before and after in single precision, one after another, and an unused eighth that
+  // turns nowhere, for angular_velocities_between four at a time.
   constexpr int32_t L = 8;
   static_assert(BIKE_BODY_COUNT == L - 1);
   const bool moving = ticks > 0 && clock_running;
-  float q0[4 * L], q1[4 * L];
-  for (int c = 0; c < 4; ++c) q0[c * L + L - 1] = q1[c * L + L - 1] = c == 0 ? 1.0f : 0.0f;
+  dBodyID bodies[BIKE_BODY_COUNT];  // in bike_body order, which is the order of the record's fields
+  static_assert(offsetof(bike_record, rider_body) - offsetof(bike_record, frame_body) ==
+                (BIKE_BODY_COUNT - 1) * sizeof(dBodyID));
+  std::memcpy(bodies, &b->frame_body, sizeof bodies);
+  alignas(16) float q0[4 * L], q1[4 * L];
+  q0[4 * (L - 1)] = q1[4 * (L - 1)] = 1;
+  for (int c = 1; c < 4; ++c) q0[4 * (L - 1) + c] = q1[4 * (L - 1) + c] = 0;
   if (moving)
-    for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i) {
-      const dReal* bq = dBodyGetQuaternion(bike_body(b, i));
-      q0[i] = float(bq[0]), q0[L + i] = float(bq[1]), q0[2 * L + i] = float(bq[2]), q0[3 * L + i] = float(bq[3]);
-    }
+    for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i) quat_floats(dBodyGetQuaternion(bodies[i]), q0 + 4 * i);
 
   // Frame, then the bodies hung from it, each placed at its build offset and turned by its joint's angle.
   dQuaternion q;
@@ -334,24 +348,22 @@ void rider_state_decode(bike_record* b, const uint8_t* frame, int32_t version, i
   double own_pose[BIKE_BODY_COUNT * 7 + 5];
   double* pose = version != 4 ? b->cached_pose : own_pose;
   pose_of(b, pose);
-  const float span = float(ticks) * TICK_SECONDS;
+  alignas(16) float omega[3 * L];
+  if (moving) {
+    for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i) quat_floats(pose + 7 * i + 3, q1 + 4 * i);
+    angular_velocities_between(q0, q1, L, omega);
+  }
+  const float span = float(ticks) * TICK_SECONDS, per_tick = 1.0f / float(ticks);
   for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i) {
     const double* p = pose + 7 * i;
     const float at[3] = {float(p[0]), float(p[1]), float(p[2])};
     if (moving) {
-      dBodySetLinearVel(bike_body(b, i), (at[0] - b->saved_positions[i][0]) / span,
-                        (at[1] - b->saved_positions[i][1]) / span, (at[2] - b->saved_positions[i][2]) / span);
-      const double* nq = p + 3;
-      q1[i] = float(nq[0]), q1[L + i] = float(nq[1]), q1[2 * L + i] = float(nq[2]), q1[3 * L + i] = float(nq[3]);
+      const float* was = b->saved_positions[i];
+      dBodySetLinearVel(bodies[i], (at[0] - was[0]) / span, (at[1] - was[1]) / span, (at[2] - was[2]) / span);
+      const float* spin = omega + 3 * i;
+      dBodySetAngularVel(bodies[i], spin[0] * per_tick, spin[1] * per_tick, spin[2] * per_tick);
     }
     std::memcpy(b->saved_positions[i], at, sizeof at);  // bike_positions_save
-  }
-  if (moving) {
-    float omega[3 * L];
-    angular_velocities_between(q0, q1, L, omega);
-    const float per_tick = 1.0f / float(ticks);
-    for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i)
-      dBodySetAngularVel(bike_body(b, i), omega[i] * per_tick, omega[L + i] * per_tick, omega[2 * L + i] * per_tick);
   }
   b->cached_frame_valid = version != 4;
   if (b->cached_frame_valid) {
@@ -433,6 +445,25 @@ lanes root(lanes v) {
 #endif
 }
 template <typename T> T splat(float v) { return T{} + v; }
+float magnitude(float v) { return std::fabs(v); }
+lanes magnitude(lanes v) { return reinterpret_cast<lanes>(reinterpret_cast<lane_mask>(v) & 0x7fffffff); }
+// v >= 0 with the sign of s.
+float signed_as(float v, float s) { return std::copysign(v, s); }
+lanes signed_as(lanes v, lanes s) {
+  return reinterpret_cast<lanes>(reinterpret_cast<lane_mask>(v) | (reinterpret_cast<lane_mask>(s) & INT32_MIN));
+}
+
+// Four four-float rows (16 floats one row after another) as their four columns.
+void by_component(const float* rows, lanes out[4]) {
+#if defined(__SSE__)
+  __m128 r0 = _mm_loadu_ps(rows), r1 = _mm_loadu_ps(rows + 4), r2 = _mm_loadu_ps(rows + 8), r3 = _mm_loadu_ps(rows + 12);
+  _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+  out[0] = r0, out[1] = r1, out[2] = r2, out[3] = r3;
+#else
+  for (int c = 0; c < 4; ++c)
+    for (int k = 0; k < 4; ++k) out[c][k] = rows[4 * k + c];
+#endif
+}
 
 // atan2(s, c) for s, c >= 0 not both zero, within two float steps: the ratio brought to [-tan(pi/8), tan(pi/8)]
 // about 0, pi/4 or pi/2, then the odd polynomial of atan there.
@@ -458,13 +489,13 @@ template <typename T> void velocity_between(const T q0[4], const T q1[4], T out[
   const T y = y1 * w0 - w1 * y0 + x1 * z0 - z1 * x0;
   const T z = z1 * w0 - w1 * z0 + y1 * x0 - x1 * y0;
   const T s = root(x * x + y * y + z * z);
-  const T c = pick(less(w, splat<T>(0)), -w, w);
+  const T c = magnitude(w);
   const T inf = splat<T>(INFINITY);
   const auto turn = less(splat<T>(0), s) & less(s, inf) & less(c, inf);  // false for a NaN too
-  const T safe_s = pick(turn, s, splat<T>(1)), safe_c = pick(turn, c, splat<T>(1));
-  const T per = splat<T>(2 * float(TICKS_PER_SECOND)) * half_turn_angle(safe_s, safe_c) / safe_s;
+  const T safe_s = pick(turn, s, splat<T>(1));  // where there is no turn, a quotient that is thrown away
+  const T per = splat<T>(2 * float(TICKS_PER_SECOND)) * half_turn_angle(safe_s, c) / safe_s;
   // The shorter way round: a negative w turns the vector part over with the quaternion.
-  const T k = pick(turn, pick(less(w, splat<T>(0)), -per, per), splat<T>(0));
+  const T k = pick(turn, signed_as(per, w), splat<T>(0));
   out[0] = x * k, out[1] = y * k, out[2] = z * k;
 }
 
@@ -479,13 +510,14 @@ vec3 angular_velocity_between(const float q0[4], const float q1[4]) {
 void angular_velocities_between(const float* q0, const float* q1, int32_t n, float* out) {
   QUAV_CHECK(n % 4 == 0);
   for (int32_t i = 0; i < n; i += 4) {
-    lanes a[4], b[4], r[3];
-    for (int c = 0; c < 4; ++c) {
-      std::memcpy(&a[c], q0 + c * n + i, sizeof a[c]);
-      std::memcpy(&b[c], q1 + c * n + i, sizeof b[c]);
-    }
+    lanes a[4], b[4], r[4];
+    by_component(q0 + 4 * i, a);
+    by_component(q1 + 4 * i, b);
     velocity_between(a, b, r);
-    for (int c = 0; c < 3; ++c) std::memcpy(out + c * n + i, &r[c], sizeof r[c]);
+    r[3] = lanes{};
+    lanes v[4];
+    by_component(reinterpret_cast<const float*>(r), v);  // back to one velocity after another
+    for (int k = 0; k < 4; ++k) std::memcpy(out + 3 * (i + k), &v[k], 3 * sizeof(float));
   }
 }
 

@@ -79,9 +79,9 @@ void rider_state_front_wheel_now(const bike_record* bike, double out[3]);
 // The angular velocity that turns orientation q0 into q1 (w, x, y, z) within one tick, the shorter way round: the
 // axis of q1 q0* times its angle times TICKS_PER_SECOND; zero for no turn and for components that are not finite.
 vec3 angular_velocity_between(const float q0[4], const float q1[4]);
-// angular_velocity_between of n pairs, n a multiple of 4, laid out by component (q0[c * n + i] is component c of
-// pair i's first orientation; out[c * n + i] component c of its velocity), worked four pairs side by side: the same
-// single-precision operations in the same order, so each velocity equals the one-pair sum bit for bit.
+// angular_velocity_between of n pairs, n a multiple of 4 (q0[4 * i + c] is component c of pair i's first
+// orientation, out[3 * i + c] component c of its velocity), worked four pairs side by side: the same single-precision
+// operations in the same order, so each velocity equals the one-pair sum bit for bit.
 void angular_velocities_between(const float* q0, const float* q1, int32_t n, float* out);
 
 // Poses a bike from the 51 floats of bike_pose_save (positions, quaternions, throttle, rpm).

@@ -366,15 +366,15 @@ TEST(RiderStateFrame, AngularVelocitiesFourAtATimeAreTheOnePairVelocities) {
   std::vector<float> q0(4 * size_t(n)), q1(4 * size_t(n)), out(3 * size_t(n));
   for (int32_t i = 0; i < n; ++i)
     for (int k = 0; k < 4; ++k) {
-      q0[size_t(k * n + i)] = pairs[size_t(i)].first[size_t(k)];
-      q1[size_t(k * n + i)] = pairs[size_t(i)].second[size_t(k)];
+      q0[size_t(4 * i + k)] = pairs[size_t(i)].first[size_t(k)];
+      q1[size_t(4 * i + k)] = pairs[size_t(i)].second[size_t(k)];
     }
   angular_velocities_between(q0.data(), q1.data(), n, out.data());
   int32_t zero = 0;
   for (int32_t i = 0; i < n; ++i) {
     const vec3 want = angular_velocity_between(pairs[size_t(i)].first.data(), pairs[size_t(i)].second.data());
-    const float got[3] = {out[size_t(i)], out[size_t(n + i)], out[size_t(2 * n + i)]};
-    EXPECT_EQ(std::memcmp(got, &want, sizeof got), 0)
+    const float* got = out.data() + 3 * i;
+    EXPECT_EQ(std::memcmp(got, &want, 3 * sizeof(float)), 0)
         << "pair " << i << ": " << got[0] << " " << got[1] << " " << got[2] << ", one pair at a time " << want.x
         << " " << want.y << " " << want.z;
     zero += want.x == 0 && want.y == 0 && want.z == 0;
