@@ -4,6 +4,7 @@
 
 #include <ode/ode.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -90,18 +91,47 @@ void sort_by_speed(bike_record** list, int32_t n) {
   for (int32_t i = 0; i < n; ++i) list[i] = order[i].bike;
 }
 
-// Every pair of the list once, the faster rider first; pairs whose reach spheres are apart cannot touch and are
-// passed over.
+// Every pair of the list once, the faster rider first, in list order (by the first rider, then the second); pairs
+// whose reach spheres are apart cannot touch and are passed over. The riders are swept in order along x, so that
+// only those nearer along it than their reaches can add up to are measured.
 void collide_pairs(bike_record* const* list, int32_t n) {
   float centre[MAX_RIDERS][3];
   float reach[MAX_RIDERS];
-  for (int32_t i = 0; i < n; ++i) reach[i] = bike_reach(list[i], centre[i]);
-  for (int32_t i = 0; i < n; ++i)
-    for (int32_t j = i + 1; j < n; ++j) {
-      const float dx = centre[i][0] - centre[j][0], dy = centre[i][1] - centre[j][1], dz = centre[i][2] - centre[j][2];
-      const float r = reach[i] + reach[j];
-      if (dx * dx + dy * dy + dz * dz < r * r) bike_bike_collision(list[i], list[j], 0);
+  float widest = 0;
+  bool finite = true;
+  for (int32_t i = 0; i < n; ++i) {
+    reach[i] = bike_reach(list[i], centre[i]);
+    finite = finite && std::isfinite(reach[i]) && std::isfinite(centre[i][0]);
+    if (reach[i] > widest) widest = reach[i];
+  }
+  auto touching = [&](int32_t i, int32_t j) {  // i before j in the list
+    const float dx = centre[i][0] - centre[j][0], dy = centre[i][1] - centre[j][1], dz = centre[i][2] - centre[j][2];
+    const float r = reach[i] + reach[j];
+    return dx * dx + dy * dy + dz * dz < r * r;
+  };
+  if (!finite) {  // a runaway rider: every pair measured
+    for (int32_t i = 0; i < n; ++i)
+      for (int32_t j = i + 1; j < n; ++j)
+        if (touching(i, j)) bike_bike_collision(list[i], list[j], 0);
+    return;
+  }
+  // A pair touches only where |dx| < r, and r is at most the first one's reach and the widest.
+  int32_t by_x[MAX_RIDERS];
+  for (int32_t i = 0; i < n; ++i) by_x[i] = i;
+  std::sort(by_x, by_x + n, [&](int32_t a, int32_t b) { return centre[a][0] < centre[b][0]; });
+  static uint32_t pairs[MAX_RIDERS * (MAX_RIDERS - 1) / 2];  // first << 16 | second, on the game thread only
+  int32_t count = 0;
+  for (int32_t p = 0; p < n; ++p) {
+    const int32_t a = by_x[p];
+    const float span = reach[a] + widest;
+    for (int32_t q = p + 1; q < n && centre[by_x[q]][0] - centre[a][0] < span; ++q) {
+      const int32_t b = by_x[q];
+      const int32_t i = a < b ? a : b, j = a < b ? b : a;
+      if (touching(i, j)) pairs[count++] = uint32_t(i) << 16 | uint32_t(j);
     }
+  }
+  std::sort(pairs, pairs + count);
+  for (int32_t k = 0; k < count; ++k) bike_bike_collision(list[pairs[k] >> 16], list[pairs[k] & 0xffff], 0);
 }
 
 void remote_riders() {

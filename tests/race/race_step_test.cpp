@@ -301,3 +301,23 @@ TEST_F(RaceStep, TimeTrialLapBecomesTheGhostsAndTheBestLap) {
 }
 
 }  // namespace
+
+TEST_F(RaceStep, RidersSideBySideCollideAndARiderApartDoesNot) {
+  // Three bikes a foot and a half apart, their bars and riders overlapping, a fourth one beside them but out of
+  // their reach and a fifth well behind: the collisions of the tick reach exactly the first three.
+  start({{0, 2}, {1, 2}, {2, 2}, {3, 2}, {4, 2}});
+  const float x[5] = {200, 201.5f, 203, 215, 201.5f}, z[5] = {256, 256, 256, 256, 300};
+  for (int32_t r = 0; r < 5; ++r) {
+    const dReal* p = dBodyGetPosition(rider_slots[r]->frame_body);
+    bike_translate(rider_slots[r], x[r] - float(p[0]), 0, z[r] - float(p[2]));
+  }
+  static std::vector<int32_t> touched;
+  touched.clear();
+  race_step_stage = [](int32_t step) {
+    if (step != 4) return;
+    for (int32_t r = 0; r < 5; ++r)
+      if (rider_slots[r]->last_rider_contact_tick == sim_tick) touched.push_back(r);
+  };
+  race_step();
+  EXPECT_EQ(touched, (std::vector<int32_t>{0, 1, 2}));
+}
