@@ -130,6 +130,45 @@ void box_corners(vec3 out[4], vec3 centre, const velocity_axes& m, float x0, flo
   out[3] = centre + m.right * x1 + m.back * z0;
 }
 
+bool boxes_overlap(const vec3 a[4], const vec3 b[4]) {
+  // Separating sides: the four corners of the one box all beyond a side of the other, along that side's normal.
+  auto separated = [](const vec3 p[4], const vec3 q[4]) {
+    for (int k = 0; k < 2; ++k) {
+      const float nx = -(p[k + 1].z - p[k].z), nz = p[k + 1].x - p[k].x;
+      float lo = 1e30f, hi = -1e30f, qlo = 1e30f, qhi = -1e30f;
+      for (int c = 0; c < 4; ++c) {
+        const float s = p[c].x * nx + p[c].z * nz, t = q[c].x * nx + q[c].z * nz;
+        lo = std::fmin(lo, s), hi = std::fmax(hi, s), qlo = std::fmin(qlo, t), qhi = std::fmax(qhi, t);
+      }
+      if (qhi < lo || qlo > hi) return true;
+    }
+    return false;
+  };
+  return !separated(a, b) && !separated(b, a);
+}
+
+bike_record* rider_ahead(bike_record* b, const velocity_axes& m, float v) {
+  const vec3 pos = frame_position(b);
+  vec3 own_box[4];
+  box_corners(own_box, {pos.x, 0, pos.z}, m, -2, -(4 + v), 2, 4);
+  bike_record* ahead = nullptr;
+  float ahead_d2 = 0;
+  for (int32_t s = 0; s < MAX_RIDERS; ++s) {
+    bike_record* o = rider_slots[s];
+    if (!o || o == b || !o->frame_body) continue;
+    const vec3 op = frame_position(o);
+    const velocity_axes om = rider_velocity_axes(o);
+    vec3 box[4];
+    box_corners(box, {op.x, 0, op.z}, om, -2, -(4 + frame_speed(o)), 2, 4);
+    // The whole boxes: crossings of same-numbered sides alone never see a rider straight ahead going the same way.
+    if (!boxes_overlap(own_box, box)) continue;
+    const float dx = op.x - pos.x, dz = op.z - pos.z, d2 = dx * dx + dz * dz;
+    if (!(vec3_dot(op - pos, m.back) < vec3_dot(pos - op, om.back))) continue;
+    if (!ahead || d2 < ahead_d2) ahead = o, ahead_d2 = d2;
+  }
+  return ahead;
+}
+
 float line_progress(bike_record* b) {
   const int32_t n = b->own_line.count;
   if (n <= 0) return 0;
@@ -289,29 +328,7 @@ void autopilot_drive(bike_record* b) {
   const float lean_radius = -v * v / (G_FEET * grip * tan_floor(std::tan(lean)));
 
   // Riders ahead whose boxes overlap.
-  vec3 own_box[4];
-  box_corners(own_box, {pos.x, 0, pos.z}, m, -2, -(4 + v), 2, 4);
-  bike_record* ahead = nullptr;
-  float ahead_d2 = 0;
-  for (int32_t s = 0; s < MAX_RIDERS; ++s) {
-    bike_record* o = rider_slots[s];
-    if (!o || o == b || !o->frame_body) continue;
-    const vec3 op = frame_position(o);
-    const velocity_axes om = rider_velocity_axes(o);
-    vec3 box[4];
-    box_corners(box, {op.x, 0, op.z}, om, -2, -(4 + frame_speed(o)), 2, 4);
-    bool overlap = false;
-    for (int k = 0; k < 4 && !overlap; ++k) {
-      const int k1 = (k + 1) & 3;
-      const line_point a = {own_box[k].x, 0, own_box[k].z, 0, 0}, c = {own_box[k1].x, 0, own_box[k1].z, 0, 0};
-      const line_point d = {box[k].x, 0, box[k].z, 0, 0}, e = {box[k1].x, 0, box[k1].z, 0, 0};
-      overlap = straddles_line(a, c, d, e) && straddles_line(d, e, a, c);
-    }
-    if (!overlap) continue;
-    const float dx = op.x - pos.x, dz = op.z - pos.z, d2 = dx * dx + dz * dz;
-    if (!(vec3_dot(op - pos, m.back) < vec3_dot(pos - op, om.back))) continue;
-    if (!ahead || d2 < ahead_d2) ahead = o, ahead_d2 = d2;
-  }
+  bike_record* ahead = rider_ahead(b, m, v);
   if (ahead) target = avoid_rider(b, lean_radius, m, v, target, ahead);
 
   // The steering target.

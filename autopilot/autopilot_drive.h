@@ -36,6 +36,12 @@ float turn_radius_to(bike_record* bike, vec3 target, float offset, const velocit
 vec3 circle_center_xz(vec3 a, vec3 b, vec3 c);
 // Corners of the rectangle x0..x1 (along right) by z0..z1 (along back) about centre.
 void box_corners(vec3 out[4], vec3 centre, const velocity_axes& axes, float x0, float z0, float x1, float z1);
+// True when two rectangles (corners in order round each, as box_corners gives them) overlap seen from above,
+// touching included: no side of either separates them. Whatever their headings, one inside the other included.
+bool boxes_overlap(const vec3 a[4], const vec3 b[4]);
+// The nearest other rider in front whose box overlaps the own one (4 ft wide, from 4 ft behind to 4 + v ahead in
+// the velocity frame m; the other's from its own frame and speed), or null.
+bike_record* rider_ahead(bike_record* bike, const velocity_axes& m, float v);
 // The target speed after looking at a rider ahead whose box overlaps the own one.
 float avoid_rider(bike_record* bike, float turn_radius, const velocity_axes& axes, float v, float target_speed,
                   bike_record* other);

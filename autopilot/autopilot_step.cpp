@@ -274,6 +274,9 @@ void recovery(bike_record* b) {
       a = x >= 0 ? -limit : limit;
     if (-z < 4 * std::fabs(x) || (jump >= at && jump <= at + 8)) b->recovery_state = 3;
     b->steer = clampf(2 * (float(w[2]) - clampf(4 * (a - lean), -4, 4)), -1, 1);
+    // Slowly back onto the line, but never into a rider in the way (a fallen one most of all): it waits behind.
+    const velocity_axes m = rider_velocity_axes(b);
+    if (bike_record* other = rider_ahead(b, m, v)) argument = avoid_rider(b, 1e6f, m, v, argument, other);
     autopilot_speed_control(b, v, argument);
     return;
   }

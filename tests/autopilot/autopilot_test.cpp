@@ -76,6 +76,37 @@ TEST(AutopilotGeometry, LineProgressIsThePointAheadAndTheShareBehind) {
   EXPECT_FLOAT_EQ(line_progress(&r.b), 0.0f);
 }
 
+// Riders' boxes as the driving step lays them out (4 ft wide, from 4 ft behind to 4 + speed ahead), the own one at
+// the origin riding along -z at 20 ft/s: which others' boxes it overlaps.
+TEST(AutopilotGeometry, RiderBoxesOverlapAheadAcrossAndInsideButNotBesideOrBeyond) {
+  const velocity_axes along = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};   // riding along -z
+  const velocity_axes across = {{0, 0, 1}, {0, 1, 0}, {-1, 0, 0}};  // riding along +x
+  vec3 own[4];
+  box_corners(own, {0, 0, 0}, along, -2, -24, 2, 4);
+  struct one_case {
+    const char* what;
+    vec3 centre;
+    const velocity_axes* axes;
+    float speed;
+    bool overlap;
+  };
+  const one_case cases[] = {
+      {"straight ahead, the same way", {0, 0, -10}, &along, 20, true},
+      {"standing ahead, a little aside", {0.5f, 0, -10}, &along, 0, true},  // its box inside the own one
+      {"crossing ahead", {-10, 0, -15}, &across, 20, true},
+      {"beside, 3 ft over", {3, 0, 0}, &along, 20, true},
+      {"beside, 5 ft over", {5, 0, 0}, &along, 20, false},
+      {"beyond the reach", {0, 0, -40}, &along, 20, false},
+      {"crossing well ahead", {-30, 0, -40}, &across, 20, false},
+  };
+  for (const one_case& c : cases) {
+    vec3 other[4];
+    box_corners(other, c.centre, *c.axes, -2, -(4 + c.speed), 2, 4);
+    EXPECT_EQ(boxes_overlap(own, other), c.overlap) << c.what;
+    EXPECT_EQ(boxes_overlap(other, own), c.overlap) << c.what;
+  }
+}
+
 TEST(AutopilotGeometry, AStandingRiderCloseAheadStopsTheTarget) {
   sim_tick = 20 * TICKS_PER_SECOND, race_start_tick = 0;
   frame_rider me(0, 0, 0, -20), other(0, -10);

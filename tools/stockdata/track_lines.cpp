@@ -27,6 +27,7 @@ constexpr float MERGE_SLOWING = 0.06f;        // a start line's speed given up p
 constexpr float MERGE_RAMP = 60;              // feet over which it slows into the merge
 constexpr float GRAVITY = 32;                 // ft/s^2
 constexpr float AIRBORNE_CLEARANCE = 0.5f;    // feet above the ground at which a rider counts as flying
+constexpr float LANDING_PAST_CREST = 14;      // feet down the landing past the far crest a double is jumped to
 
 struct skill {
   const char* file;
@@ -152,13 +153,18 @@ std::vector<bool> flying(const layout& l, const std::vector<path_point>& q, cons
   return air;
 }
 
-// The point where a rider leaving the ground at point i at speed v (along the ground's slope there) comes down
-// again: the first later point whose ground the flight does not clear, q.size() when it never does; *highest is the
-// most it rises above the ground on the way.
-size_t touchdown(const std::vector<path_point>& q, const std::vector<float>& h, size_t i, float v, float* highest) {
-  size_t j = i;  // the slope over the last 2 ft before the point, so a crest's own point launches as its face does
+// The ground's slope over the last 2 ft before point i (so a crest's own point launches as its face does).
+float slope_before(const std::vector<path_point>& q, const std::vector<float>& h, size_t i) {
+  size_t j = i;
   while (j > 0 && q[i].d - q[j].d < 2) --j;
-  const float slope = q[i].d > q[j].d ? (h[i] - h[j]) / (q[i].d - q[j].d) : 0.0f;
+  return q[i].d > q[j].d ? (h[i] - h[j]) / (q[i].d - q[j].d) : 0.0f;
+}
+
+// The point where a rider leaving the ground at point i at speed v along the slope comes down again: the first
+// later point whose ground the flight does not clear, q.size() when it never does; *highest is the most it rises
+// above the ground on the way.
+size_t touchdown(const std::vector<path_point>& q, const std::vector<float>& h, size_t i, float slope, float v,
+                 float* highest) {
   const float vx = std::max(v, 1.0f) / std::sqrt(1 + slope * slope), vy = slope * vx;
   *highest = 0;
   for (size_t k = i + 1; k < q.size(); ++k) {
@@ -173,8 +179,9 @@ size_t touchdown(const std::vector<path_point>& q, const std::vector<float>& h, 
 // The jumps' and rollers' own speeds on a line, its points lying on the lap at lap_s. A double is jumped whole: from
 // its lip at the least speed whose flight clears the far face's crest and comes down on the landing (any skill
 // rides that fast there, for the gap between the faces and the far face are no place to come down), that speed
-// built up over the run-up as the skill drives and given up after the landing as it brakes. Rollers are rolled at
-// the highest speed that keeps the wheels on the ground over them, braked down to before them.
+// built up over the run-up as the skill drives, held down the landing and given up at its foot as the skill
+// brakes. Rollers are rolled at the highest speed that keeps the wheels on the ground over them, braked down to
+// before them.
 void feature_speeds(const layout& l, const std::vector<path_point>& q, std::vector<float>* v, const skill& sk) {
   std::vector<float> h(q.size());
   for (size_t i = 0; i < q.size(); ++i) h[i] = layout_height_at(l, q[i].x, q[i].z);
@@ -192,7 +199,7 @@ void feature_speeds(const layout& l, const std::vector<path_point>& q, std::vect
         bool hops = false;
         for (size_t i = a; i <= b && !hops; ++i) {
           float above = 0;
-          touchdown(q, h, i, cap, &above);
+          touchdown(q, h, i, slope_before(q, h, i), cap, &above);
           hops = above > AIRBORNE_CLEARANCE;
         }
         if (!hops) break;
@@ -211,19 +218,22 @@ void feature_speeds(const layout& l, const std::vector<path_point>& q, std::vect
         if (q[i].lap_s < mid && h[i] > h[lip]) lip = i;
         if (q[i].lap_s >= mid && (crest == a || h[i] > h[crest])) crest = i;
       }
+      // The lip launches as the steepest of its face's last 6 ft does: the same on every line across the jump.
+      float face = 0;
+      for (size_t i = lip; i > a && q[lip].d - q[i].d < 6; --i) face = std::max(face, slope_before(q, h, i));
       float clear = 0;
       for (float s = 20; s <= 80 && clear == 0; s += 0.5f) {
         float above = 0;
-        const size_t k = touchdown(q, h, lip, s, &above);
-        if (k < q.size() && q[k].d > q[crest].d + 6) clear = s;
+        const size_t k = touchdown(q, h, lip, face, s, &above);
+        if (k < q.size() && q[k].d > q[crest].d + LANDING_PAST_CREST) clear = s;
       }
       if (clear == 0) continue;
       float above = 0;
-      const size_t down = touchdown(q, h, lip, clear, &above);
+      const size_t down = std::max(end, touchdown(q, h, lip, face, clear, &above));  // no braking down the landing
       for (size_t i = 0; i < q.size(); ++i) {
         float want = clear * clear;
         if (i < lip) want -= 2 * sk.drive * (q[lip].d - q[i].d);
-        if (i > down) want -= 2 * sk.brake * (q[i].d - q[down].d);
+        if (i > down && down < q.size()) want -= 2 * sk.brake * (q[i].d - q[down].d);
         if (want > 0) least[i] = std::max(least[i], std::sqrt(want));
       }
     }
