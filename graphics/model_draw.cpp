@@ -201,6 +201,8 @@ void model_draw(model_record* model, const float* eye, const float* position, co
   (void)eye;
   (void)rotation;
   model_record* level = model_detail_level(model, position);
+  const bool far = level->lod_distance >= VERTEX_LIGHTING_DISTANCE;
+  if (far) shader_far_lighting(1);
   shader_set_bones(bone_count, centres, translations, rotations);
   for (mesh_part* part = level; part; part = part->next) {
     if (part->mode == -1.0f) break;
@@ -208,18 +210,20 @@ void model_draw(model_record* model, const float* eye, const float* position, co
     draw_part(part, part->texcoords, centres, translations, rotations, bone_count, false);
     model_part_material_end(part);
   }
+  if (far) shader_far_lighting(0);
 }
 
 void model_draw_reflective(model_record* model, const float* eye, const float* position, const float* rotation,
                            const float* centres, const float* translations, const float* rotations,
                            int32_t bone_count) {
   model_record* level = model_detail_level(model, position);
+  const bool far = level->lod_distance >= VERTEX_LIGHTING_DISTANCE;
   shader_set_bones(bone_count, centres, translations, rotations);
   for (mesh_part* part = level; part; part = part->next) {
     if (part->mode != -1.0f) continue;
     const float* uv = part->texcoords;
     bool skinned = false;
-    if (!shaders_in_use && part->env_texcoords) {
+    if ((!shaders_in_use || far) && part->env_texcoords) {
       // Pose first, so the reflection follows this draw's pose rather than the previous one.
       if (bone_count > 0) mesh_skin(part, centres, translations, rotations, bone_count);
       skinned = true;

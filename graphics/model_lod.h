@@ -13,6 +13,10 @@ void model_insert_detail_level(model_record* model, model_record* level);
 // switch distances shortened by lod_bias: the last level whose (distance - bias) is not above the scaled distance.
 model_record* model_detail_level(model_record* model, const float* position);
 
+// Levels switched in from this far on (feet) are lit at their vertices with the programs (shader_far_lighting):
+// their facets are a few pixels across there, a light worked out per pixel no better.
+constexpr float VERTEX_LIGHTING_DISTANCE = 32.0f;
+
 // The detail settings: model detail distances are multiplied by lod_scale and shortened by lod_bias (defaults 1 and
 // 0, from "Model Geometric Detail" 50); model_detail is that slider, 0..100, at 10 or less far statues go.
 extern float lod_scale;

@@ -1,4 +1,4 @@
-// Building the seven GLSL programs, selecting the current one and loading their environment and bone uniforms.
+// Building the seven GLSL programs and the lit slots' far twin, selecting the current one, loading the uniforms.
 #include "graphics/shader_programs.h"
 
 #include "base/xmalloc.h"
@@ -29,6 +29,9 @@ struct program_slot {
 };
 
 program_slot slots[SHADER_SLOT_COUNT];
+// The far twin of the lit slots, with its own rigid twin (far.rigid_program); built and deleted with the slots.
+program_slot far;
+int32_t far_lighting = 0;  // 1 while the lit slots draw with the far twin
 int32_t current_slot = 0;
 GLhandleARB current_program = 0;  // the program GL uses: the current slot's, or its rigid twin
 int32_t programs_built = 0;     // 1 from a successful shaders_init until everything is deleted
@@ -98,10 +101,11 @@ void bind_sampler(int32_t slot, const char* sampler, int unit) {
   select_slot(SHADER_FIXED);
 }
 
-// The rigid twin of a skinning slot: its vertex source built with RIGID_ONLY defined, linked with the slot's
-// fragment shader. False on a failure, with the twin's objects deleted.
-bool build_rigid_twin(int32_t slot, const char* vertex_source, const char* name) {
-  program_slot& s = slots[slot];
+bool lit_slot(int32_t slot) { return slot == SHADER_LIT || slot == SHADER_NORM_LIT || slot == SHADER_NORM_SPEC_LIT; }
+
+// The rigid twin of a skinning program: its vertex source built with RIGID_ONLY defined, linked with its fragment
+// shader. False on a failure; a twin that failed to link is left in s, to be deleted with the rest.
+bool build_rigid_twin(program_slot& s, const char* vertex_source, const char* name) {
   static const char define[] = "#define RIGID_ONLY\n";
   const char* texts[2] = {define, vertex_source};
   GLhandleARB vertex = qglCreateShaderObjectARB(GL_VERTEX_SHADER_ARB);
@@ -130,6 +134,7 @@ bool build_rigid_twin(int32_t slot, const char* vertex_source, const char* name)
 int shaders_init() {
   if (!gl_caps.has_fragment_shader || !gl_caps.has_vertex_shader || !entry_points_present()) return 0;
   for (program_slot& s : slots) s = {0, 0, 0, -1, -1, -1, -1, 0, 0};
+  far = {0, 0, 0, -1, -1, -1, -1, 0, 0};
   programs_built = 0;
   for (int32_t slot = 1; slot < SHADER_SLOT_COUNT; ++slot) {
     const shader_source& source = shader_sources[slot];
@@ -139,10 +144,20 @@ int shaders_init() {
     slots[slot].program = program;
     slots[slot].vertex_shader = vertex;
     slots[slot].fragment_shader = fragment;
-    if (std::strstr(source.vertex_source, "RIGID_ONLY") && !build_rigid_twin(slot, source.vertex_source, source.name)) {
+    if (std::strstr(source.vertex_source, "RIGID_ONLY") &&
+        !build_rigid_twin(slots[slot], source.vertex_source, source.name)) {
       shaders_delete_all();
       return 0;
     }
+  }
+  uint32_t program = 0, vertex = 0, fragment = 0;
+  if (!shader_build(&program, &vertex, &fragment, far_lit_source.vertex_source, far_lit_source.fragment_source,
+                    far_lit_source.name))
+    return 0;
+  far.program = program, far.vertex_shader = vertex, far.fragment_shader = fragment;
+  if (!build_rigid_twin(far, far_lit_source.vertex_source, far_lit_source.name)) {
+    shaders_delete_all();
+    return 0;
   }
   bind_sampler(SHADER_NORM_LIT, "nmap", 1);
   bind_sampler(SHADER_NORM_ENV, "nmap", 1);
@@ -199,7 +214,7 @@ void shaders_delete_all() {
   current_slot = SHADER_FIXED;
   current_program = 0;
   if (qglDeleteObjectARB && qglDetachObjectARB) {
-    for (program_slot& s : slots) {
+    auto delete_objects = [](program_slot& s) {
       if (s.rigid_program) {
         if (s.rigid_vertex_shader) qglDetachObjectARB(s.rigid_program, s.rigid_vertex_shader);
         if (s.fragment_shader) qglDetachObjectARB(s.rigid_program, s.fragment_shader);
@@ -213,10 +228,18 @@ void shaders_delete_all() {
       if (s.vertex_shader) qglDeleteObjectARB(s.vertex_shader);
       if (s.fragment_shader) qglDeleteObjectARB(s.fragment_shader);
       if (s.program) qglDeleteObjectARB(s.program);
-    }
+    };
+    for (program_slot& s : slots) delete_objects(s);
+    delete_objects(far);
   }
   for (program_slot& s : slots) s = {0, 0, 0, -1, -1, -1, -1, 0, 0};
+  far = {0, 0, 0, -1, -1, -1, -1, 0, 0};
   programs_built = 0;
+}
+
+void shader_far_lighting(int32_t on) {
+  far_lighting = on ? 1 : 0;
+  if (!on && programs_usable() && lit_slot(current_slot)) use_program(slots[current_slot].program);
 }
 
 void shader_use(int32_t slot) {
@@ -238,7 +261,7 @@ void shader_set_envmat(const float* m) {
 
 void shader_set_bones(int32_t count, const float* centres, const float* translations, const float* rotations) {
   if (!programs_usable() || current_slot < 1 || current_slot >= SHADER_SLOT_COUNT) return;
-  program_slot& s = slots[current_slot];
+  program_slot& s = far_lighting && lit_slot(current_slot) && far.program ? far : slots[current_slot];
   use_program(s.program);  // the bone uniforms live in the skinning program
   if (s.nbones_location == -1) {
     s.nbones_location = qglGetUniformLocationARB(s.program, "nbones");

@@ -41,6 +41,11 @@ void shader_set_envmat(const float* m);
 // its skinning stage, slots 1..5) draws until the next bones are loaded or the slot changes.
 void shader_set_bones(int32_t count, const float* centres, const float* translations, const float* rotations);
 
+// While on (not 0), slots 1, 3 and 5 draw with their far twin: the light worked out at the vertices, without the
+// normal and specular maps, for models seen from so far that their facets are a few pixels across (with its own
+// rigid twin likewise). Takes effect at the next shader_set_bones; turning it off puts the slot's program back.
+void shader_far_lighting(int32_t on);
+
 // Deletes every program and shader object and zeroes the handles.
 void shaders_delete_all();
 

@@ -240,6 +240,40 @@ static const char terrain_fragment[] = GLSL_HEADER GLSL_LIT_VARYINGS
     "  gl_FragColor = c;\n"
     "}\n";
 
+// Far detail levels: the lit programs' light worked out at the vertices (the facets are a few pixels across there)
+// and the normal and specular maps left out; the texture, the specular highlight and the fog are added per pixel as
+// the lit program adds them.
+#define GLSL_FAR_VARYINGS    \
+  "varying vec4 lit;\n"      \
+  "varying vec3 shine;\n"    \
+  "varying float fogged;\n"
+
+static const char far_lit_vertex[] = GLSL_HEADER GLSL_BONES GLSL_FAR_VARYINGS
+    "void main() {\n"
+    "  vec3 viewer;\n"
+    "  vec3 normal;\n" GLSL_SKIN_PLAIN
+    "  vec3 light = normalize(gl_LightSource[0].position.xyz);\n"
+    "  vec4 diffuse = gl_FrontMaterial.diffuse * gl_LightSource[0].diffuse;\n"
+    "  vec4 ambient = gl_FrontMaterial.ambient * gl_LightSource[0].ambient\n"
+    "               + gl_LightModel.ambient * gl_FrontMaterial.ambient;\n"
+    "  vec3 n = normal;\n" GLSL_NDL_RDL
+    "  lit = vec4(ambient.rgb + diffuse.rgb * ndl, gl_FrontMaterial.diffuse.a);\n"
+    "  shine = gl_FrontMaterial.specular.rgb * gl_LightSource[0].specular.rgb * pow(rdl, gl_FrontMaterial.shininess);\n"
+    "  fogged = clamp(exp2(-1.4426950408889634 * gl_Fog.density * -viewer.z), 0.0, 1.0);\n"
+    "  gl_TexCoord[0] = gl_MultiTexCoord0;\n"
+    "}\n";
+
+static const char far_lit_fragment[] = GLSL_HEADER GLSL_FAR_VARYINGS
+    "uniform sampler2D tex;\n"
+    "void main() {\n"
+    "  vec4 texel = texture2D(tex, gl_TexCoord[0].st);\n"
+    "  vec4 c = vec4(lit.rgb * texel.rgb + shine, lit.a * texel.a);\n"
+    "  c.rgb = gl_Fog.color.rgb * (1.0 - fogged) + c.rgb * fogged;\n"
+    "  gl_FragColor = c;\n"
+    "}\n";
+
+shader_source far_lit_source = {"far_lit", far_lit_vertex, far_lit_fragment};
+
 shader_source shader_sources[SHADER_SLOT_COUNT] = {
     {nullptr, nullptr, nullptr},
     {"lit", lit_vertex, lit_fragment},

@@ -1,4 +1,4 @@
-// The GLSL source texts of the seven programs, by slot.
+// The GLSL source texts of the seven programs and of the lit slots' far twin, by slot.
 #pragma once
 #include "graphics/shader_programs.h"
 
@@ -10,3 +10,5 @@ struct shader_source {
 
 // Indexed by shader_slot. Tests swap a text here to see a failed build.
 extern shader_source shader_sources[SHADER_SLOT_COUNT];
+// The far twin of the lit slots (1, 3 and 5): lit at the vertices, without the normal and specular maps.
+extern shader_source far_lit_source;

@@ -24,6 +24,7 @@
 namespace {
 
 bool programs() { return shaders_in_use && qglActiveTextureARB; }
+bool fog_put_back = false;  // far_shine_begin turned the fog off
 
 void unit_texture(GLenum unit, uint32_t texture) {
   qglActiveTextureARB(unit);
@@ -165,6 +166,22 @@ void bind_detail_texture(uint32_t normal_map) {
   shader_use(normal_map ? SHADER_NORM_ENV : SHADER_ENV);
 }
 
+void far_shine_begin(bool far, uint32_t normal_map) {
+  if (!far || !programs()) return bind_detail_texture(normal_map);
+  bind_detail_texture(0);
+  shader_use(SHADER_FIXED);
+  if (glIsEnabled(GL_FOG)) {
+    glDisable(GL_FOG);
+    fog_put_back = true;
+  }
+}
+
+void far_shine_end(bool far) {
+  if (!far) return;
+  if (fog_put_back) glEnable(GL_FOG);
+  fog_put_back = false;
+}
+
 void draw_line_point_quads(const float p[3], const float colour[3], float h) {
   glColor3f(0, 0, 0);
   const float x0 = p[0] - 1.5f, x1 = p[0] + 1.5f, z0 = p[2] - 1.5f, z1 = p[2] + 1.5f;
@@ -282,8 +299,10 @@ void bike_draw(bike_record* b, int32_t mode, const float camera[3]) {
   bike_reflective_state_begin();
   for (int32_t i = 0; i < set.reflective_count; ++i) {
     const bike_piece& piece = set.reflective[i];
-    if (i == 0 || set.reflective[i - 1].normal_map != piece.normal_map) bind_detail_texture(piece.normal_map);
+    const bool far = model_detail_level(piece.model, piece.position)->lod_distance >= VERTEX_LIGHTING_DISTANCE;
+    far_shine_begin(far, piece.normal_map);
     draw_piece(piece, set, camera, false);
+    far_shine_end(far);
   }
   bike_passes_end();
   if (verbose_level == 2) bike_line_points_draw(b);

@@ -68,6 +68,11 @@ void bike_lit_state_begin();
 // The reflective pass's state: lighting off, blending (one, one), the sky's environment picture on unit 0 and,
 // with the programs, unit 2 empty.
 void bike_reflective_state_begin();
+// Before a reflective piece or gathering: its detail map and program, or, far (a level from
+// VERTEX_LIGHTING_DISTANCE on), the fixed function with the environment coordinates worked out on the processor at
+// the vertices, without the fog, as the environment programs draw. far_shine_end after it.
+void far_shine_begin(bool far, uint32_t normal_map);
+void far_shine_end(bool far);
 // After both passes: with the programs, unit 1 empty, unit 0 active and program slot 0.
 void bike_passes_end();
 // Four horizontal quads marking a line point inside an open quad batch: a black 3 ft square at its height both

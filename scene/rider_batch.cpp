@@ -23,6 +23,7 @@ namespace {
 // Parts of every rider that are drawn alike, as one model in world coordinates.
 struct gathering {
   bool lit;                        // the lit pass; else the reflective one
+  bool far;                        // lit at the vertices: parts of levels from VERTEX_LIGHTING_DISTANCE on
   uint32_t colour;                 // lit: the colour texture (0 none)
   uint32_t normal_map;             // 0 = none
   uint32_t specular_map;           // lit only; 0 = none
@@ -54,16 +55,17 @@ bool same_material(const mesh_part* a, const mesh_part* b) {
          a->brightness == b->brightness;
 }
 
-gathering& gathering_for(bool lit, const bike_piece& piece, const mesh_part* part) {
+gathering& gathering_for(bool lit, bool far, const bike_piece& piece, const mesh_part* part) {
   for (size_t i = 0; i < used; ++i) {
     gathering& g = gatherings[i];
-    if (g.lit == lit && g.colour == piece.colour && g.normal_map == piece.normal_map &&
+    if (g.lit == lit && g.far == far && g.colour == piece.colour && g.normal_map == piece.normal_map &&
         g.specular_map == piece.specular_map && same_material(g.material, part))
       return g;
   }
   if (used == gatherings.size()) gatherings.emplace_back();
   gathering& g = gatherings[used++];
   g.lit = lit;
+  g.far = far;
   g.colour = piece.colour;
   g.normal_map = piece.normal_map;
   g.specular_map = piece.specular_map;
@@ -102,7 +104,7 @@ void gather(gathering& g, const bike_piece& piece, const mesh_part* part, const 
       t = skinned_tangents.data();
     }
   }
-  const bool env = !g.lit && !shaders_in_use;
+  const bool env = !g.lit && (!shaders_in_use || g.far);
   const size_t first = g.positions.size() / 3;
   g.positions.resize((first + size_t(vc)) * 3);
   g.normals.resize((first + size_t(vc)) * 3);
@@ -114,7 +116,7 @@ void gather(gathering& g, const bike_piece& piece, const mesh_part* part, const 
     turn(piece.rotation, p + i * 3, wp);
     for (int c = 0; c < 3; ++c) wp[c] += piece.position[c];
     turn(piece.rotation, n + i * 3, wn);
-    turn(piece.rotation, t + i * 3, &g.tangents[(first + size_t(i)) * 3]);
+    if (g.normal_map) turn(piece.rotation, t + i * 3, &g.tangents[(first + size_t(i)) * 3]);  // else unused
     float* uv = &g.texcoords[(first + size_t(i)) * 2];
     if (env) {
       const float q[3] = {wp[0] - camera[0], wp[1] - camera[1], wp[2] - camera[2]};
@@ -137,14 +139,17 @@ void gather(gathering& g, const bike_piece& piece, const mesh_part* part, const 
 void gather_rider(const bike_piece_set& set, const float camera[3]) {
   for (int32_t i = 0; i < set.lit_count; ++i) {
     const bike_piece& piece = set.lit[i];
-    for (const mesh_part* part = model_detail_level(piece.model, piece.position); part && part->mode != -1.0f;
-         part = part->next)
-      gather(gathering_for(true, piece, part), piece, part, set, camera);
+    const mesh_part* level = model_detail_level(piece.model, piece.position);
+    const bool far = level->lod_distance >= VERTEX_LIGHTING_DISTANCE;
+    for (const mesh_part* part = level; part && part->mode != -1.0f; part = part->next)
+      gather(gathering_for(true, far, piece, part), piece, part, set, camera);
   }
   for (int32_t i = 0; i < set.reflective_count; ++i) {
     const bike_piece& piece = set.reflective[i];
-    for (const mesh_part* part = model_detail_level(piece.model, piece.position); part; part = part->next)
-      if (part->mode == -1.0f) gather(gathering_for(false, piece, part), piece, part, set, camera);
+    const mesh_part* level = model_detail_level(piece.model, piece.position);
+    const bool far = level->lod_distance >= VERTEX_LIGHTING_DISTANCE;
+    for (const mesh_part* part = level; part; part = part->next)
+      if (part->mode == -1.0f) gather(gathering_for(false, far, piece, part), piece, part, set, camera);
   }
 }
 
@@ -202,7 +207,9 @@ void riders_draw(bike_record* const* bikes, const int32_t* modes, int32_t count,
       bind_bike_textures(g.colour, g.normal_map, g.specular_map);
       if (!see_through && (g.see_through = bound_texture_has_alpha(g.colour))) continue;
       model_part_material_begin(g.material);
+      if (g.far) shader_far_lighting(1);
       draw_gathering(g);
+      if (g.far) shader_far_lighting(0);
       model_part_material_end(g.material);
     }
   }
@@ -210,10 +217,11 @@ void riders_draw(bike_record* const* bikes, const int32_t* modes, int32_t count,
   for (size_t i = 0; i < used; ++i) {
     const gathering& g = gatherings[i];
     if (g.lit) continue;
-    bind_detail_texture(g.normal_map);
+    far_shine_begin(g.far, g.normal_map);
     const mesh_part* c = g.material;
     glColor4f(c->brightness * c->red, c->brightness * c->green, c->brightness * c->blue, 1.0f);
     draw_gathering(g);
+    far_shine_end(g.far);
   }
   bike_passes_end();
   if (verbose_level == 2)

@@ -219,4 +219,43 @@ TEST_F(ShaderProgramsTest, NoBonesDrawThroughARigidTwinWithTheSameSamplersAndEnv
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// The lit slots draw far models through one far twin (skinning, and rigid without bones) while far lighting is on;
+// the other slots keep their own programs, turning it off puts the slot's program back, and a far twin that fails
+// to build leaves no program alive.
+TEST_F(ShaderProgramsTest, FarLightingDrawsTheLitSlotsThroughTheirFarTwin) {
+  ASSERT_EQ(shaders_init(), 1);
+  const float bone[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  GLint far_skinning = 0, far_rigid = 0;
+  for (int32_t slot : {SHADER_LIT, SHADER_NORM_LIT, SHADER_NORM_SPEC_LIT, SHADER_ENV}) {
+    shader_use(slot);
+    shader_far_lighting(1);
+    shader_set_bones(1, bone, bone, bone);
+    const GLint skinning = current_program();
+    shader_set_bones(0, nullptr, nullptr, nullptr);
+    const GLint rigid = current_program();
+    shader_far_lighting(0);
+    EXPECT_EQ(current_program(), slot == SHADER_ENV ? rigid : static_cast<GLint>(shader_handle(slot))) << slot;
+    if (slot == SHADER_ENV) {
+      EXPECT_EQ(skinning, static_cast<GLint>(shader_handle(slot)));
+      continue;
+    }
+    EXPECT_NE(skinning, static_cast<GLint>(shader_handle(slot))) << slot;
+    EXPECT_NE(rigid, skinning) << slot;
+    EXPECT_EQ(qglGetUniformLocationARB(rigid, "nbones"), -1) << slot;
+    if (!far_skinning) far_skinning = skinning, far_rigid = rigid;
+    EXPECT_EQ(skinning, far_skinning) << slot << ": one far twin for the lit slots";
+    EXPECT_EQ(rigid, far_rigid) << slot;
+  }
+  shader_use(SHADER_FIXED);
+  shaders_delete_all();
+  EXPECT_EQ(live_objects(), 0);
+
+  const char* saved = far_lit_source.fragment_source;
+  far_lit_source.fragment_source = "#define MAX_BONE 10\nvoid main() { this does not compile }\n";
+  EXPECT_EQ(shaders_init(), 0);
+  far_lit_source.fragment_source = saved;
+  EXPECT_EQ(live_objects(), 0);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 }  // namespace

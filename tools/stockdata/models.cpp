@@ -30,8 +30,9 @@ struct detail_level {
   int least_sides;  // tubes and tube sections
   int least_slices, least_stacks;  // ellipsoids (the rider's body keeps four slices whatever this says)
   int least_steps;  // around a wheel's tyre and rim, and flat rings
-  bool details;     // the rims, sprockets and the fenders' finer steps
-  bool fine;        // the balls closing the bike's tube joints and the spokes, less than a pixel across from 16 ft
+  bool details;     // the fenders' finer steps
+  bool fine;        // the balls closing the bike's tube joints, the wheels' rims, spokes and sprockets: a pixel or
+                    // two across from 16 ft on, where the wheel's disc stands for them
   float least_radius;  // tubes thinner than this (feet) are left out, less than a pixel wide so far away
   bool joints;         // the balls at the rider's shoulders, elbows and knees, lost in his limbs further away
   bool plate_edges;    // plates keep their edges; else only their two faces, the edges thinner than a pixel
@@ -93,8 +94,8 @@ void flat_ring_x(mesh_part* part, float x, float inner, float outer, int steps, 
   mesh_disc_x(part, x, inner, keep_area(steps, around) * outer, around, uv);
 }
 
-void flat_plate(mesh_part* part, const float centre[3], const float ax[3], const float ay[3], float half_x, float half_y,
-                float thickness, uv_rect front, uv_rect back, const weight_rule& w = {}) {
+void flat_plate(mesh_part* part, const float centre[3], const float ax[3], const float ay[3], float half_x,
+                float half_y, float thickness, uv_rect front, uv_rect back, const weight_rule& w = {}) {
   mesh_plate(part, centre, ax, ay, half_x, half_y, thickness, front, back, w, DETAIL_LEVELS[detail].plate_edges);
 }
 
@@ -282,14 +283,12 @@ std::vector<mesh_part> wheel_model(float wheel_radius, float tube_radius, float 
   float radial = 0.19f, axial = 0.25f * (outer / 1.1667f) + 0.03f;
   torus_x(&body, outer - radial, radial, axial, 36, 10, atlas::TREAD, 8);
   float rim = outer - 2 * radial + 0.02f;
-  const bool details = DETAIL_LEVELS[detail].details;
+  const bool details = DETAIL_LEVELS[detail].fine;
   if (details) torus_x(&body, rim, 0.04f, axial * 0.65f, 36, 6, atlas::RIM, 1);
   if (DETAIL_LEVELS[detail].hidden) tube(&body, p3(-0.28f, 0, 0), p3(0.28f, 0, 0), 0.12f, 0.12f, 12, true, atlas::HUB);
   if (!details) {
     // Seen from afar the rim and the spokes or covers are one disc across the wheel, out under the tyre.
     flat_ring_x(&body, 0, 0.12f, rim + 0.02f, 24, spoked ? atlas::SPOKE : atlas::RIM);
-  } else if (spoked && !DETAIL_LEVELS[detail].fine) {
-    flat_ring_x(&body, 0, 0.12f, rim - 0.02f, 24, atlas::SPOKE);  // spokes thinner than a pixel: a disc inside the rim
   } else if (spoked) {
     for (int i = 0; i < 16; ++i) {
       float a = static_cast<float>(i) * PI_F / 8, b = a + PI_F / 5;
