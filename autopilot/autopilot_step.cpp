@@ -197,6 +197,27 @@ void pick_line(bike_record* b) {
   }
 }
 
+// The launch, straight on at full throttle; a robot starting from a row behind whose quicker reaction brings it
+// up to the back of a slower rider in its way (within 2.5 ft of its path, nearer than 6 ft plus half a second)
+// pulls the clutch in and shuts the throttle until that rider has drawn away.
+void launch(bike_record* b, float s) {
+  autopilot_start_controls(b, s);
+  const vec3 pos = frame_position(b), fwd = frame_forward(b);
+  const float v = vec3_length(v3(dBodyGetLinearVel(b->frame_body)));
+  const float side_x = -fwd.z, side_z = fwd.x;
+  for (bike_record* o : rider_slots) {
+    if (!o || o == b || !o->frame_body) continue;
+    const vec3 q = frame_position(o) - pos;
+    const float along = q.x * fwd.x + q.z * fwd.z, aside = q.x * side_x + q.z * side_z;
+    const float ov = vec3_length(v3(dBodyGetLinearVel(o->frame_body)));
+    if (along > 0 && along < 6 + 0.5f * v && std::fabs(aside) < 2.5f && ov < v) {
+      b->throttle = 0;
+      b->clutch = 0;
+      return;
+    }
+  }
+}
+
 // The start gate; true when the tick is done with.
 bool start_gate(bike_record* b, double t) {
   const double ready = READY_SECONDS;
@@ -223,7 +244,7 @@ bool start_gate(bike_record* b, double t) {
       if (t < timer)
         hold(b, 1);
       else if (t < timer + 2)
-        autopilot_start_controls(b, float(t - timer));
+        launch(b, float(t - timer));
       else
         done = false;
     }

@@ -159,6 +159,44 @@ TEST(AutopilotStep, HoldsAtTheGateLaunchesAfterTheReactionAndLeavesPersonalityZe
   free_line_store();
 }
 
+// Half a second after the drop a robot launching at 10 ft/s along -z from a row behind: a slower rider in its way
+// shuts its throttle and pulls its clutch in; one beside it (a gate over), far enough ahead or as fast leaves the
+// launch alone.
+TEST(AutopilotStep, ALaunchUpToTheBackOfASlowerRiderInItsWayShutsTheThrottle) {
+  struct one_case {
+    const char* what;
+    float x, z, vz;  // the other rider's place and velocity
+    bool held;
+  };
+  const one_case cases[] = {
+      {"standing in its way", 0, -8, 0, true},
+      {"slower in its way", 1.5f, -10, -5, true},
+      {"a gate over", 3.5f, -8, 0, false},
+      {"far ahead", 0, -20, 0, false},
+      {"as fast", 0, -8, -10, false},
+  };
+  for (const one_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    make_line_store(1, 1);
+    fill_slot(&line_section_slots(0)[0], straight_points(0, -20, 30));
+    line_section_slots(0)[0].picked_tick = -1000000;
+    frame_rider r(0, 0), other(c.x, c.z, 0, c.vz);
+    r.b.personality = 1;
+    sim_tick = 0, race_start_tick = 13 * TICKS_PER_SECOND;
+    mt_seed(5);
+    for (; sim_tick < race_start_tick + TICKS_PER_SECOND / 2; ++sim_tick) autopilot_step_of(&r.b);
+    dBodySetLinearVel(r.b.frame_body, 0, 0, -10);
+    rider_slots[0] = &r.b, rider_slots[1] = &other.b;
+    autopilot_step_of(&r.b);
+    rider_slots[0] = rider_slots[1] = nullptr;
+    EXPECT_EQ(r.b.throttle, c.held ? 0.0f : 1.0f);
+    EXPECT_EQ(r.b.clutch == 0, c.held);
+    EXPECT_EQ(r.b.front_brake, 0);
+    sim_tick = race_start_tick = 0;
+    free_line_store();
+  }
+}
+
 TEST(AutopilotStep, NoLineStandsOnTheBrakesAndAnEmptyStorePicksNothing) {
   make_line_store(1, 1);
   frame_rider r;
