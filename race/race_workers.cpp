@@ -88,7 +88,7 @@ bool race_world_step_threaded() { return threaded_world && threaded_world == phy
 void race_share_world_step(int32_t riders) { physics_threads_limit(step_threads, riders / RIDERS_PER_THREAD); }
 
 void race_collide_riders(const int32_t* slots, int32_t count) {
-  if (!pool || count < RIDERS_PER_THREAD) {
+  if (!pool || count < RIDERS_TO_SHARE) {
     for (int32_t i = 0; i < count; ++i) track_collide_rider(rider_slots[slots[i]]);
     return;
   }
@@ -102,7 +102,7 @@ void race_collide_riders(const int32_t* slots, int32_t count) {
 }
 
 void race_physics_steps(const int32_t* slots, int32_t count) {
-  if (!pool || count < RIDERS_PER_THREAD) {
+  if (!pool || count < RIDERS_TO_SHARE) {
     for (int32_t i = 0; i < count; ++i) physics_step(slots[i]);
     return;
   }

@@ -14,9 +14,11 @@ bool race_world_step_threaded();
 // Before the world step of a race of this many riders: the step uses one thread for every RIDERS_PER_THREAD riders
 // at most, a small field none but the game thread.
 void race_share_world_step(int32_t riders);
-// The fewest riders whose per-rider work is shared out, and the riders per thread of the world step: fewer are done
-// sooner on the game thread than the workers wake.
+// The riders per thread of the world step: fewer are stepped sooner on the game thread than the workers wake.
 constexpr int32_t RIDERS_PER_THREAD = 8;
+// The fewest riders whose contacts and physics steps are shared out: a field of 10 robots races slower with them
+// shared than on the game thread alone.
+constexpr int32_t RIDERS_TO_SHARE = 16;
 
 // The riders of these slots (in slot order) against the terrain, then each against the statues near it.
 void race_collide_riders(const int32_t* slots, int32_t count);
