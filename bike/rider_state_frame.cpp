@@ -353,15 +353,19 @@ void rider_state_decode(bike_record* b, const uint8_t* frame, int32_t version, i
     for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i) quat_floats(pose + 7 * i + 3, q1 + 4 * i);
     angular_velocities_between(q0, q1, L, omega);
   }
-  const float span = float(ticks) * TICK_SECONDS, per_tick = 1.0f / float(ticks);
+  // Spread over the ticks: a single tick's (the playback's) are the velocities of one tick, unscaled.
+  const float per_tick = ticks > 1 ? 1.0f / float(ticks) : 1.0f, per_span = float(TICKS_PER_SECOND) * per_tick;
+  if (moving && ticks > 1)
+    for (float& component : omega) component *= per_tick;
   for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i) {
     const double* p = pose + 7 * i;
     const float at[3] = {float(p[0]), float(p[1]), float(p[2])};
     if (moving) {
       const float* was = b->saved_positions[i];
-      dBodySetLinearVel(bodies[i], (at[0] - was[0]) / span, (at[1] - was[1]) / span, (at[2] - was[2]) / span);
+      dBodySetLinearVel(bodies[i], (at[0] - was[0]) * per_span, (at[1] - was[1]) * per_span,
+                        (at[2] - was[2]) * per_span);
       const float* spin = omega + 3 * i;
-      dBodySetAngularVel(bodies[i], spin[0] * per_tick, spin[1] * per_tick, spin[2] * per_tick);
+      dBodySetAngularVel(bodies[i], spin[0], spin[1], spin[2]);
     }
     std::memcpy(b->saved_positions[i], at, sizeof at);  // bike_positions_save
   }
