@@ -114,21 +114,6 @@ inline void memo_turned(bike_record* b, int which, dQuaternion out, const dReal*
 
 }  // namespace
 
-uint32_t state_quantize(double v, double lo, double hi, int32_t bits) {
-  const double span = hi - lo;
-  if (!(span > 0.0) || !std::isfinite(span) || !(v == v)) return 0;
-  const double steps = double((uint32_t(1) << bits) - 1);
-  const double c = v > hi ? hi : (v < lo ? lo : v);
-  const double q = std::floor((c - lo) / span * steps + STATE_CODE_SLACK);
-  if (!(q > 0.0)) return 0;
-  return q >= steps ? uint32_t(steps) : uint32_t(q);
-}
-
-double state_dequantize(uint32_t code, double lo, double hi, int32_t bits) {
-  const double steps = double((uint32_t(1) << bits) - 1);
-  return lo + double(code) / steps * (hi - lo);
-}
-
 uint8_t rider_state_byte(int32_t fall_timer, int32_t gear, float foot_blend, float throttle) {
   if (fall_timer > 0) {
     int64_t t = (int64_t(fall_timer) * 15 - 15) / 127;

@@ -1,5 +1,6 @@
 // The rider state frame: one rider at one tick in 39 little-endian bytes (26 in version 4), and its pose maths.
 #pragma once
+#include <cmath>
 #include <cstdint>
 
 #include "base/vec3.h"
@@ -46,8 +47,20 @@ struct rider_state_scales {
 // decoded value, which comes back a rounding error off its code, take that code again (a plain floor would drop a
 // step whenever the error falls below it); it moves no other value by more than that fraction of a step.
 constexpr double STATE_CODE_SLACK = 1.0 / 64;
-uint32_t state_quantize(double v, double lo, double hi, int32_t bits);
-double state_dequantize(uint32_t code, double lo, double hi, int32_t bits);
+// Here, so that the frame's fixed ranges fold into each field's sum.
+inline uint32_t state_quantize(double v, double lo, double hi, int32_t bits) {
+  const double span = hi - lo;
+  if (!(span > 0.0) || !std::isfinite(span) || !(v == v)) return 0;
+  const double steps = double((uint32_t(1) << bits) - 1);
+  const double c = v > hi ? hi : (v < lo ? lo : v);
+  const double q = std::floor((c - lo) / span * steps + STATE_CODE_SLACK);
+  if (!(q > 0.0)) return 0;
+  return q >= steps ? uint32_t(steps) : uint32_t(q);
+}
+inline double state_dequantize(uint32_t code, double lo, double hi, int32_t bits) {
+  const double steps = double((uint32_t(1) << bits) - 1);
+  return lo + double(code) / steps * (hi - lo);
+}
 
 // Byte 36: rider up (fall_timer <= 0): gear (0..6) in bits 0-2, bit 3 when the feet are off the pegs, throttle x 15
 // in bits 4-7; rider down: 7 in bits 0-3 and min(15, (fall_timer x 15 - 15) / 127) in bits 4-7.
