@@ -547,14 +547,14 @@ TEST_F(RobotRace, TwentyExpertsAndTwentyNovicesRaceThreeLapsTheExpertsFaster) {
 #endif
 }
 
-// The same race of twenty robots run twice, the first two and a half minutes of it (the launch, the first pile-ups
-// and recoveries), gives the same state frames tick by tick and the same running order; the sanitizer build races
-// ten robots for 40 s.
+// The same race of twenty experts run twice, the whole of its three laps, gives the same state frames tick by tick,
+// the same laps and the same running order; the sanitizer build races ten robots for 40 s.
 TEST_F(RobotRace, TwentyRobotsRaceTheSameRaceTwice) {
 #if defined(__SANITIZE_ADDRESS__)
   const race_record a = robot_race(2, 10, 3, 40), b = robot_race(2, 10, 3, 40);
 #else
-  const race_record a = robot_race(2, 20, 3, 150), b = robot_race(2, 20, 3, 150);
+  const race_record a = robot_race(2, 20, 3, 800), b = robot_race(2, 20, 3, 800);
+  EXPECT_EQ(a.lap_ticks.size(), size_t(60));  // every robot's three laps
   EXPECT_EQ(a.lap_ticks, b.lap_ticks);
 #endif
   EXPECT_EQ(a.frames_hash, b.frames_hash);
