@@ -201,22 +201,25 @@ void riders_draw(bike_record* const* bikes, const int32_t* modes, int32_t count,
       glDisable(GL_BLEND);
       glDisable(GL_ALPHA_TEST);
     }
-    for (size_t i = 0; i < used; ++i) {
-      gathering& g = gatherings[i];
-      if (!g.lit || (see_through && !g.see_through)) continue;
-      bind_bike_textures(g.colour, g.normal_map, g.specular_map);
-      if (!see_through && (g.see_through = bound_texture_has_alpha(g.colour))) continue;
-      model_part_material_begin(g.material);
-      if (g.far) shader_far_lighting(1);
-      draw_gathering(g);
-      if (g.far) shader_far_lighting(0);
-      model_part_material_end(g.material);
+    // The near riders' gatherings first, then the far ones together: one change of program between them.
+    for (int far = 0; far < 2; ++far) {
+      shader_far_lighting(far);
+      for (size_t i = 0; i < used; ++i) {
+        gathering& g = gatherings[i];
+        if (!g.lit || g.far != (far == 1) || (see_through && !g.see_through)) continue;
+        bind_bike_textures(g.colour, g.normal_map, g.specular_map);
+        if (!see_through && (g.see_through = bound_texture_has_alpha(g.colour))) continue;
+        model_part_material_begin(g.material);
+        draw_gathering(g);
+        model_part_material_end(g.material);
+      }
     }
+    shader_far_lighting(0);
   }
   bike_reflective_state_begin();
-  for (size_t i = 0; i < used; ++i) {
-    const gathering& g = gatherings[i];
-    if (g.lit) continue;
+  for (size_t k = 0; k < 2 * used; ++k) {  // near, then far
+    const gathering& g = gatherings[k % used];
+    if (g.lit || g.far != (k >= used)) continue;
     far_shine_begin(g.far, g.normal_map);
     const mesh_part* c = g.material;
     glColor4f(c->brightness * c->red, c->brightness * c->green, c->brightness * c->blue, 1.0f);
