@@ -29,12 +29,13 @@ float clamp_to(float v, float lo, float hi) { return v > hi ? hi : (v < lo ? lo 
 uint8_t byte_of_fraction(double t) {
   if (!(t > 0.0)) return 0;
   if (t >= 1.0) return 255;
-  const double q = std::floor(t * 255.0 + STATE_CODE_SLACK);
-  return q >= 255.0 ? 255 : uint8_t(q);
+  const int32_t q = int32_t(t * 255.0 + STATE_CODE_SLACK);  // positive, so the truncation is the floor
+  return q >= 255 ? 255 : uint8_t(q);
 }
 
-void put_le(uint8_t* out, uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out[i] = uint8_t(v >> (8 * i));
+inline void put_le(uint8_t* out, uint32_t v, int bytes) {
+  out[0] = uint8_t(v), out[1] = uint8_t(v >> 8);
+  if (bytes == 3) out[2] = uint8_t(v >> 16);
 }
 // The frame's fields are two or three bytes long.
 uint32_t get_le(const uint8_t* in, int bytes) {
@@ -177,14 +178,26 @@ rider_state_values rider_state_unpack(const uint8_t* f, int32_t version, const r
 
 namespace {
 
-// The frame of the bike's pose as it stands, read from its bodies and fields.
-void encode_pose(const bike_record* cb, uint8_t out[RIDER_STATE_FRAME_BYTES]) {
+// What the frame of a bike is made from: its bodies' positions and quaternions and the fields of the state byte
+// and the engine speed.
+void pose_of(const bike_record* cb, double out[BIKE_BODY_COUNT * 7 + 5]) {
+  bike_record* b = const_cast<bike_record*>(cb);
+  for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i) {
+    std::memcpy(out + 7 * i, dBodyGetPosition(bike_body(b, i)), 3 * sizeof(double));
+    std::memcpy(out + 7 * i + 3, dBodyGetQuaternion(bike_body(b, i)), 4 * sizeof(double));
+  }
+  double* f = out + 7 * BIKE_BODY_COUNT;
+  f[0] = b->fall_timer, f[1] = b->gear, f[2] = b->foot_blend, f[3] = b->throttle, f[4] = b->engine_speed;
+}
+
+// The frame of the bike's pose as it stands, from its pose as pose_of reads it (pose), its joints and its fields.
+void encode_pose(const bike_record* cb, const double* pose, uint8_t out[RIDER_STATE_FRAME_BYTES]) {
   bike_record* b = const_cast<bike_record*>(cb);  // the physics library's getters take non-const handles
   rider_state_values v = {};
-  const dReal* fp = dBodyGetPosition(b->frame_body);
-  const dReal* fq = dBodyGetQuaternion(b->frame_body);
-  const dReal* rp = dBodyGetPosition(b->rider_body);
-  const dReal* rq = dBodyGetQuaternion(b->rider_body);
+  const double* fp = pose + 7 * BODY_FRAME;
+  const double* fq = fp + 3;
+  const double* rp = pose + 7 * BODY_RIDER;
+  const double* rq = rp + 3;
   for (int i = 0; i < 3; ++i) {
     v.frame_position[i] = fp[i];
     v.rider_offset[i] = float(rp[i] - fp[i]);
@@ -203,18 +216,6 @@ void encode_pose(const bike_record* cb, uint8_t out[RIDER_STATE_FRAME_BYTES]) {
   rider_state_pack(v, scales_of(b), out);
 }
 
-// What the frame of a bike is made from: its bodies' positions and quaternions and the fields of the state byte
-// and the engine speed.
-void pose_of(const bike_record* cb, double out[BIKE_BODY_COUNT * 7 + 5]) {
-  bike_record* b = const_cast<bike_record*>(cb);
-  for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i) {
-    std::memcpy(out + 7 * i, dBodyGetPosition(bike_body(b, i)), 3 * sizeof(double));
-    std::memcpy(out + 7 * i + 3, dBodyGetQuaternion(bike_body(b, i)), 4 * sizeof(double));
-  }
-  double* f = out + 7 * BIKE_BODY_COUNT;
-  f[0] = b->fall_timer, f[1] = b->gear, f[2] = b->foot_blend, f[3] = b->throttle, f[4] = b->engine_speed;
-}
-
 }  // namespace
 
 void rider_state_encode(const bike_record* cb, uint8_t out[RIDER_STATE_FRAME_BYTES]) {
@@ -230,7 +231,7 @@ void rider_state_encode(const bike_record* cb, uint8_t out[RIDER_STATE_FRAME_BYT
     std::memcpy(out, b->cached_frame, RIDER_STATE_FRAME_BYTES);
     return;
   }
-  encode_pose(b, out);
+  encode_pose(b, now, out);
   std::memcpy(b->cached_frame, out, RIDER_STATE_FRAME_BYTES);
   std::memcpy(b->cached_pose, now, sizeof now);
   std::memcpy(b->cached_scales, scales, sizeof scales);

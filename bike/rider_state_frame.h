@@ -53,9 +53,10 @@ inline uint32_t state_quantize(double v, double lo, double hi, int32_t bits) {
   if (!(span > 0.0) || !std::isfinite(span) || !(v == v)) return 0;
   const double steps = double((uint32_t(1) << bits) - 1);
   const double c = v > hi ? hi : (v < lo ? lo : v);
-  const double q = std::floor((c - lo) / span * steps + STATE_CODE_SLACK);
-  if (!(q > 0.0)) return 0;
-  return q >= steps ? uint32_t(steps) : uint32_t(q);
+  // c - lo is within [0, span], so the sum is within [slack, steps + slack] and its floor is its truncation.
+  const uint32_t q = uint32_t(int32_t((c - lo) / span * steps + STATE_CODE_SLACK));
+  const uint32_t top = (uint32_t(1) << bits) - 1;
+  return q < top ? q : top;
 }
 inline double state_dequantize(uint32_t code, double lo, double hi, int32_t bits) {
   const double steps = double((uint32_t(1) << bits) - 1);

@@ -434,3 +434,67 @@ TEST(RiderStateFrame, UnpackThenPackGivesTheSameBytes) {
     ASSERT_EQ(check(f, c.scales), 0) << c.name << " round " << round;
   }
 }
+
+namespace {
+
+// The codes as the plain floor sums give them, beside which the packer's truncating sums must stay.
+uint32_t floor_code(double v, double lo, double hi, int32_t bits) {
+  const double span = hi - lo;
+  if (!(span > 0.0) || !std::isfinite(span) || !(v == v)) return 0;
+  const double steps = double((uint32_t(1) << bits) - 1);
+  const double c = v > hi ? hi : (v < lo ? lo : v);
+  const double q = std::floor((c - lo) / span * steps + STATE_CODE_SLACK);
+  if (!(q > 0.0)) return 0;
+  return q >= steps ? uint32_t(steps) : uint32_t(q);
+}
+uint8_t floor_byte(double t) {
+  if (!(t > 0.0)) return 0;
+  if (t >= 1.0) return 255;
+  const double q = std::floor(t * 255.0 + STATE_CODE_SLACK);
+  return q >= 255.0 ? 255 : uint8_t(q);
+}
+
+}  // namespace
+
+TEST(RiderStateFrame, CodesAreTheFloorOfTheScaledValue) {
+  const double inf = INFINITY, nan = NAN;
+  const double specials[] = {0.0, -0.0, 1e-300, -1e-300, 1.0, -1.0, 0.5, -0.5, 1.0 - 1e-16, -1.0 + 1e-16, 16, -16,
+                             15.9999999, 32768, 32767.5, 1e30, -1e30, inf, -inf, nan};
+  const double ranges[][2] = {{-1, 1}, {-16, 16}, {0, 32768}, {0, 512}, {-8, 504}, {-0.55, 0}, {0, 0},
+                              {1, -1}, {-inf, inf}, {0, inf}, {nan, 1}, {17.25, 1039.75}};
+  std::mt19937 gen(2);
+  std::uniform_real_distribution<double> unit(-1.25, 1.25);
+  for (const auto& r : ranges)
+    for (int32_t bits : {8, 16, 24}) {
+      std::vector<double> values(std::begin(specials), std::end(specials));
+      values.push_back(r[0]), values.push_back(r[1]);
+      for (int32_t k = 0; k < 4000; ++k) {
+        const double t = unit(gen);
+        values.push_back(r[0] + t * (r[1] - r[0]));
+        // Close to a step's edge, where a floor and a truncation of the sum could part.
+        const double steps = double((uint32_t(1) << bits) - 1);
+        values.push_back(r[0] + (std::floor(t * steps) - STATE_CODE_SLACK) / steps * (r[1] - r[0]));
+      }
+      for (double v : values)
+        ASSERT_EQ(state_quantize(v, r[0], r[1], bits), floor_code(v, r[0], r[1], bits))
+            << v << " in " << r[0] << ".." << r[1] << " over " << bits << " bits";
+    }
+  // The byte fields (steering and axles) through whole frames.
+  const rider_state_scales s = test_scales();
+  std::uniform_real_distribution<float> angle(-4.0f, 4.0f);
+  for (int32_t k = 0; k < 20000; ++k) {
+    rider_state_values v = known_pose();
+    v.steering_angle = k < 3 ? (k == 0 ? NAN : (k == 1 ? PI_F / 4 : -PI_F / 4)) : angle(gen) / 4;
+    v.front_axle_angle = k < 3 ? (k == 0 ? -NAN : (k == 1 ? PI_F : -PI_F)) : angle(gen);
+    v.rear_axle_angle = angle(gen);
+    uint8_t out[RIDER_STATE_FRAME_BYTES];
+    rider_state_pack(v, s, out);
+    const double steer = std::fmax(-PI_F / 4, std::fmin(PI_F / 4, v.steering_angle));
+    auto axle = [](float a) { return floor_byte((double(std::fmax(-PI_F, std::fmin(PI_F, a))) + PI_F) * (1.0 / (2.0 * PI_F))); };
+    ASSERT_EQ(out[17], std::isnan(v.steering_angle) ? out[17] : floor_byte((steer + PI_F / 4) * (2.0 / PI_F))) << k;
+    if (!std::isnan(v.front_axle_angle)) {
+      ASSERT_EQ(out[34], axle(v.front_axle_angle)) << k;
+    }
+    ASSERT_EQ(out[35], axle(v.rear_axle_angle)) << k;
+  }
+}
