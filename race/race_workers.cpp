@@ -2,6 +2,7 @@
 #include "race/race_workers.h"
 
 #include "bike/bike_physics_step.h"
+#include "bike/bike_record.h"
 #include "bike/joint_queue.h"
 #include "bike/rider_contacts.h"
 #include "physics/physics_threads.h"
@@ -22,6 +23,7 @@ struct job {
   const int32_t* slots;
   int32_t count;
   void (*work)(int32_t slot);
+  const bool* kept;  // by list position: the rider is worked on the game thread as the queues are made; null for none
 };
 
 // The riders of one job index, each with its joints queued.
@@ -29,17 +31,23 @@ void run_some(void* context, int32_t index) {
   const job* j = static_cast<const job*>(context);
   const int32_t end = (index + 1) * RIDERS_PER_JOB < j->count ? (index + 1) * RIDERS_PER_JOB : j->count;
   for (int32_t i = index * RIDERS_PER_JOB; i < end; ++i) {
+    if (j->kept && j->kept[i]) continue;
     joint_queue_open(&queues[i]);
     j->work(j->slots[i]);
     joint_queue_close();
   }
 }
 
-// Runs work for every slot on the pool, then makes the joints in slot order.
-void share_out(const int32_t* slots, int32_t count, void (*work)(int32_t slot)) {
-  job j = {slots, count, work};
+// Runs work for every slot on the pool, then makes the joints in slot order; the kept riders' work runs in its
+// place in that order, on the game thread.
+void share_out(const int32_t* slots, int32_t count, void (*work)(int32_t slot), const bool* kept) {
+  job j = {slots, count, work, kept};
   quav_workers_run(pool, (count + RIDERS_PER_JOB - 1) / RIDERS_PER_JOB, run_some, &j);
-  for (int32_t i = 0; i < count; ++i) joint_queue_flush(&queues[i]);
+  for (int32_t i = 0; i < count; ++i)
+    if (kept[i])
+      work(slots[i]);
+    else
+      joint_queue_flush(&queues[i]);
 }
 
 // The world step on the workers too: each rider's bodies touch only the static track and form an island of their
@@ -93,7 +101,7 @@ void race_collide_riders(const int32_t* slots, int32_t count) {
     return;
   }
   // The terrain contacts side by side; the statues, which riders share, one rider after another.
-  job j = {slots, count, terrain_contacts};
+  job j = {slots, count, terrain_contacts, nullptr};
   quav_workers_run(pool, (count + RIDERS_PER_JOB - 1) / RIDERS_PER_JOB, run_some, &j);
   for (int32_t i = 0; i < count; ++i) {
     joint_queue_flush(&queues[i]);
@@ -106,5 +114,10 @@ void race_physics_steps(const int32_t* slots, int32_t count) {
     for (int32_t i = 0; i < count; ++i) physics_step(slots[i]);
     return;
   }
-  share_out(slots, count, physics_step);
+  // A fallen rider's step may put him back on his bike, linking his rider joint to his bodies at once; the
+  // contacts and motors of his step must be made around it as on one thread (the order of a body's joints is the
+  // order the world step solves them in), so the fallen ride on the game thread.
+  bool fallen[MAX_RIDERS];
+  for (int32_t i = 0; i < count; ++i) fallen[i] = rider_slots[slots[i]]->fall_timer > 0;
+  share_out(slots, count, physics_step, fallen);
 }

@@ -22,5 +22,6 @@ constexpr int32_t RIDERS_TO_SHARE = 16;
 
 // The riders of these slots (in slot order) against the terrain, then each against the statues near it.
 void race_collide_riders(const int32_t* slots, int32_t count);
-// bike_physics_step of the riders of these slots, simulated unless their control is replayed.
+// bike_physics_step of the riders of these slots, simulated unless their control is replayed; shared out, a fallen
+// rider's step still runs on the game thread, in slot order among the others' joints.
 void race_physics_steps(const int32_t* slots, int32_t count);
