@@ -130,40 +130,123 @@ void box_corners(vec3 out[4], vec3 centre, const velocity_axes& m, float x0, flo
   out[3] = centre + m.right * x1 + m.back * z0;
 }
 
+namespace {
+
+// The smaller and the larger of two projections, a NaN one passed over as std::fmin and std::fmax do, but inline
+// (the sign of a zero may differ from theirs, which no comparison sees).
+float min_of(float a, float b) { return b < a || a != a ? b : a; }
+float max_of(float a, float b) { return b > a || a != a ? b : a; }
+
+// A rectangle's two separating sides seen from above: the normals of its sides 0-1 and 1-2 (as long as the sides)
+// and the rectangle's own extent along each (1e30 and -1e30 when every corner is NaN).
+struct box_sides {
+  float nx[2], nz[2];
+  float lo[2], hi[2];
+};
+
+box_sides sides_of(const vec3 p[4]) {
+  box_sides s;
+  for (int k = 0; k < 2; ++k) {
+    const float nx = -(p[k + 1].z - p[k].z), nz = p[k + 1].x - p[k].x;
+    float lo = 1e30f, hi = -1e30f;
+    for (int c = 0; c < 4; ++c) {
+      const float t = p[c].x * nx + p[c].z * nz;
+      lo = min_of(lo, t), hi = max_of(hi, t);
+    }
+    s.nx[k] = nx, s.nz[k] = nz, s.lo[k] = lo, s.hi[k] = hi;
+  }
+  return s;
+}
+
+// True when the four corners q all lie beyond one of the sides s.
+bool beyond(const box_sides& s, const vec3 q[4]) {
+  for (int k = 0; k < 2; ++k) {
+    float qlo = 1e30f, qhi = -1e30f;
+    for (int c = 0; c < 4; ++c) {
+      const float t = q[c].x * s.nx[k] + q[c].z * s.nz[k];
+      qlo = min_of(qlo, t), qhi = max_of(qhi, t);
+    }
+    if (qhi < s.lo[k] || qlo > s.hi[k]) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool boxes_overlap(const vec3 a[4], const vec3 b[4]) {
   // Separating sides: the four corners of the one box all beyond a side of the other, along that side's normal.
-  auto separated = [](const vec3 p[4], const vec3 q[4]) {
-    for (int k = 0; k < 2; ++k) {
-      const float nx = -(p[k + 1].z - p[k].z), nz = p[k + 1].x - p[k].x;
-      float lo = 1e30f, hi = -1e30f, qlo = 1e30f, qhi = -1e30f;
-      for (int c = 0; c < 4; ++c) {
-        const float s = p[c].x * nx + p[c].z * nz, t = q[c].x * nx + q[c].z * nz;
-        lo = std::fmin(lo, s), hi = std::fmax(hi, s), qlo = std::fmin(qlo, t), qhi = std::fmax(qhi, t);
-      }
-      if (qhi < lo || qlo > hi) return true;
-    }
-    return false;
-  };
-  return !separated(a, b) && !separated(b, a);
+  return !beyond(sides_of(a), b) && !beyond(sides_of(b), a);
+}
+
+namespace {
+
+// One side of the own box in rider_ahead, for the quick test of far riders: its normal, the normal's length and
+// its summed components (the rounding's scale), the box's extent along it, and whether that extent comes from
+// corners at all (false with NaN corners or nothing sensible to go by).
+struct quick_side {
+  double nx, nz, length, spread, lo, hi;
+  bool usable;
+};
+
+void quick_sides_of(const box_sides& s, quick_side out[2]) {
+  for (int k = 0; k < 2; ++k) {
+    const double nx = s.nx[k], nz = s.nz[k];
+    out[k] = {nx, nz, std::sqrt(nx * nx + nz * nz), std::fabs(nx) + std::fabs(nz), s.lo[k], s.hi[k],
+              std::fabs(s.lo[k]) < 1e29f && std::fabs(s.hi[k]) < 1e29f};
+  }
+}
+
+// True when the box a rider at position op with velocity ov (speed vo, its length) has in rider_ahead surely lies
+// beyond one of the own box's sides, as beyond() would find it from that box's corners. Its box (2 ft either side,
+// 4 ft behind to 4 + vo ahead) lies within 6 + vo / 2 of its middle, op + ov / 2 seen from above; the slack covers
+// the rounding of the corners and their projections many times over. False whenever in doubt (NaN, a speed too
+// small to give a direction).
+bool surely_beyond(const quick_side own[2], vec3 op, vec3 ov, float vo) {
+  if (!(vo == 0 || vo > 1e-6f) || !(vo < 1e15f)) return false;
+  const double cx = double(op.x) + 0.5 * double(ov.x), cz = double(op.z) + 0.5 * double(ov.z);
+  const double reach = 6 + 0.5 * double(vo);
+  const double scale = 1e-4 * (std::fabs(double(op.x)) + std::fabs(double(op.z)) + double(vo) + reach + 1);
+  for (int k = 0; k < 2; ++k) {
+    const quick_side& q = own[k];
+    if (!q.usable) continue;
+    const double c = cx * q.nx + cz * q.nz, r = reach * q.length + scale * q.spread;
+    if (c - r > q.hi || c + r < q.lo) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool rider_box_surely_apart(const vec3 own[4], vec3 at, vec3 vel) {
+  quick_side quick[2];
+  quick_sides_of(sides_of(own), quick);
+  return surely_beyond(quick, at, vel, vec3_length(vel));
 }
 
 bike_record* rider_ahead(bike_record* b, const velocity_axes& m, float v) {
   const vec3 pos = frame_position(b);
   vec3 own_box[4];
   box_corners(own_box, {pos.x, 0, pos.z}, m, -2, -(4 + v), 2, 4);
+  const box_sides own = sides_of(own_box);
+  quick_side quick[2];
+  quick_sides_of(own, quick);
   bike_record* ahead = nullptr;
   float ahead_d2 = 0;
   for (int32_t s = 0; s < MAX_RIDERS; ++s) {
     bike_record* o = rider_slots[s];
     if (!o || o == b || !o->frame_body) continue;
     const vec3 op = frame_position(o);
+    const vec3 ov = v3(dBodyGetLinearVel(o->frame_body));
+    const float vo = vec3_length(ov);
+    // Far riders first, from their position and speed alone; then the riders behind; then the whole boxes
+    // (crossings of same-numbered sides alone never see a rider straight ahead going the same way).
+    if (surely_beyond(quick, op, ov, vo)) continue;
     const velocity_axes om = rider_velocity_axes(o);
-    vec3 box[4];
-    box_corners(box, {op.x, 0, op.z}, om, -2, -(4 + frame_speed(o)), 2, 4);
-    // The whole boxes: crossings of same-numbered sides alone never see a rider straight ahead going the same way.
-    if (!boxes_overlap(own_box, box)) continue;
-    const float dx = op.x - pos.x, dz = op.z - pos.z, d2 = dx * dx + dz * dz;
     if (!(vec3_dot(op - pos, m.back) < vec3_dot(pos - op, om.back))) continue;
+    vec3 box[4];
+    box_corners(box, {op.x, 0, op.z}, om, -2, -(4 + vo), 2, 4);
+    if (beyond(own, box) || beyond(sides_of(box), own_box)) continue;
+    const float dx = op.x - pos.x, dz = op.z - pos.z, d2 = dx * dx + dz * dz;
     if (!ahead || d2 < ahead_d2) ahead = o, ahead_d2 = d2;
   }
   return ahead;

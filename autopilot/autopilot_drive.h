@@ -39,6 +39,10 @@ void box_corners(vec3 out[4], vec3 centre, const velocity_axes& axes, float x0, 
 // True when two rectangles (corners in order round each, as box_corners gives them) overlap seen from above,
 // touching included: no side of either separates them. Whatever their headings, one inside the other included.
 bool boxes_overlap(const vec3 a[4], const vec3 b[4]);
+// True when the box rider_ahead lays out for a rider at position at moving at vel (4 ft wide, from 4 ft behind to
+// 4 + its speed ahead) surely lies apart from the rectangle own (corners as box_corners gives them), found from at
+// and vel alone: never where boxes_overlap would find the two overlapping; false whenever in doubt.
+bool rider_box_surely_apart(const vec3 own[4], vec3 at, vec3 vel);
 // The nearest other rider in front whose box overlaps the own one (4 ft wide, from 4 ft behind to 4 + v ahead in
 // the velocity frame m; the other's from its own frame and speed), or null.
 bike_record* rider_ahead(bike_record* bike, const velocity_axes& m, float v);

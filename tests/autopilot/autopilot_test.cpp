@@ -11,6 +11,7 @@
 #include "base/array.h"
 #include "base/mt_random.h"
 #include "bike/bike_record.h"
+#include "bike/ode_vec.h"
 #include "line_store_fixture.h"
 #include "physics/physics_world.h"
 #include "race/race_services.h"
@@ -105,6 +106,67 @@ TEST(AutopilotGeometry, RiderBoxesOverlapAheadAcrossAndInsideButNotBesideOrBeyon
     EXPECT_EQ(boxes_overlap(own, other), c.overlap) << c.what;
     EXPECT_EQ(boxes_overlap(other, own), c.overlap) << c.what;
   }
+}
+
+// The quick test of far riders never calls apart two boxes that overlap: a table of edges (touching, just clear,
+// rotated at a corner, one inside the other, far off every way), then a sweep of positions, headings and speeds
+// about the own box, near the origin and far out where the rounding is coarser.
+TEST(AutopilotGeometry, FarRidersAreCalledApartOnlyWhereTheirBoxesCannotOverlap) {
+  frame_rider me, other;
+  auto place = [](frame_rider& r, vec3 at, vec3 vel) {
+    dBodySetPosition(r.b.frame_body, at.x, at.y, at.z);
+    dBodySetLinearVel(r.b.frame_body, vel.x, vel.y, vel.z);
+  };
+  // Both boxes as rider_ahead lays them out, with whether the quick test calls them apart.
+  struct verdict {
+    bool overlap, apart;
+  };
+  auto judge = [&](vec3 origin, vec3 at, vec3 vel) {
+    place(me, origin, {0, 0, -20});
+    place(other, origin + at, vel);
+    vec3 own[4], box[4];
+    const vec3 p = frame_position(&me.b), q = frame_position(&other.b);
+    box_corners(own, {p.x, 0, p.z}, rider_velocity_axes(&me.b), -2, -24, 2, 4);
+    const float speed = vec3_length(v3(dBodyGetLinearVel(other.b.frame_body)));
+    box_corners(box, {q.x, 0, q.z}, rider_velocity_axes(&other.b), -2, -(4 + speed), 2, 4);
+    return verdict{boxes_overlap(own, box), rider_box_surely_apart(own, q, v3(dBodyGetLinearVel(other.b.frame_body)))};
+  };
+  struct one_case {
+    const char* what;
+    vec3 at, vel;
+    bool overlap, apart;
+  };
+  const float d = 0.70710678f;
+  const one_case cases[] = {
+      {"side by side, touching", {4, 0, 0}, {0, 0, -20}, true, false},
+      {"side by side, just clear", {4.01f, 0, 0}, {0, 0, -20}, false, false},
+      {"nose to tail, touching", {0, 0, -28}, {0, 0, -20}, true, false},
+      {"standing inside the own box", {0, 0, -10}, {0, 0, 0}, true, false},
+      {"the own box inside its long one", {0, 0, 30}, {0, 0, -200}, true, false},
+      {"turned 45 degrees at the front corner", {3, 0, -26}, {20 * d, 0, -20 * d}, true, false},
+      {"turned 45 degrees, clear of the corner", {6, 0, -30}, {20 * d, 0, 20 * d}, false, false},
+      {"climbing straight up, over the own box", {1.5f, 0, 0}, {0, 30, 0}, true, false},
+      {"far ahead", {0, 0, -200}, {0, 0, -20}, false, true},
+      {"far behind, coming on", {0, 0, 120}, {0, 0, -40}, false, true},
+      {"far aside, crossing", {-150, 0, -10}, {30, 0, 0}, false, true},
+      {"far off, standing", {60, 0, 60}, {0, 0, 0}, false, true},
+      {"nowhere", {NAN, 0, 0}, {0, 0, -20}, false, false},
+      {"out of control", {60, 0, 60}, {0, INFINITY, 0}, false, false},
+  };
+  for (const one_case& c : cases) {
+    const verdict v = judge({0, 0, 0}, c.at, c.vel);
+    EXPECT_EQ(v.overlap, c.overlap) << c.what;
+    EXPECT_EQ(v.apart, c.apart) << c.what;
+  }
+  for (const vec3 origin : {vec3{0, 0, 0}, vec3{3000.5f, 40, -4000.25f}})
+    for (float x = -90; x <= 90; x += 2.25f)
+      for (float z = -140; z <= 90; z += 2.5f)
+        for (int h = 0; h < 8; ++h)
+          for (const float speed : {0.0f, 6.0f, 35.0f, 70.0f}) {
+            const float a = float(h) * 0.7853982f + 0.1f;
+            const verdict v = judge(origin, {x, 0, z}, {speed * std::sin(a), 0, -speed * std::cos(a)});
+            ASSERT_FALSE(v.overlap && v.apart) << x << " " << z << " heading " << h << " at " << speed;
+          }
 }
 
 TEST(AutopilotGeometry, AStandingRiderCloseAheadStopsTheTarget) {
