@@ -145,6 +145,20 @@ struct pretend_track {
   }
 };
 
+// A race on flat ground: the stock data, a flat terrain, a pretend track, the physics world and a fresh race state.
+// Fixtures derived from it that add to SetUp call FlatRace::SetUp first and stop on its fatal failure.
+class FlatRace : public ::testing::Test {
+ protected:
+  stock_data_scope data;
+  flat_terrain ground;
+  pretend_track track;
+  void SetUp() override {
+    ASSERT_TRUE(race_gl_ready()) << "the race tests need a display (run them under xvfb-run)";
+    race_physics_setup();
+    reset_race_state();
+  }
+};
+
 // A race on the stock track "rabbithill": the physics world, a fresh race state, the terrain instance and a track
 // list of that one track (folders and names of one entry each, owned by the caller). False when the stock data
 // holds no rabbithill.

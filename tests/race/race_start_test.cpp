@@ -16,15 +16,11 @@
 
 namespace {
 
-class RaceStart : public ::testing::Test {
+class RaceStart : public FlatRace {
  protected:
-  stock_data_scope data;
-  flat_terrain ground;
-  pretend_track track;
   void SetUp() override {
-    ASSERT_TRUE(race_gl_ready()) << "the race tests need a display (run them under xvfb-run)";
-    race_physics_setup();
-    reset_race_state();
+    FlatRace::SetUp();
+    if (HasFatalFailure()) return;
     viewed_slot = 0;
     start_slot_count = 0;
   }

@@ -24,15 +24,11 @@ std::vector<std::string>& trace() {
   return t;
 }
 
-class RaceStep : public ::testing::Test {
+class RaceStep : public FlatRace {
  protected:
-  stock_data_scope data;
-  flat_terrain ground;
-  pretend_track track;
   void SetUp() override {
-    ASSERT_TRUE(race_gl_ready()) << "the race tests need a display (run them under xvfb-run)";
-    race_physics_setup();
-    reset_race_state();
+    FlatRace::SetUp();
+    if (HasFatalFailure()) return;
     trace().clear();
   }
   void TearDown() override {

@@ -68,13 +68,9 @@ run_record run(int32_t threads, float gate_spacing = 3.2f, int32_t ticks = 768) 
   return r;
 }
 
-TEST(RaceWorkers, EightThreadsRideTheSameRaceAsOne) {
-  stock_data_scope data;
-  flat_terrain ground;
-  pretend_track track;
-  ASSERT_TRUE(race_gl_ready()) << "the race tests need a display (run them under xvfb-run)";
-  race_physics_setup();
-  reset_race_state();
+class RaceWorkers : public FlatRace {};
+
+TEST_F(RaceWorkers, EightThreadsRideTheSameRaceAsOne) {
   autopilot_step = weave;
   const run_record one = run(0);
   const run_record eight = run(8);
@@ -92,13 +88,7 @@ TEST(RaceWorkers, EightThreadsRideTheSameRaceAsOne) {
 
 // Riders who fall in a close pack and get back on their bikes ride the same on eight threads as on one, tick by
 // tick.
-TEST(RaceWorkers, FallenRidersGetUpTheSameOnEightThreads) {
-  stock_data_scope data;
-  flat_terrain ground;
-  pretend_track track;
-  ASSERT_TRUE(race_gl_ready()) << "the race tests need a display (run them under xvfb-run)";
-  race_physics_setup();
-  reset_race_state();
+TEST_F(RaceWorkers, FallenRidersGetUpTheSameOnEightThreads) {
   autopilot_step = weave;
   crash_tick = 60;
   const run_record one = run(0, 2.2f, 800);

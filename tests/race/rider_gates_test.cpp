@@ -11,15 +11,11 @@
 
 namespace {
 
-class RiderGates : public ::testing::Test {
+class RiderGates : public FlatRace {
  protected:
-  stock_data_scope data;
-  flat_terrain ground;
-  pretend_track track;
   void SetUp() override {
-    ASSERT_TRUE(race_gl_ready()) << "the race tests need a display (run them under xvfb-run)";
-    race_physics_setup();
-    reset_race_state();
+    FlatRace::SetUp();
+    if (HasFatalFailure()) return;
     set_lap_lists(3, {0, 1, 2}, {0, 1, 2});
   }
   void TearDown() override { reset_race_state(); }
