@@ -383,6 +383,20 @@ int64_t centre_out(int64_t k, int64_t m) { return (m % 2 == 0) ? (k - 1) / 2 - m
 
 }  // namespace
 
+float cell_box_distance_sq(const height_grid& g, int64_t i, int64_t j, vec3 p, float* top) {
+  const float h[4] = {grid_vertex(g, i, j).y, grid_vertex(g, i + 1, j).y, grid_vertex(g, i, j + 1).y,
+                      grid_vertex(g, i + 1, j + 1).y};
+  if (h[0] != h[0] || h[1] != h[1] || h[2] != h[2] || h[3] != h[3]) return *top = NAN;
+  const float lo = least_of(least_of(h[0], h[1]), least_of(h[2], h[3]));
+  const float hi = greatest_of(greatest_of(h[0], h[1]), greatest_of(h[2], h[3]));
+  *top = hi;
+  auto gap = [](float v, float a, float b) { return v < a ? a - v : v > b ? v - b : 0.0f; };
+  const float dx = gap(p.x, static_cast<float>(i) * g.cell, static_cast<float>(i + 1) * g.cell);
+  const float dy = gap(p.y, lo, hi);
+  const float dz = gap(p.z, static_cast<float>(j) * g.cell, static_cast<float>(j + 1) * g.cell);
+  return dx * dx + dy * dy + dz * dz;
+}
+
 float triangle_box_distance_sq(const vec3 tri[3], vec3 p) {
   auto gap = [&](float v, float a, float b, float c) {
     float lo = least_of(a, least_of(b, c)), hi = greatest_of(a, greatest_of(b, c));
@@ -427,7 +441,8 @@ bool footprint_cell(const height_grid& grid, float x, float z, float extent, flo
 }
 
 contact_result terrain_footprint_contact(const height_grid& grid, float x, float z, float extent,
-                                         contact_scan_order order, triangle_test test, const void* context) {
+                                         contact_scan_order order, triangle_test test, const void* context,
+                                         cell_shortcut shortcut) {
   contact_result kept{0, {x, 0, z}, up};
   int64_t i0, i1, j0, j1;
   if (!footprint_cells(grid, x, z, extent, &i0, &i1, &j0, &j1)) return kept;
@@ -439,9 +454,11 @@ contact_result terrain_footprint_contact(const height_grid& grid, float x, float
     int64_t j = j0 + (order == CONTACT_SCAN_CENTRE_OUT ? centre_out(rows, rj) : rj);
     for (int64_t ri = 0; ri < columns; ++ri) {
       int64_t i = i0 + (order == CONTACT_SCAN_CENTRE_OUT ? centre_out(columns, ri) : ri);
-      cell_triangles(grid, i, j, first, second);
-      for (const vec3* tri : {static_cast<const vec3*>(first), static_cast<const vec3*>(second)}) {
-        contact_result c = test(context, tri);
+      contact_result given[2];
+      const bool shortcut_taken = shortcut && shortcut(context, i, j, given);
+      if (!shortcut_taken) cell_triangles(grid, i, j, first, second);
+      for (int k = 0; k < 2; ++k) {
+        const contact_result c = shortcut_taken ? given[k] : test(context, k == 0 ? first : second);
         if (order == CONTACT_SCAN_CENTRE_OUT) {
           if (c.depth > 0) {
             kept = c;

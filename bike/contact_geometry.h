@@ -59,7 +59,19 @@ void cell_triangles(const height_grid& g, int64_t i, int64_t j, vec3 first[3], v
 bool footprint_cell(const height_grid& grid, float x, float z, float extent, float px, float pz, int64_t* i,
                     int64_t* j);
 
+// Asked before the two triangles of cell (i, j) are tested: true when it gives their results itself (results[0] for
+// the first, results[1] for the second, as cell_triangles names them), which the walk then takes as the test's;
+// false to have them tested.
+typedef bool (*cell_shortcut)(const void* context, int64_t i, int64_t j, contact_result results[2]);
+
 // Runs test over the triangles under the footprint (centre x, z and extent); the kept contact's normal
-// is turned to point upward and normalised. Non-finite footprints give no contact.
+// is turned to point upward and normalised. Non-finite footprints give no contact. A shortcut (optional) may stand
+// in for the tests of whole cells.
 contact_result terrain_footprint_contact(const height_grid& grid, float x, float z, float extent,
-                                         contact_scan_order order, triangle_test test, const void* context);
+                                         contact_scan_order order, triangle_test test, const void* context,
+                                         cell_shortcut shortcut = nullptr);
+
+// The squared distance from p to the box around cell (i, j)'s four corners (heights from the grid's edge beyond
+// it), which no point of its two triangles is nearer; *top gets the highest corner. Both are NaN when a corner
+// height is not a number.
+float cell_box_distance_sq(const height_grid& g, int64_t i, int64_t j, vec3 p, float* top);

@@ -231,10 +231,11 @@ contact_result raw_probe(const void* c, const vec3 tri[3]) {
 }
 
 TEST_F(WheelContactTest, LeavingOutUnreachableTrianglesChangesNoContact) {
-  // Smooth bumps, rough ground and flat ground, wheels in every attitude from deep in the ground to clear of it (on
-  // the flat, mostly just touching, where the deepest contact so far spares the most full tests), near the origin
-  // and far out where single precision is coarse: the contact found is the one the full test of every triangle
-  // under the footprint finds.
+  // Smooth bumps, rough ground, flat ground and faces steeper than the tyre is wide (also with wheels sunk below
+  // them by more than their radius), wheels in every attitude from deep in the ground to clear of it (on the flat,
+  // mostly just touching, where the deepest contact so far spares the most full tests), near the origin and far out
+  // where single precision is coarse: the contact found is the one the full test of every triangle under the
+  // footprint finds.
   struct ground_case {
     const char* name;
     std::function<float(int, int)> height;
@@ -249,6 +250,8 @@ TEST_F(WheelContactTest, LeavingOutUnreachableTrianglesChangesNoContact) {
        },
        -1.0f, 1.5f},
       {"flat", nullptr, -0.2f, 0.2f},
+      {"steep", [](int x, int z) { return 0.9f * float((7 * x + 3 * z) % 5); }, 0.0f, 3.0f},
+      {"sunk steep", [](int x, int z) { return 0.9f * float((7 * x + 3 * z) % 5); }, -3.5f, 3.0f},
   };
   uint32_t seed = 12345;
   auto next = [&] {
