@@ -39,12 +39,33 @@ float speed_sq(dBodyID body) {
   return float(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
 }
 
+// True when every grid height under the box [lo_x, hi_x] x [lo_z, hi_z] lies below bottom; false also when the box
+// holds many grid heights (eight cells or more a side) or lies far out.
+bool ground_below(const terrain_record* t, float lo_x, float hi_x, float lo_z, float hi_z, float bottom) {
+  const float x0 = lo_x / t->cell_size, x1 = hi_x / t->cell_size, z0 = lo_z / t->cell_size, z1 = hi_z / t->cell_size;
+  if (!(x1 - x0 < 8.0f) || !(z1 - z0 < 8.0f) || !(std::fabs(x0) < 1e9f) || !(std::fabs(z0) < 1e9f)) return false;
+  // The grid vertices under the box, indices clamped to the grid as the triangles' heights are: the same heights
+  // from the clamped index ranges.
+  const int64_t last = int64_t(t->grid_side) - 1;
+  auto clamp = [last](int64_t k) { return k < 0 ? 0 : k > last ? last : k; };
+  const int64_t i0 = clamp(int64_t(std::floor(x0))), i1 = clamp(int64_t(std::ceil(x1)));
+  const int64_t j0 = clamp(int64_t(std::floor(z0))), j1 = clamp(int64_t(std::ceil(z1)));
+  for (int64_t j = j0; j <= j1; ++j) {
+    const float* row = t->heights + j * t->grid_side;
+    for (int64_t i = i0; i <= i1; ++i)
+      if (!(row[i] < bottom)) return false;
+  }
+  return true;
+}
+
+constexpr float CLEAR_MARGIN = 0.01f;  // below the spheres, for the rounding of the sphere tests
+
 // True when every sphere of the shape at this pose lies above the highest grid height under the spheres: the shape
 // cannot touch the terrain (its triangles never rise above their corners). Only decided when the box under the
 // spheres holds few grid heights; otherwise false, and the caller tests the spheres.
 bool clear_above_ground(const terrain_record* t, const collision_shape* shape, const part_pose& pose) {
   const collision_shape* local = shape->source ? shape->source : shape;
-  if (!t->heights || !(t->cell_size > 0) || local->sphere_count <= 0) return false;
+  if (!t->heights || t->grid_side < 1 || !(t->cell_size > 0) || local->sphere_count <= 0) return false;
   const float* r = pose.rotation;
   float lo_x = INFINITY, hi_x = -INFINITY, lo_z = INFINITY, hi_z = -INFINITY, bottom = INFINITY;
   for (int32_t i = 0; i < local->sphere_count; ++i) {
@@ -57,19 +78,26 @@ bool clear_above_ground(const terrain_record* t, const collision_shape* shape, c
     lo_z = least_of(lo_z, z - sp.radius), hi_z = greatest_of(hi_z, z + sp.radius);
     bottom = least_of(bottom, y - sp.radius);
   }
-  const float x0 = lo_x / t->cell_size, x1 = hi_x / t->cell_size, z0 = lo_z / t->cell_size, z1 = hi_z / t->cell_size;
-  if (!(x1 - x0 < 8.0f) || !(z1 - z0 < 8.0f) || !(std::fabs(x0) < 1e9f) || !(std::fabs(z0) < 1e9f)) return false;
-  bottom -= 0.01f;  // a margin for the rounding of the sphere tests
-  for (int64_t j = int64_t(std::floor(z0)); j <= int64_t(std::ceil(z1)); ++j)
-    for (int64_t i = int64_t(std::floor(x0)); i <= int64_t(std::ceil(x1)); ++i)
-      if (!(terrain_vertex_height(t, i, j) < bottom)) return false;
-  return true;
+  return ground_below(t, lo_x, hi_x, lo_z, hi_z, bottom - CLEAR_MARGIN);
+}
+
+// The same asked of the shape's bounding ball about the body's position, without turning the spheres: the ball,
+// widened past the rounding of the turned centres, holds the box under the spheres and reaches below them, so it is
+// clear only where they are.
+bool ball_clear_above_ground(const terrain_record* t, const collision_shape* shape, const dReal* position) {
+  const collision_shape* local = shape->source ? shape->source : shape;
+  if (!t->heights || t->grid_side < 1 || !(t->cell_size > 0) || local->sphere_count <= 0) return false;
+  const float p[3] = {float(position[0]), float(position[1]), float(position[2])};
+  const float far = std::fmax(std::fabs(p[0]), std::fmax(std::fabs(p[1]), std::fabs(p[2])));
+  const float reach = local->bounding_radius * (1 + 1.0e-5f) + 1.0e-3f + 1.0e-6f * far;
+  return ground_below(t, p[0] - reach, p[0] + reach, p[2] - reach, p[2] + reach, p[1] - reach - CLEAR_MARGIN);
 }
 
 // A part shape against the terrain. A shape well clear of the ground is passed over without testing its spheres
 // (which then keep their world positions of the last test: nothing reads them before the next test moves them).
 int32_t shape_against_terrain(collision_shape* shape, dBodyID body) {
   if (!shape) return 0;
+  if (ball_clear_above_ground(current_terrain, shape, dBodyGetPosition(body))) return 0;
   part_pose p = pose_of(body);
   if (clear_above_ground(current_terrain, shape, p)) return 0;
   return shape_terrain_contact(shape, body, p.position, p.rotation, current_terrain);
