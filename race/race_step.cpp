@@ -91,10 +91,10 @@ void sort_by_speed(bike_record** list, int32_t n) {
   for (int32_t i = 0; i < n; ++i) list[i] = order[i].bike;
 }
 
-// Every pair of the list once, the faster rider first, in list order (by the first rider, then the second); pairs
-// whose reach spheres are apart cannot touch and are passed over. The riders are swept in order along x, so that
-// only those nearer along it than their reaches can add up to are measured.
-void collide_pairs(bike_record* const* list, int32_t n) {
+// The pairs of the list whose reach spheres meet (the others cannot touch), each once as first << 16 | second by
+// list position, first < second, in increasing order; returns their count. The riders are swept in order along x,
+// so that only those nearer along it than their reaches can add up to are measured.
+int32_t touching_pairs(bike_record* const* list, int32_t n, uint32_t* pairs) {
   float centre[MAX_RIDERS][3];
   float reach[MAX_RIDERS];
   float widest = 0;
@@ -109,18 +109,17 @@ void collide_pairs(bike_record* const* list, int32_t n) {
     const float r = reach[i] + reach[j];
     return dx * dx + dy * dy + dz * dz < r * r;
   };
+  int32_t count = 0;
   if (!finite) {  // a runaway rider: every pair measured
     for (int32_t i = 0; i < n; ++i)
       for (int32_t j = i + 1; j < n; ++j)
-        if (touching(i, j)) bike_bike_collision(list[i], list[j], 0);
-    return;
+        if (touching(i, j)) pairs[count++] = uint32_t(i) << 16 | uint32_t(j);
+    return count;
   }
   // A pair touches only where |dx| < r, and r is at most the first one's reach and the widest.
   int32_t by_x[MAX_RIDERS];
   for (int32_t i = 0; i < n; ++i) by_x[i] = i;
   std::sort(by_x, by_x + n, [&](int32_t a, int32_t b) { return centre[a][0] < centre[b][0]; });
-  static uint32_t pairs[MAX_RIDERS * (MAX_RIDERS - 1) / 2];  // first << 16 | second, on the game thread only
-  int32_t count = 0;
   for (int32_t p = 0; p < n; ++p) {
     const int32_t a = by_x[p];
     const float span = reach[a] + widest;
@@ -131,6 +130,17 @@ void collide_pairs(bike_record* const* list, int32_t n) {
     }
   }
   std::sort(pairs, pairs + count);
+  return count;
+}
+
+// Every touching pair of riders once, the faster rider first, in the order of the list sorted fastest first (by the
+// first rider, then the second). Whether two riders touch does not hang on the order, so a tick where none do is
+// spared the sort.
+void collide_pairs(bike_record** list, int32_t n) {
+  static uint32_t pairs[MAX_RIDERS * (MAX_RIDERS - 1) / 2];  // on the game thread only
+  if (touching_pairs(list, n, pairs) == 0) return;
+  sort_by_speed(list, n);
+  const int32_t count = touching_pairs(list, n, pairs);
   for (int32_t k = 0; k < count; ++k) bike_bike_collision(list[pairs[k] >> 16], list[pairs[k] & 0xffff], 0);
 }
 
@@ -156,7 +166,6 @@ void collisions() {
     for (int32_t s = 0; s < MAX_RIDERS; ++s)
       if (rider_slots[s] && rider_control[s] != CONTROL_REPLAYED) slots[n] = s, list[n++] = rider_slots[s];
     race_collide_riders(slots, n);
-    sort_by_speed(list, n);
     collide_pairs(list, n);
     return;
   }
