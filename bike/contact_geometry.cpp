@@ -357,23 +357,36 @@ contact_result sphere_triangle_contact(vec3 s, float radius, const vec3 tri[3]) 
 
 namespace {
 
-vec3 grid_vertex(const height_grid& g, int64_t i, int64_t j) {
-  int64_t ci = i < 0 ? 0 : i >= g.side ? g.side - 1 : i;
-  int64_t cj = j < 0 ? 0 : j >= g.side ? g.side - 1 : j;
-  return {static_cast<float>(i) * g.cell, g.heights[cj * g.side + ci], static_cast<float>(j) * g.cell};
+// The corners of cell (i, j): vertex (i, j) at (i * cell, height, j * cell), its height from the vertex with both
+// indices clamped to the grid.
+struct cell_corners {
+  float x0, x1, z0, z1;  // the cell's sides, at i and i + 1, j and j + 1
+  float h[4];            // heights at (i, j), (i + 1, j), (i, j + 1), (i + 1, j + 1)
+};
+
+cell_corners corners_of(const height_grid& g, int64_t i, int64_t j) {
+  auto clamp = [&g](int64_t k) { return k < 0 ? 0 : k >= g.side ? g.side - 1 : k; };
+  const int64_t c0 = clamp(i), c1 = clamp(i + 1), r0 = clamp(j) * g.side, r1 = clamp(j + 1) * g.side;
+  return {static_cast<float>(i) * g.cell,
+          static_cast<float>(i + 1) * g.cell,
+          static_cast<float>(j) * g.cell,
+          static_cast<float>(j + 1) * g.cell,
+          {g.heights[r0 + c0], g.heights[r0 + c1], g.heights[r1 + c0], g.heights[r1 + c1]}};
 }
 
 }  // namespace
 
 // The two triangles of cell (i, j), both with upward normals.
 void cell_triangles(const height_grid& g, int64_t i, int64_t j, vec3 first[3], vec3 second[3]) {
-  int64_t f = ((i + j) & 1) == 0 ? 1 : 0;
-  first[0] = grid_vertex(g, i, j);
-  first[1] = grid_vertex(g, i, j + 1);
-  first[2] = grid_vertex(g, i + 1, j + f);
-  second[0] = grid_vertex(g, i + 1, j + 1);
-  second[1] = grid_vertex(g, i + 1, j);
-  second[2] = grid_vertex(g, i, j + 1 - f);
+  const cell_corners c = corners_of(g, i, j);
+  const vec3 v00{c.x0, c.h[0], c.z0}, v10{c.x1, c.h[1], c.z0}, v01{c.x0, c.h[2], c.z1}, v11{c.x1, c.h[3], c.z1};
+  const bool f = ((i + j) & 1) == 0;  // the diagonal from (i, j) to (i + 1, j + 1)
+  first[0] = v00;
+  first[1] = v01;
+  first[2] = f ? v11 : v10;
+  second[0] = v11;
+  second[1] = v10;
+  second[2] = f ? v00 : v01;
 }
 
 namespace {
@@ -384,16 +397,16 @@ int64_t centre_out(int64_t k, int64_t m) { return (m % 2 == 0) ? (k - 1) / 2 - m
 }  // namespace
 
 float cell_box_distance_sq(const height_grid& g, int64_t i, int64_t j, vec3 p, float* top) {
-  const float h[4] = {grid_vertex(g, i, j).y, grid_vertex(g, i + 1, j).y, grid_vertex(g, i, j + 1).y,
-                      grid_vertex(g, i + 1, j + 1).y};
+  const cell_corners c = corners_of(g, i, j);
+  const float* h = c.h;
   if (h[0] != h[0] || h[1] != h[1] || h[2] != h[2] || h[3] != h[3]) return *top = NAN;
   const float lo = least_of(least_of(h[0], h[1]), least_of(h[2], h[3]));
   const float hi = greatest_of(greatest_of(h[0], h[1]), greatest_of(h[2], h[3]));
   *top = hi;
   auto gap = [](float v, float a, float b) { return v < a ? a - v : v > b ? v - b : 0.0f; };
-  const float dx = gap(p.x, static_cast<float>(i) * g.cell, static_cast<float>(i + 1) * g.cell);
+  const float dx = gap(p.x, c.x0, c.x1);
   const float dy = gap(p.y, lo, hi);
-  const float dz = gap(p.z, static_cast<float>(j) * g.cell, static_cast<float>(j + 1) * g.cell);
+  const float dz = gap(p.z, c.z0, c.z1);
   return dx * dx + dy * dy + dz * dz;
 }
 
