@@ -317,3 +317,55 @@ TEST_F(RaceStep, RidersSideBySideCollideAndARiderApartDoesNot) {
   race_step();
   EXPECT_EQ(touched, (std::vector<int32_t>{0, 1, 2}));
 }
+
+namespace {
+
+// The contact joints between any body of rider a and any body of rider b.
+int32_t joints_between(int32_t a, int32_t b) {
+  int32_t n = 0;
+  for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i) {
+    dBodyID body = bike_body(rider_slots[a], i);
+    for (int k = 0; k < dBodyGetNumJoints(body); ++k) {
+      dJointID j = dBodyGetJoint(body, k);
+      if (dJointGetType(j) != dJointTypeContact) continue;
+      for (int32_t m = 0; m < BIKE_BODY_COUNT; ++m)
+        if (dJointGetBody(j, 0) == bike_body(rider_slots[b], m) || dJointGetBody(j, 1) == bike_body(rider_slots[b], m))
+          ++n;
+    }
+  }
+  return n;
+}
+
+}  // namespace
+
+TEST_F(RaceStep, RiderPairsAreTakenFastestFirst) {
+  // Three bikes in a row, each touching its neighbours. The first pair of the tick is joined; a later pair of a rider
+  // already touched pushes with forces. The pairs run from the fastest rider on, whatever the slots.
+  struct speed_case {
+    float speed[3];     // of each rider's frame, ft/s
+    int32_t joined[2];  // the pair whose bodies get contact joints
+  };
+  const speed_case cases[] = {{{1, 2, 3}, {1, 2}}, {{3, 2, 1}, {0, 1}}, {{2, 1, 3}, {1, 2}}};
+  for (const speed_case& c : cases) {
+    start({{0, 2}, {1, 2}, {2, 2}});
+    const float x[3] = {200, 201.5f, 203};
+    for (int32_t r = 0; r < 3; ++r) {
+      const dReal* p = dBodyGetPosition(rider_slots[r]->frame_body);
+      bike_translate(rider_slots[r], x[r] - float(p[0]), 0, 256 - float(p[2]));
+      dBodySetLinearVel(rider_slots[r]->frame_body, 0, 0, c.speed[r]);
+    }
+    static int32_t joints[3][3];
+    race_step_stage = [](int32_t step) {
+      if (step != 4) return;
+      for (int32_t a = 0; a < 3; ++a)
+        for (int32_t b = 0; b < 3; ++b) joints[a][b] = a == b ? 0 : joints_between(a, b);
+    };
+    race_step();
+    race_step_stage = [](int32_t) {};
+    const int32_t other = 3 - c.joined[0] - c.joined[1];
+    EXPECT_GT(joints[c.joined[0]][c.joined[1]], 0) << c.speed[0] << " " << c.speed[1] << " " << c.speed[2];
+    EXPECT_EQ(joints[other][c.joined[0]] + joints[other][c.joined[1]], 0)
+        << c.speed[0] << " " << c.speed[1] << " " << c.speed[2];
+    reset_race_state();
+  }
+}
