@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -11,7 +12,6 @@
 #include "graphics/gl_probe.h"
 #include "graphics/model_draw.h"
 #include "graphics/model_lod.h"
-#include "graphics/model_skinning.h"
 #include "graphics/shader_programs.h"
 #include "platform/quav_log.h"
 #include "scene/bike_draw.h"
@@ -30,17 +30,19 @@ struct gathering {
   const mesh_part* material;       // the first part gathered: its mode and colour are those of every part here
   bool see_through;                // lit: the colour texture has alpha (blended and alpha-tested), found as it
                                    // is drawn; else opaque
+  int32_t vertex_count;            // this frame's vertices; the arrays below hold at least this many
+  int32_t index_count;             // this frame's triangle corners, 3 a triangle
+  // Kept from frame to frame at their largest size, so that gathering writes over them without clearing.
   std::vector<float> positions;    // 3 floats a vertex
   std::vector<float> normals;      // 3 floats a vertex, unit length
-  std::vector<float> tangents;     // 3 floats a vertex
+  std::vector<float> tangents;     // 3 floats a vertex, written only with a normal map
   std::vector<float> texcoords;    // 2 floats a vertex (reflective without programs: environment coordinates)
-  std::vector<int32_t> triangles;  // 3 vertex indices a triangle, into this gathering's vertices
+  std::vector<int32_t> triangles;  // vertex indices into this gathering's vertices
 };
 
 // Kept from frame to frame for their storage; the first `used` are this frame's.
 std::vector<gathering> gatherings;
 size_t used = 0;
-std::vector<float> skinned_positions, skinned_normals, skinned_tangents;
 
 // Whether the colour texture just bound keeps an alpha channel in its top level (0: none bound, opaque white).
 bool bound_texture_has_alpha(uint32_t texture) {
@@ -71,17 +73,48 @@ gathering& gathering_for(bool lit, bool far, const bike_piece& piece, const mesh
   g.specular_map = piece.specular_map;
   g.material = part;
   g.see_through = false;
-  g.positions.clear();
-  g.normals.clear();
-  g.tangents.clear();
-  g.texcoords.clear();
-  g.triangles.clear();
+  g.vertex_count = g.index_count = 0;
   return g;
 }
 
-// out = rotation (row by row) x v.
-void turn(const float* r, const float* v, float* out) {
-  for (int row = 0; row < 3; ++row) out[row] = r[3 * row] * v[0] + r[3 * row + 1] * v[1] + r[3 * row + 2] * v[2];
+// Room for n values of T in v from index `from` on, growing it (by at least half) only when it is too short.
+template <typename T> T* room(std::vector<T>& v, size_t from, size_t n) {
+  if (v.size() < from + n) v.resize(std::max(from + n, v.size() + v.size() / 2));
+  return v.data() + from;
+}
+
+// out = m (row by row) x v.
+inline void turn(const float* m, const float* v, float* out) {
+  const float x = v[0], y = v[1], z = v[2];
+  out[0] = m[0] * x + m[1] * y + m[2] * z;
+  out[1] = m[3] * x + m[4] * y + m[5] * z;
+  out[2] = m[6] * x + m[7] * y + m[8] * z;
+}
+
+inline void normalise(float* v) {
+  const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  if (length > 0.0f)
+    for (int c = 0; c < 3; ++c) v[c] /= length;
+}
+
+// A skinned piece's bones taken on to the world: bone b turns a bind-pose point about centres[b] by turns[b] (row
+// by row) and moves it to moves[b], the piece's place already in both.
+struct world_bones {
+  float turns[RIDER_BONES][9];
+  float moves[RIDER_BONES][3];
+};
+
+void bones_to_world(const bike_piece& piece, const bike_piece_set& set, world_bones* out) {
+  const float* r = piece.rotation;
+  for (int b = 0; b < RIDER_BONES; ++b) {
+    const float* f = set.frames + 9 * b;  // column order
+    for (int row = 0; row < 3; ++row)
+      for (int col = 0; col < 3; ++col)
+        out->turns[b][3 * row + col] = r[3 * row] * f[3 * col] + r[3 * row + 1] * f[3 * col + 1] +
+                                       r[3 * row + 2] * f[3 * col + 2];
+    turn(r, set.translations + 3 * b, out->moves[b]);
+    for (int c = 0; c < 3; ++c) out->moves[b][c] += piece.position[c];
+  }
 }
 
 // Adds one part of a piece, posed and placed in the world. Without the programs a reflective part takes its
@@ -89,49 +122,69 @@ void turn(const float* r, const float* v, float* out) {
 void gather(gathering& g, const bike_piece& piece, const mesh_part* part, const bike_piece_set& set,
             const float camera[3]) {
   const int32_t vc = part->vertex_count;
-  const float *p = part->positions, *n = part->normals, *t = part->tangents;
-  if (piece.skinned && part->bone_weights) {
-    const size_t size = size_t(vc) * 3;
-    if (skinned_positions.size() < size) {
-      skinned_positions.resize(size);
-      skinned_normals.resize(size);
-      skinned_tangents.resize(size);
+  const size_t first = size_t(g.vertex_count);
+  float* wp = room(g.positions, first * 3, size_t(vc) * 3);
+  float* wn = room(g.normals, first * 3, size_t(vc) * 3);
+  float* uv = room(g.texcoords, first * 2, size_t(vc) * 2);
+  float* wt = g.normal_map ? room(g.tangents, first * 3, size_t(vc) * 3) : nullptr;
+  const bool skinned = piece.skinned && part->bone_weights && part->bone_count == RIDER_BONES;
+  if (skinned) {
+    world_bones bones;
+    bones_to_world(piece, set, &bones);
+    const float* bind_p = part->positions + size_t(vc) * 3;  // the bind pose follows the last processor pose
+    const float* bind_n = part->normals + size_t(vc) * 3;
+    const float* bind_t = part->tangents + size_t(vc) * 3;
+    for (int32_t i = 0; i < vc; ++i) {
+      float p[3] = {0, 0, 0}, n[3] = {0, 0, 0}, t[3] = {0, 0, 0};
+      for (int k = 0; k < 4; ++k) {
+        const float w = part->bone_weights[i * 4 + k];
+        if (!(w > 0.0f)) continue;
+        const int32_t b = part->bone_indices[i * 4 + k];
+        const float* c = set.centres + 3 * b;
+        const float d[3] = {bind_p[i * 3] - c[0], bind_p[i * 3 + 1] - c[1], bind_p[i * 3 + 2] - c[2]};
+        float turned[3];
+        turn(bones.turns[b], d, turned);
+        for (int e = 0; e < 3; ++e) p[e] += w * (turned[e] + bones.moves[b][e]);
+        turn(bones.turns[b], bind_n + i * 3, turned);
+        for (int e = 0; e < 3; ++e) n[e] += w * turned[e];
+        if (wt) {
+          turn(bones.turns[b], bind_t + i * 3, turned);
+          for (int e = 0; e < 3; ++e) t[e] += w * turned[e];
+        }
+      }
+      normalise(n);
+      for (int e = 0; e < 3; ++e) wp[i * 3 + e] = p[e], wn[i * 3 + e] = n[e];
+      if (wt) {
+        normalise(t);
+        for (int e = 0; e < 3; ++e) wt[i * 3 + e] = t[e];
+      }
     }
-    if (mesh_skin_into(part, set.centres, set.translations, set.frames, RIDER_BONES, skinned_positions.data(),
-                       skinned_normals.data(), skinned_tangents.data())) {
-      p = skinned_positions.data();
-      n = skinned_normals.data();
-      t = skinned_tangents.data();
+  } else {
+    const float *p = part->positions, *n = part->normals, *t = part->tangents;
+    for (int32_t i = 0; i < vc; ++i) {
+      turn(piece.rotation, p + i * 3, wp + i * 3);
+      for (int c = 0; c < 3; ++c) wp[i * 3 + c] += piece.position[c];
+      turn(piece.rotation, n + i * 3, wn + i * 3);
+      if (wt) turn(piece.rotation, t + i * 3, wt + i * 3);
     }
   }
-  const bool env = !g.lit && (!shaders_in_use || g.far);
-  const size_t first = g.positions.size() / 3;
-  g.positions.resize((first + size_t(vc)) * 3);
-  g.normals.resize((first + size_t(vc)) * 3);
-  g.tangents.resize((first + size_t(vc)) * 3);
-  g.texcoords.resize((first + size_t(vc)) * 2);
-  for (int32_t i = 0; i < vc; ++i) {
-    float* wp = &g.positions[(first + size_t(i)) * 3];
-    float* wn = &g.normals[(first + size_t(i)) * 3];
-    turn(piece.rotation, p + i * 3, wp);
-    for (int c = 0; c < 3; ++c) wp[c] += piece.position[c];
-    turn(piece.rotation, n + i * 3, wn);
-    if (g.normal_map) turn(piece.rotation, t + i * 3, &g.tangents[(first + size_t(i)) * 3]);  // else unused
-    float* uv = &g.texcoords[(first + size_t(i)) * 2];
-    if (env) {
-      const float q[3] = {wp[0] - camera[0], wp[1] - camera[1], wp[2] - camera[2]};
-      const float qn = q[0] * wn[0] + q[1] * wn[1] + q[2] * wn[2];
-      const float r[3] = {q[0] - 2.0f * qn * wn[0], q[1] - 2.0f * qn * wn[1], q[2] - 2.0f * qn * wn[2]};
-      env_map_coords(r, uv);
-    } else {
-      uv[0] = part->texcoords[i * 2];
-      uv[1] = part->texcoords[i * 2 + 1];
+  if (!g.lit && (!shaders_in_use || g.far)) {
+    for (int32_t i = 0; i < vc; ++i) {
+      const float* q0 = wp + i * 3;
+      const float* m = wn + i * 3;
+      const float q[3] = {q0[0] - camera[0], q0[1] - camera[1], q0[2] - camera[2]};
+      const float qn = q[0] * m[0] + q[1] * m[1] + q[2] * m[2];
+      const float r[3] = {q[0] - 2.0f * qn * m[0], q[1] - 2.0f * qn * m[1], q[2] - 2.0f * qn * m[2]};
+      env_map_coords(r, uv + i * 2);
     }
+  } else {
+    std::copy(part->texcoords, part->texcoords + size_t(vc) * 2, uv);
   }
-  const size_t k0 = g.triangles.size();
-  g.triangles.resize(k0 + size_t(part->triangle_count) * 3);
-  for (int32_t k = 0; k < part->triangle_count * 3; ++k)
-    g.triangles[k0 + size_t(k)] = int32_t(first) + part->triangles[k];
+  const size_t corners = size_t(part->triangle_count) * 3;
+  int32_t* k = room(g.triangles, size_t(g.index_count), corners);
+  for (size_t c = 0; c < corners; ++c) k[c] = int32_t(first) + part->triangles[c];
+  g.vertex_count += vc;
+  g.index_count += int32_t(corners);
   render_stats.model_triangles += part->triangle_count;
   render_stats.model_vertices += vc;
 }
@@ -154,15 +207,16 @@ void gather_rider(const bike_piece_set& set, const float camera[3]) {
 }
 
 void draw_gathering(const gathering& g) {
-  if (g.triangles.empty()) return;
+  if (g.index_count == 0) return;
   mesh_part m{};
   m.positions = const_cast<float*>(g.positions.data());
   m.normals = const_cast<float*>(g.normals.data());
-  m.tangents = const_cast<float*>(g.tangents.data());
+  // Without a normal map the tangents go unread; the normals stand in, so that the array sent is as long.
+  m.tangents = const_cast<float*>(g.normal_map ? g.tangents.data() : g.normals.data());
   m.texcoords = const_cast<float*>(g.texcoords.data());
   m.triangles = const_cast<int32_t*>(g.triangles.data());
-  m.vertex_count = int32_t(g.positions.size() / 3);
-  m.triangle_count = int32_t(g.triangles.size() / 3);
+  m.vertex_count = g.vertex_count;
+  m.triangle_count = g.index_count / 3;
   shader_set_bones(0, nullptr, nullptr, nullptr);  // already posed: the program must not pose it again
   if (no_vertex_arrays) mesh_draw_immediate(&m);
   else mesh_draw_arrays(&m);
