@@ -32,6 +32,10 @@ program_slot slots[SHADER_SLOT_COUNT];
 // The far twin of the lit slots, with its own rigid twin (far.rigid_program); built and deleted with the slots.
 program_slot far;
 int32_t far_lighting = 0;  // 1 while the lit slots draw with the far twin
+// The far twin sampling an array texture, rigid only (program, its vertex and fragment shaders); all 0 when the
+// driver could not build it, which leaves the layers unused.
+program_slot layers;
+int32_t far_layers = 0;  // 1 while far lighting draws with `layers`
 int32_t current_slot = 0;
 GLhandleARB current_program = 0;  // the program GL uses: the current slot's, or its rigid twin
 int32_t programs_built = 0;     // 1 from a successful shaders_init until everything is deleted
@@ -129,6 +133,42 @@ bool build_rigid_twin(program_slot& s, const char* vertex_source, const char* na
   return status != 0;
 }
 
+// The layered far program, built apart: its failure only leaves it out. Every object is deleted on a failure.
+void build_layers_program() {
+  layers = {0, 0, 0, -1, -1, -1, -1, 0, 0};
+  static const char define[] = "#define RIGID_ONLY\n";
+  const char* vertex_texts[2] = {define, far_layers_source.vertex_source};
+  GLhandleARB vertex = qglCreateShaderObjectARB(GL_VERTEX_SHADER_ARB);
+  GLhandleARB fragment = qglCreateShaderObjectARB(GL_FRAGMENT_SHADER_ARB);
+  qglShaderSourceARB(vertex, 2, vertex_texts, nullptr);
+  qglCompileShaderARB(vertex);
+  log_info(vertex, "vertex shader status", far_layers_source.name);
+  GLint vertex_ok = 0, link_ok = 0;
+  qglGetObjectParameterivARB(vertex, GL_OBJECT_COMPILE_STATUS_ARB, &vertex_ok);
+  const bool fragment_ok = compile(fragment, far_layers_source.fragment_source, "fragment shader status",
+                                   far_layers_source.name);
+  GLhandleARB program = 0;
+  if (vertex_ok && fragment_ok) {
+    program = qglCreateProgramObjectARB();
+    qglAttachObjectARB(program, vertex);
+    qglAttachObjectARB(program, fragment);
+    qglLinkProgramARB(program);
+    log_info(program, "link status", far_layers_source.name);
+    qglGetObjectParameterivARB(program, GL_OBJECT_LINK_STATUS_ARB, &link_ok);
+  }
+  if (link_ok) {
+    layers.program = program, layers.vertex_shader = vertex, layers.fragment_shader = fragment;
+    return;
+  }
+  if (program) {
+    qglDetachObjectARB(program, vertex);
+    qglDetachObjectARB(program, fragment);
+    qglDeleteObjectARB(program);
+  }
+  qglDeleteObjectARB(vertex);
+  qglDeleteObjectARB(fragment);
+}
+
 }  // namespace
 
 int shaders_init() {
@@ -166,6 +206,7 @@ int shaders_init() {
   bind_sampler(SHADER_TERRAIN_NORMALS, "base", 1);
   bind_sampler(SHADER_TERRAIN, "nmap", 1);
   bind_sampler(SHADER_TERRAIN, "smap", 2);
+  build_layers_program();
   programs_built = 1;
   return 1;
 }
@@ -231,9 +272,12 @@ void shaders_delete_all() {
     };
     for (program_slot& s : slots) delete_objects(s);
     delete_objects(far);
+    delete_objects(layers);
   }
   for (program_slot& s : slots) s = {0, 0, 0, -1, -1, -1, -1, 0, 0};
   far = {0, 0, 0, -1, -1, -1, -1, 0, 0};
+  layers = {0, 0, 0, -1, -1, -1, -1, 0, 0};
+  far_layers = 0;
   programs_built = 0;
 }
 
@@ -241,6 +285,14 @@ void shader_far_lighting(int32_t on) {
   far_lighting = on ? 1 : 0;
   if (!on && programs_usable() && lit_slot(current_slot)) use_program(slots[current_slot].program);
 }
+
+int32_t shader_far_layers(int32_t on) {
+  if (on && !(programs_usable() && layers.program)) return 0;
+  far_layers = on ? 1 : 0;
+  return 1;
+}
+
+int32_t shader_far_layers_available() { return programs_usable() && layers.program ? 1 : 0; }
 
 void shader_use(int32_t slot) {
   if (!programs_usable()) return;
@@ -261,7 +313,10 @@ void shader_set_envmat(const float* m) {
 
 void shader_set_bones(int32_t count, const float* centres, const float* translations, const float* rotations) {
   if (!programs_usable() || current_slot < 1 || current_slot >= SHADER_SLOT_COUNT) return;
-  program_slot& s = far_lighting && lit_slot(current_slot) && far.program ? far : slots[current_slot];
+  const bool far_slot = far_lighting && lit_slot(current_slot);
+  program_slot& s = far_slot && far_layers && layers.program ? layers
+                    : far_slot && far.program              ? far
+                                                           : slots[current_slot];
   use_program(s.program);  // the bone uniforms live in the skinning program
   if (s.nbones_location == -1) {
     s.nbones_location = qglGetUniformLocationARB(s.program, "nbones");

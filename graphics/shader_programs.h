@@ -46,6 +46,13 @@ void shader_set_bones(int32_t count, const float* centres, const float* translat
 // rigid twin likewise). Takes effect at the next shader_set_bones; turning it off puts the slot's program back.
 void shader_far_lighting(int32_t on);
 
+// While on (not 0) as well as far lighting, the far twin samples an array texture on unit 0 instead, at the layer
+// given in the third texture coordinate; rigid only, for parts posed on the processor (load no bones). Takes
+// effect at the next shader_set_bones. Turning it on gives 0 and changes nothing when that program could not be
+// built (or the programs are not in use); else 1.
+int32_t shader_far_layers(int32_t on);
+int32_t shader_far_layers_available();  // 1 when shader_far_layers(1) would take
+
 // Deletes every program and shader object and zeroes the handles.
 void shaders_delete_all();
 

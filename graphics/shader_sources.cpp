@@ -272,7 +272,19 @@ static const char far_lit_fragment[] = GLSL_HEADER GLSL_FAR_VARYINGS
     "  gl_FragColor = c;\n"
     "}\n";
 
+// The same for parts of many riders drawn together: the colour picture is a layer of an array texture, the layer
+// number in the third texture coordinate.
+static const char far_layers_fragment[] = "#extension GL_EXT_texture_array : enable\n" GLSL_HEADER GLSL_FAR_VARYINGS
+    "uniform sampler2DArray tex;\n"
+    "void main() {\n"
+    "  vec4 texel = texture2DArray(tex, gl_TexCoord[0].stp);\n"
+    "  vec4 c = vec4(lit.rgb * texel.rgb + shine, lit.a * texel.a);\n"
+    "  c.rgb = gl_Fog.color.rgb * (1.0 - fogged) + c.rgb * fogged;\n"
+    "  gl_FragColor = c;\n"
+    "}\n";
+
 shader_source far_lit_source = {"far_lit", far_lit_vertex, far_lit_fragment};
+shader_source far_layers_source = {"far_lit_layers", far_lit_vertex, far_layers_fragment};
 
 shader_source shader_sources[SHADER_SLOT_COUNT] = {
     {nullptr, nullptr, nullptr},

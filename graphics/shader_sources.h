@@ -12,3 +12,5 @@ struct shader_source {
 extern shader_source shader_sources[SHADER_SLOT_COUNT];
 // The far twin of the lit slots (1, 3 and 5): lit at the vertices, without the normal and specular maps.
 extern shader_source far_lit_source;
+// The far twin drawing from a layer of an array texture (built rigid only: its parts come posed).
+extern shader_source far_layers_source;

@@ -2,6 +2,7 @@
 #include "scene/rider_batch.h"
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,7 @@
 #include "graphics/shader_programs.h"
 #include "platform/quav_log.h"
 #include "scene/bike_draw.h"
+#include "scene/rider_layers.h"
 #include "scene/rider_pose.h"
 #include "scene/scene_services.h"
 
@@ -29,14 +31,17 @@ struct gathering {
   uint32_t specular_map;           // lit only; 0 = none
   const mesh_part* material;       // the first part gathered: its mode and colour are those of every part here
   bool see_through;                // lit: the colour texture has alpha (blended and alpha-tested), found as it
-                                   // is drawn; else opaque
+                                   // is drawn (layered: as gathered); else opaque
+  bool layered;                    // far lit parts of riders whose pictures are layers of the riders' array
+                                   // texture (colour and maps 0): the layer is the third texture coordinate
   int32_t vertex_count;            // this frame's vertices; the arrays below hold at least this many
   int32_t index_count;             // this frame's triangle corners, 3 a triangle
   // Kept from frame to frame at their largest size, so that gathering writes over them without clearing.
   std::vector<float> positions;    // 3 floats a vertex
   std::vector<float> normals;      // 3 floats a vertex, unit length
   std::vector<float> tangents;     // 3 floats a vertex, written only with a normal map
-  std::vector<float> texcoords;    // 2 floats a vertex (reflective without programs: environment coordinates)
+  std::vector<float> texcoords;    // 2 floats a vertex, layered 3 (reflective without programs: environment
+                                   // coordinates)
   std::vector<int32_t> triangles;  // vertex indices into this gathering's vertices
 };
 
@@ -57,22 +62,28 @@ bool same_material(const mesh_part* a, const mesh_part* b) {
          a->brightness == b->brightness;
 }
 
-gathering& gathering_for(bool lit, bool far, const bike_piece& piece, const mesh_part* part) {
+// layer >= 0: the part goes with the layered far parts (see_through as its picture's alpha says).
+gathering& gathering_for(bool lit, bool far, const bike_piece& piece, const mesh_part* part, int32_t layer = -1,
+                         bool see_through = false) {
+  const bool layered = layer >= 0;
+  const uint32_t colour = layered ? 0 : piece.colour, normal_map = layered ? 0 : piece.normal_map;
+  const uint32_t specular_map = layered ? 0 : piece.specular_map;
   for (size_t i = 0; i < used; ++i) {
     gathering& g = gatherings[i];
-    if (g.lit == lit && g.far == far && g.colour == piece.colour && g.normal_map == piece.normal_map &&
-        g.specular_map == piece.specular_map && same_material(g.material, part))
+    if (g.lit == lit && g.far == far && g.layered == layered && g.colour == colour && g.normal_map == normal_map &&
+        g.specular_map == specular_map && same_material(g.material, part) && (!layered || g.see_through == see_through))
       return g;
   }
   if (used == gatherings.size()) gatherings.emplace_back();
   gathering& g = gatherings[used++];
   g.lit = lit;
   g.far = far;
-  g.colour = piece.colour;
-  g.normal_map = piece.normal_map;
-  g.specular_map = piece.specular_map;
+  g.colour = colour;
+  g.normal_map = normal_map;
+  g.specular_map = specular_map;
   g.material = part;
-  g.see_through = false;
+  g.see_through = see_through;
+  g.layered = layered;
   g.vertex_count = g.index_count = 0;
   return g;
 }
@@ -120,12 +131,12 @@ void bones_to_world(const bike_piece& piece, const bike_piece_set& set, world_bo
 // Adds one part of a piece, posed and placed in the world. Without the programs a reflective part takes its
 // environment coordinates from the camera, as model_draw_reflective computes them.
 void gather(gathering& g, const bike_piece& piece, const mesh_part* part, const bike_piece_set& set,
-            const float camera[3]) {
+            const float camera[3], int32_t layer = -1) {
   const int32_t vc = part->vertex_count;
   const size_t first = size_t(g.vertex_count);
   float* wp = room(g.positions, first * 3, size_t(vc) * 3);
   float* wn = room(g.normals, first * 3, size_t(vc) * 3);
-  float* uv = room(g.texcoords, first * 2, size_t(vc) * 2);
+  float* uv = room(g.texcoords, first * (g.layered ? 3 : 2), size_t(vc) * (g.layered ? 3 : 2));
   float* wt = g.normal_map ? room(g.tangents, first * 3, size_t(vc) * 3) : nullptr;
   const bool skinned = piece.skinned && part->bone_weights && part->bone_count == RIDER_BONES;
   if (skinned) {
@@ -177,6 +188,12 @@ void gather(gathering& g, const bike_piece& piece, const mesh_part* part, const 
       const float r[3] = {q[0] - 2.0f * qn * m[0], q[1] - 2.0f * qn * m[1], q[2] - 2.0f * qn * m[2]};
       env_map_coords(r, uv + i * 2);
     }
+  } else if (g.layered) {
+    for (int32_t i = 0; i < vc; ++i) {
+      uv[i * 3] = part->texcoords[i * 2];
+      uv[i * 3 + 1] = part->texcoords[i * 2 + 1];
+      uv[i * 3 + 2] = float(layer);
+    }
   } else {
     std::copy(part->texcoords, part->texcoords + size_t(vc) * 2, uv);
   }
@@ -189,13 +206,16 @@ void gather(gathering& g, const bike_piece& piece, const mesh_part* part, const 
   render_stats.model_vertices += vc;
 }
 
-void gather_rider(const bike_piece_set& set, const float camera[3]) {
+void gather_rider(const bike_record* bike, const bike_piece_set& set, const float camera[3]) {
   for (int32_t i = 0; i < set.lit_count; ++i) {
     const bike_piece& piece = set.lit[i];
     const mesh_part* level = model_detail_level(piece.model, piece.position);
     const bool far = level->lod_distance >= VERTEX_LIGHTING_DISTANCE;
+    // Far off the maps are left out: a picture in the riders' array joins the layered far parts.
+    bool alpha = false;
+    const int32_t layer = far ? rider_layer_of(bike, piece.colour, &alpha) : -1;
     for (const mesh_part* part = level; part && part->mode != -1.0f; part = part->next)
-      gather(gathering_for(true, far, piece, part), piece, part, set, camera);
+      gather(gathering_for(true, far, piece, part, layer, alpha), piece, part, set, camera, layer);
   }
   for (int32_t i = 0; i < set.reflective_count; ++i) {
     const bike_piece& piece = set.reflective[i];
@@ -222,6 +242,25 @@ void draw_gathering(const gathering& g) {
   else mesh_draw_arrays(&m);
 }
 
+// The layered far parts of one material: the picture and its layer from the third texture coordinate.
+void draw_layered(const gathering& g) {
+  if (g.index_count == 0) return;
+  model_part_material_begin(g.material);
+  shader_set_bones(0, nullptr, nullptr, nullptr);
+  glVertexPointer(3, GL_FLOAT, 0, g.positions.data());
+  glNormalPointer(GL_FLOAT, 0, g.normals.data());
+  glTexCoordPointer(3, GL_FLOAT, 0, g.texcoords.data());
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_NORMAL_ARRAY);
+  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  glDrawRangeElements(GL_TRIANGLES, 0, GLuint(g.vertex_count - 1), g.index_count, GL_UNSIGNED_INT,
+                      g.triangles.data());
+  glDisableClientState(GL_VERTEX_ARRAY);
+  glDisableClientState(GL_NORMAL_ARRAY);
+  glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  model_part_material_end(g.material);
+}
+
 }  // namespace
 
 void riders_draw(bike_record* const* bikes, const int32_t* modes, int32_t count, const float camera[3]) {
@@ -236,11 +275,12 @@ void riders_draw(bike_record* const* bikes, const int32_t* modes, int32_t count,
   }
   using entry = std::pair<float, int32_t>;
   std::stable_sort(order.begin(), order.end(), [](const entry& a, const entry& b) { return a.first < b.first; });
+  if (shaders_in_use && !no_vertex_arrays) rider_layers_prepare(bikes, count);
   used = 0;
   bike_piece_set set;
   for (const auto& [distance, i] : order) {
     bike_pieces_collect(bikes[i], modes[i], &set);
-    gather_rider(set, camera);
+    gather_rider(bikes[i], set, camera);
   }
 
   // Pictures without alpha are opaque whatever the blending and the alpha test: drawn first with both off. Those
@@ -258,14 +298,29 @@ void riders_draw(bike_record* const* bikes, const int32_t* modes, int32_t count,
     // The near riders' gatherings first, then the far ones together: one change of program between them.
     for (int far = 0; far < 2; ++far) {
       shader_far_lighting(far);
+      bool any_layered = false;
       for (size_t i = 0; i < used; ++i) {
         gathering& g = gatherings[i];
         if (!g.lit || g.far != (far == 1) || (see_through && !g.see_through)) continue;
+        if (g.layered) {
+          any_layered = true;
+          continue;
+        }
         bind_bike_textures(g.colour, g.normal_map, g.specular_map);
         if (!see_through && (g.see_through = bound_texture_has_alpha(g.colour))) continue;
         model_part_material_begin(g.material);
         draw_gathering(g);
         model_part_material_end(g.material);
+      }
+      if (any_layered && shader_far_layers(1)) {
+        bind_bike_textures(0, 0, 0);
+        glBindTexture(GL_TEXTURE_2D_ARRAY, rider_layers_texture());
+        for (size_t i = 0; i < used; ++i) {
+          const gathering& g = gatherings[i];
+          if (g.lit && g.far && g.layered && g.see_through == (see_through == 1)) draw_layered(g);
+        }
+        glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
+        shader_far_layers(0);
       }
     }
     shader_far_lighting(0);
