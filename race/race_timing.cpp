@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "base/array.h"
-#include "base/heap_sort.h"
 #include "bike/bike_record.h"
 #include "race/race_state.h"
 #include "shell/shell_services.h"
@@ -39,6 +38,12 @@ result_row row_of(int32_t slot) {
   const bike_record* b = rider_slots[slot];
   const int32_t p = b->gates_passed;
   return {slot, p, p > 0 ? tick_at(b, p - 1) : 0};
+}
+
+// Sorts rows into the running order. The order is total (no two rows share a slot), so any sort gives the one
+// answer; std::sort gives it in a fraction of the comparisons and moves of a byte-wise heap sort.
+void sort_rows(result_row* rows, int32_t n) {
+  std::sort(rows, rows + n, [](const result_row& a, const result_row& b) { return compare_results(&a, &b) < 0; });
 }
 
 int32_t fill_rows(result_row* rows) {
@@ -122,7 +127,7 @@ void make_final_results() {
     }
     row.tick = int32_t(row.tick + q);
   }
-  heap_sort(final_results, final_result_count, sizeof(result_row), compare_results);
+  sort_rows(final_results, final_result_count);
   if (final_result_count > 0 && rider_has_finished(rider_slots[final_results[0].slot])) race_write_results_file();
   results_final = 1;
   series_finish_event();
@@ -284,7 +289,7 @@ int32_t race_average_gap_ticks(int32_t a, int32_t b) {
 void race_update_results() {
   if (results_final) return;
   race_result_count = fill_rows(race_results);
-  heap_sort(race_results, race_result_count, sizeof(result_row), compare_results);
+  sort_rows(race_results, race_result_count);
   if (race_result_count == 0) return;
 
   const int32_t leader_laps = laps_of(race_results[0].gates_passed);
