@@ -4,6 +4,7 @@
 #include <ode/ode.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "autopilot/autopilot_services.h"
 #include "bike/bike_bodies.h"
@@ -24,6 +25,36 @@ bool through_gate(const double p[3], int32_t gate) {
   return dx * dx + dz * dz <= g.radius * g.radius && dx * g.direction[0] + dz * g.direction[2] >= 0;
 }
 
+// How far a bike's front wheel can lie from its frame body: frame to fork top, the fork leg slid by at most its
+// travel, fork bottom to axle; a foot for the frame position's steps and the gate test's single precision. -1 when
+// that is no finite length. The last geometry asked about is remembered: a field rides few bikes, most the same.
+double fork_reach(const stock_bike& s) {
+  struct geometry {
+    float frame[3], fork_upper[3], fork_lower[3], front_wheel[3], travel;
+  };
+  thread_local geometry last = {};
+  thread_local double last_reach = 0;
+  thread_local bool known = false;
+  geometry g;
+  for (int i = 0; i < 3; ++i) {
+    g.frame[i] = s.frame_pos[i];
+    g.fork_upper[i] = s.fork_upper_pos[i];
+    g.fork_lower[i] = s.fork_lower_pos[i];
+    g.front_wheel[i] = s.front_wheel_pos[i];
+  }
+  g.travel = s.fork_travel;
+  if (known && std::memcmp(&g, &last, sizeof g) == 0) return last_reach;  // the same bits give the same reach
+  auto length = [](const float* a, const float* c) {
+    const double x = double(a[0]) - c[0], y = double(a[1]) - c[1], z = double(a[2]) - c[2];
+    return std::sqrt(x * x + y * y + z * z);
+  };
+  double reach = length(s.fork_upper_pos, s.frame_pos) + length(s.fork_lower_pos, s.fork_upper_pos) +
+                 std::fabs(double(s.fork_travel)) + length(s.front_wheel_pos, s.fork_lower_pos) + 1.0;
+  if (!std::isfinite(reach)) reach = -1;
+  last = g, last_reach = reach, known = true;
+  return reach;
+}
+
 // The front wheel of the rider's state frame, worked out only when a gate it might be through asks for it: the
 // frame's wheel hangs from its frame position by the fork's chain, so it lies within reach of the frame body's own
 // position, and a gate farther off than that (out of its radius or behind it) is missed whatever the frame holds.
@@ -41,20 +72,13 @@ struct gate_wheel {
     // wheel's own position, which has no bound here.
     const float size = current_terrain ? current_terrain->terrain_size : 0.0f;
     if (!(size > 0.0f) || !(p[0] >= 0 && p[0] <= size && p[2] >= 0 && p[2] <= size)) return;
-    for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i)
-      if (!bike_body(b, i)) return;
-    for (int32_t i = 0; i < BIKE_JOINT_COUNT; ++i)
-      if (!bike_joint(b, i)) return;
-    const stock_bike& s = b->stock;
-    auto length = [](const float* a, const float* c) {
-      const double x = double(a[0]) - c[0], y = double(a[1]) - c[1], z = double(a[2]) - c[2];
-      return std::sqrt(x * x + y * y + z * z);
-    };
-    // Frame to fork top, the fork leg slid by at most its travel, fork bottom to axle; a foot for the frame
-    // position's steps and the gate test's single precision.
-    reach = length(s.fork_upper_pos, s.frame_pos) + length(s.fork_lower_pos, s.fork_upper_pos) +
-            std::fabs(double(s.fork_travel)) + length(s.front_wheel_pos, s.fork_lower_pos) + 1.0;
-    if (!std::isfinite(reach)) reach = -1;
+    if (!b->frame_body || !b->front_wheel_body || !b->rear_wheel_body || !b->fork_upper_body || !b->fork_lower_body ||
+        !b->swingarm_body || !b->rider_body)
+      return;
+    if (!b->front_axle || !b->rear_axle || !b->steering_hinge || !b->fork_slider || !b->swingarm_hinge ||
+        !b->rider_joint)
+      return;
+    reach = fork_reach(b->stock);
   }
 
   bool through(int32_t gate) {
@@ -63,9 +87,14 @@ struct gate_wheel {
       const timing_gate& g = timing_gate_table[gate];
       const double dx = centre[0] - g.position[0], dz = centre[2] - g.position[2];
       const double r = std::fabs(double(g.radius)) + reach;
+      if (dx * dx + dz * dz > r * r) return false;
+      // Behind the gate by more than the reach (only a negative along can be, the bound being at most 0).
       const double along = dx * g.direction[0] + dz * g.direction[2];
-      const double dir = std::sqrt(double(g.direction[0]) * g.direction[0] + double(g.direction[2]) * g.direction[2]);
-      if (dx * dx + dz * dz > r * r || along < -reach * dir) return false;
+      if (along < 0) {
+        const double dir =
+            std::sqrt(double(g.direction[0]) * g.direction[0] + double(g.direction[2]) * g.direction[2]);
+        if (along < -reach * dir) return false;
+      }
     }
     if (!known) {
       rider_state_front_wheel_now(bike, wheel);
