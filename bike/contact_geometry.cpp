@@ -424,13 +424,27 @@ float triangle_box_distance_sq(const vec3 tri[3], vec3 p) {
 namespace {
 
 // The cells [i0, i1) x [j0, j1) under a footprint; false when it is not finite or lies too far out to scan.
+// std::floor and std::ceil through the integers where |v| < 2^31 (without a library call on processors lacking a
+// rounding instruction); v itself beyond, and NaN, which compare as their floor and ceiling would below.
+double floor_of(double v) {
+  if (!(std::fabs(v) < 2147483648.0)) return v;
+  const double t = static_cast<double>(static_cast<int64_t>(v));
+  return t > v ? t - 1 : t;
+}
+
+double ceil_of(double v) {
+  if (!(std::fabs(v) < 2147483648.0)) return v;
+  const double t = static_cast<double>(static_cast<int64_t>(v));
+  return t < v ? t + 1 : t;
+}
+
 bool footprint_cells(const height_grid& grid, float x, float z, float extent, int64_t* i0, int64_t* i1, int64_t* j0,
                      int64_t* j1) {
   constexpr double limit = 1073741824.0;  // cells from the origin beyond which nothing is scanned
-  double lo_x = std::floor((static_cast<double>(x) - extent) / grid.cell);
-  double hi_x = std::ceil((static_cast<double>(x) + extent) / grid.cell);
-  double lo_z = std::floor((static_cast<double>(z) - extent) / grid.cell);
-  double hi_z = std::ceil((static_cast<double>(z) + extent) / grid.cell);
+  double lo_x = floor_of((static_cast<double>(x) - extent) / grid.cell);
+  double hi_x = ceil_of((static_cast<double>(x) + extent) / grid.cell);
+  double lo_z = floor_of((static_cast<double>(z) - extent) / grid.cell);
+  double hi_z = ceil_of((static_cast<double>(z) + extent) / grid.cell);
   if (!(std::fabs(lo_x) < limit && std::fabs(hi_x) < limit && std::fabs(lo_z) < limit && std::fabs(hi_z) < limit))
     return false;
   *i0 = static_cast<int64_t>(lo_x), *i1 = static_cast<int64_t>(hi_x);
@@ -445,7 +459,7 @@ bool footprint_cell(const height_grid& grid, float x, float z, float extent, flo
   int64_t i0, i1, j0, j1;
   if (!footprint_cells(grid, x, z, extent, &i0, &i1, &j0, &j1) || i1 <= i0 || j1 <= j0) return false;
   auto cell = [&](float p, int64_t lo, int64_t hi) {
-    const double c = std::floor(static_cast<double>(p) / grid.cell);
+    const double c = floor_of(static_cast<double>(p) / grid.cell);
     return !(c >= double(lo)) ? lo : c > double(hi - 1) ? hi - 1 : static_cast<int64_t>(c);
   };
   *i = cell(px, i0, i1);

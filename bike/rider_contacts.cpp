@@ -46,10 +46,13 @@ bool ground_below(const terrain_record* t, float lo_x, float hi_x, float lo_z, f
   if (!(x1 - x0 < 8.0f) || !(z1 - z0 < 8.0f) || !(std::fabs(x0) < 1e9f) || !(std::fabs(z0) < 1e9f)) return false;
   // The grid vertices under the box, indices clamped to the grid as the triangles' heights are: the same heights
   // from the clamped index ranges.
+  // (Within 1e9 the floor and ceiling come through the integers, without a library call.)
   const int64_t last = int64_t(t->grid_side) - 1;
   auto clamp = [last](int64_t k) { return k < 0 ? 0 : k > last ? last : k; };
-  const int64_t i0 = clamp(int64_t(std::floor(x0))), i1 = clamp(int64_t(std::ceil(x1)));
-  const int64_t j0 = clamp(int64_t(std::floor(z0))), j1 = clamp(int64_t(std::ceil(z1)));
+  auto floor_of = [](float v) { const int64_t k = int64_t(v); return float(k) > v ? k - 1 : k; };
+  auto ceil_of = [](float v) { const int64_t k = int64_t(v); return float(k) < v ? k + 1 : k; };
+  const int64_t i0 = clamp(floor_of(x0)), i1 = clamp(ceil_of(x1));
+  const int64_t j0 = clamp(floor_of(z0)), j1 = clamp(ceil_of(z1));
   for (int64_t j = j0; j <= j1; ++j) {
     const float* row = t->heights + j * t->grid_side;
     for (int64_t i = i0; i <= i1; ++i)
@@ -88,7 +91,7 @@ bool ball_clear_above_ground(const terrain_record* t, const collision_shape* sha
   const collision_shape* local = shape->source ? shape->source : shape;
   if (!t->heights || t->grid_side < 1 || !(t->cell_size > 0) || local->sphere_count <= 0) return false;
   const float p[3] = {float(position[0]), float(position[1]), float(position[2])};
-  const float far = std::fmax(std::fabs(p[0]), std::fmax(std::fabs(p[1]), std::fabs(p[2])));
+  const float far = greatest_of(std::fabs(p[0]), greatest_of(std::fabs(p[1]), std::fabs(p[2])));
   const float reach = local->bounding_radius * (1 + 1.0e-5f) + 1.0e-3f + 1.0e-6f * far;
   return ground_below(t, p[0] - reach, p[0] + reach, p[2] - reach, p[2] + reach, p[1] - reach - CLEAR_MARGIN);
 }
@@ -246,8 +249,8 @@ float bike_reach(bike_record* b, float centre[3]) {
   const float front = b->front_wheel.wheel_radius + b->front_wheel.tube_radius;
   const float rear = b->rear_wheel.wheel_radius + b->rear_wheel.tube_radius;
   const reach_part parts[7] = {{b->frame_body, shape_r(b->frame_shape)},
-                               {b->front_wheel_body, std::fmax(front, shape_r(b->front_wheel_shape))},
-                               {b->rear_wheel_body, std::fmax(rear, shape_r(b->rear_wheel_shape))},
+                               {b->front_wheel_body, greatest_of(front, shape_r(b->front_wheel_shape))},
+                               {b->rear_wheel_body, greatest_of(rear, shape_r(b->rear_wheel_shape))},
                                {b->fork_upper_body, shape_r(b->fork_upper_shape)},
                                {b->fork_lower_body, shape_r(b->fork_lower_shape)},
                                {b->swingarm_body, shape_r(b->swingarm_shape)},

@@ -104,7 +104,7 @@ contact_result wheel_terrain_walk(const terrain_record* terrain, const wheel_rec
   const height_grid grid{terrain->heights, terrain->grid_side, terrain->cell_size};
   t.grid = &grid;
   const float extent = t.r_wheel + t.r_tube;
-  const float far = std::fmax(std::fabs(t.w.x), std::fmax(std::fabs(t.w.y), std::fabs(t.w.z)));
+  const float far = greatest_of(std::fabs(t.w.x), greatest_of(std::fabs(t.w.y), std::fabs(t.w.z)));
   t.margin = 1.0e-3f + 4.0e-6f * (far + extent);
   if (order == CONTACT_SCAN_DEEPEST) {
     // The cell under the ring's lowest point first, its triangle under that point before the other: its contact,
