@@ -100,6 +100,14 @@ float triangle_origin_distance_sq(vec3 p0, vec3 p1, vec3 p2) {
   return vec3_length_sq(p0 + e1 * (vb * denominator) + e2 * (vc * denominator));
 }
 
+// A margin that keeps single-precision rounding from deciding a bound of the ring (centre w, radius rw).
+float rounding_margin(vec3 w, float rw) {
+  const float extent = greatest_of(std::fabs(w.x), greatest_of(std::fabs(w.y), std::fabs(w.z))) + rw;
+  return 1.0e-3f + 4.0e-6f * extent;
+}
+
+contact_result edge_contact_within(vec3 w, vec3 a, float r_wheel, float r_tube, const vec3 tri[3], vec3 n, float reach);
+
 // No point of the triangle comes nearer the disc of the ring (centre w, axle a, radius rw) than this: the triangle's
 // least offset along the axle when it lies wholly to one side of the disc's plane, and its distance from the centre
 // less the radius; less a margin that keeps single-precision rounding from deciding.
@@ -114,8 +122,7 @@ float disc_distance_floor(vec3 w, vec3 a, float rw, const vec3 tri[3]) {
   float near_sq = triangle_origin_distance_sq(tri[0] - w, tri[1] - w, tri[2] - w);
   if (!std::isfinite(near_sq)) near_sq = triangle_box_distance_sq(tri, w);  // a sliver: the box is nearer still
   const float ball = std::sqrt(near_sq) - rw;
-  const float extent = greatest_of(std::fabs(w.x), greatest_of(std::fabs(w.y), std::fabs(w.z))) + rw;
-  return greatest_of(axial, ball) - (1.0e-3f + 4.0e-6f * extent);
+  return greatest_of(axial, ball) - rounding_margin(w, rw);
 }
 
 // floor: the edge-and-corner stage is left out (depth 0) where it cannot come out deeper than floor; -infinity for
@@ -170,9 +177,14 @@ contact_result torus_against(vec3 w, vec3 a, float rw, float rt, const vec3 tri[
   }
 
   if (!edge_stage) return contact_result{0, q_plus, up};
-  // That stage measures points of the triangle against points of the disc: none nearer than the floor distance.
-  if (floor > -INFINITY && rt - disc_distance_floor(w, a, rw, tri) < floor) return contact_result{0, q_plus, up};
-  c = torus_edge_contact(w, a, rw, rt, tri, f.n);
+  // That stage measures points of the triangle against points of the disc: none nearer than the floor distance. Of
+  // the rest, only edges that may come nearer the ring than rt - floor are measured.
+  float reach = INFINITY;
+  if (floor > -INFINITY) {
+    if (rt - disc_distance_floor(w, a, rw, tri) < floor) return contact_result{0, q_plus, up};
+    reach = rt - floor + rounding_margin(w, rw);
+  }
+  c = edge_contact_within(w, a, rw, rt, tri, f.n, reach);
   c.depth = rt - c.depth;
   return c;
 }
@@ -226,6 +238,17 @@ contact_result torus_triangle_probe(vec3 w, vec3 a, float r_wheel, float r_tube,
 }
 
 contact_result torus_edge_contact(vec3 w, vec3 a, float r_wheel, float r_tube, const vec3 tri[3], vec3 n) {
+  return edge_contact_within(w, a, r_wheel, r_tube, tri, n, INFINITY);
+}
+
+namespace {
+
+// torus_edge_contact where only an approach nearer than reach matters: an edge whose box lies farther than the wheel
+// radius and reach from the centre is not measured (its points cannot come nearer the ring than reach), so the
+// result is torus_edge_contact's wherever that comes out nearer than reach.
+contact_result edge_contact_within(vec3 w, vec3 a, float r_wheel, float r_tube, const vec3 tri[3], vec3 n,
+                                   float reach) {
+  const float far = r_wheel + reach;
   double aa = vec3_dot(a, a);
   double inv_aa = aa > 0 ? 1.0 / aa : 0.0;
   float best = INFINITY;
@@ -234,6 +257,11 @@ contact_result torus_edge_contact(vec3 w, vec3 a, float r_wheel, float r_tube, c
 
   for (int i = 0; i < 3; ++i) {
     vec3 p0 = tri[i], e = tri[(i + 1) % 3] - tri[i];
+    edge_point[i] = p0;
+    if (far < INFINITY) {
+      const vec3 ends[3] = {p0, tri[(i + 1) % 3], p0};
+      if (!(far >= 0) || triangle_box_distance_sq(ends, w) > far * far) continue;
+    }
     vec3 c = w - p0;
     double ee = vec3_dot(e, e), ce = vec3_dot(c, e), ea = vec3_dot(e, a), ca = vec3_dot(c, a), cc = vec3_dot(c, c);
     float t_pick = 0;
@@ -316,6 +344,8 @@ contact_result torus_edge_contact(vec3 w, vec3 a, float r_wheel, float r_tube, c
   c.normal = vec3_dot(v - w, a) > 0 ? -a : a;
   return c;
 }
+
+}  // namespace
 
 contact_result sphere_triangle_contact(vec3 s, float radius, const vec3 tri[3]) {
   triangle_frame f = frame_of(tri);
