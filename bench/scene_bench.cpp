@@ -51,6 +51,7 @@ bool setup() {
     quav_window* w = quav_gl_window_create("Tarvex scene benchmark", FRAME_WIDTH, FRAME_HEIGHT, 24, 0, 24, 0, 0);
     if (!w || !quav_frame_begin(w)) return false;
     gl_probe();
+    glEnable(GL_CULL_FACE);  // as the game's start-up leaves it
     frame_width = FRAME_WIDTH, frame_height = FRAME_HEIGHT;
     fonts_load();
     shaders_in_use = gl_caps.has_fragment_shader && gl_caps.has_vertex_shader && shaders_init();

@@ -88,6 +88,45 @@ gathering& gathering_for(bool lit, bool far, const bike_piece& piece, const mesh
   return g;
 }
 
+// Back faces left out on the processor as GL would cull them: side 1 keeps the triangles whose corners turn
+// counter-clockwise as seen from eye (world), -1 the clockwise ones, 0 keeps all (culling off).
+struct culling_record {
+  int side;
+  float eye[3];
+};
+culling_record culling = {0, {0, 0, 0}};
+
+// The culling GL does now, with the eye found from the model-view matrix (world to eye).
+culling_record culling_now() {
+  culling_record c{0, {0, 0, 0}};
+  if (!glIsEnabled(GL_CULL_FACE)) return c;
+  GLint mode = GL_BACK, front = GL_CCW;
+  glGetIntegerv(GL_CULL_FACE_MODE, &mode);
+  glGetIntegerv(GL_FRONT_FACE, &front);
+  if (mode == GL_FRONT_AND_BACK) return c;  // nothing is drawn: GL sees to it
+  GLfloat m[16];
+  glGetFloatv(GL_MODELVIEW_MATRIX, m);
+  // Columns 0..2 take world directions to the eye's; the eye is where the translation column goes to 0.
+  const float a[9] = {m[0], m[4], m[8], m[1], m[5], m[9], m[2], m[6], m[10]};  // row by row
+  const float det = a[0] * (a[4] * a[8] - a[5] * a[7]) - a[1] * (a[3] * a[8] - a[5] * a[6]) +
+                    a[2] * (a[3] * a[7] - a[4] * a[6]);
+  if (!(std::fabs(det) > 1e-12f) || m[3] != 0.0f || m[7] != 0.0f || m[11] != 0.0f || m[15] != 1.0f) return c;
+  const float inverse[9] = {(a[4] * a[8] - a[5] * a[7]) / det, (a[2] * a[7] - a[1] * a[8]) / det,
+                            (a[1] * a[5] - a[2] * a[4]) / det, (a[5] * a[6] - a[3] * a[8]) / det,
+                            (a[0] * a[8] - a[2] * a[6]) / det, (a[2] * a[3] - a[0] * a[5]) / det,
+                            (a[3] * a[7] - a[4] * a[6]) / det, (a[1] * a[6] - a[0] * a[7]) / det,
+                            (a[0] * a[4] - a[1] * a[3]) / det};
+  const float t[3] = {-m[12], -m[13], -m[14]};
+  for (int row = 0; row < 3; ++row)
+    c.eye[row] = inverse[3 * row] * t[0] + inverse[3 * row + 1] * t[1] + inverse[3 * row + 2] * t[2];
+  // Kept: the front faces (culling the back) or the back ones; a mirroring matrix turns the windings over.
+  c.side = (front == GL_CCW) == (mode == GL_BACK) ? 1 : -1;
+  GLfloat p[16];
+  glGetFloatv(GL_PROJECTION_MATRIX, p);
+  if ((det < 0.0f) != (p[0] * p[5] < 0.0f)) c.side = -c.side;
+  return c;
+}
+
 // Room for n values of T in v from index `from` on, growing it (by at least half) only when it is too short.
 template <typename T> T* room(std::vector<T>& v, size_t from, size_t n) {
   if (v.size() < from + n) v.resize(std::max(from + n, v.size() + v.size() / 2));
@@ -199,9 +238,27 @@ void gather(gathering& g, const bike_piece& piece, const mesh_part* part, const 
   }
   const size_t corners = size_t(part->triangle_count) * 3;
   int32_t* k = room(g.triangles, size_t(g.index_count), corners);
-  for (size_t c = 0; c < corners; ++c) k[c] = int32_t(first) + part->triangles[c];
+  size_t kept = 0;
+  if (culling.side == 0) {
+    for (size_t c = 0; c < corners; ++c) k[c] = int32_t(first) + part->triangles[c];
+    kept = corners;
+  } else {
+    // GL would cull the triangles facing away from the eye: left out here, so the driver never sees them nor
+    // the vertices only they use.
+    for (size_t c = 0; c < corners; c += 3) {
+      const int32_t* t = part->triangles + c;
+      const float *a = wp + t[0] * 3, *b = wp + t[1] * 3, *d = wp + t[2] * 3;
+      const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, v[3] = {d[0] - a[0], d[1] - a[1], d[2] - a[2]};
+      const float n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+      const float facing = n[0] * (culling.eye[0] - a[0]) + n[1] * (culling.eye[1] - a[1]) +
+                           n[2] * (culling.eye[2] - a[2]);
+      if (facing * culling.side <= 0.0f) continue;
+      k[kept] = int32_t(first) + t[0], k[kept + 1] = int32_t(first) + t[1], k[kept + 2] = int32_t(first) + t[2];
+      kept += 3;
+    }
+  }
   g.vertex_count += vc;
-  g.index_count += int32_t(corners);
+  g.index_count += int32_t(kept);
   render_stats.model_triangles += part->triangle_count;
   render_stats.model_vertices += vc;
 }
@@ -276,6 +333,7 @@ void riders_draw(bike_record* const* bikes, const int32_t* modes, int32_t count,
   using entry = std::pair<float, int32_t>;
   std::stable_sort(order.begin(), order.end(), [](const entry& a, const entry& b) { return a.first < b.first; });
   if (shaders_in_use && !no_vertex_arrays) rider_layers_prepare(bikes, count);
+  culling = culling_now();
   used = 0;
   bike_piece_set set;
   for (const auto& [distance, i] : order) {

@@ -61,6 +61,7 @@ class ScenePictures : public scene_test {
   static void SetUpTestSuite() {
     if (!scene_test_window()) return;
     scene_fonts_load();
+    glEnable(GL_CULL_FACE);  // as the game's start-up leaves it
     const char* fixed = std::getenv("TARVEX_SCENE_FIXED_FUNCTION");
     shaders_in_use = !(fixed && *fixed) && gl_caps.has_fragment_shader && gl_caps.has_vertex_shader && shaders_init();
     scene_doors_install();
