@@ -9,6 +9,7 @@
 #include "base/file_index.h"
 #include "base/gzip_member.h"
 #include "base/scram_reader.h"
+#include "platform/host/host_file_writer.h"
 #include "platform/host/host_folders.h"
 #include "platform/quav_log.h"
 
@@ -50,6 +51,7 @@ void clear_record(stream* s) {
   s->damaged = 0;
   s->replace_path = nullptr;
   s->temp_path = nullptr;
+  s->writer = nullptr;
 }
 
 // Copies the file at path into the first free "path.~N~"; 1 when there is nothing to keep or the copy is complete.
@@ -237,6 +239,8 @@ stream* file_open_recording(const char* name) {
 
 int stream_close(stream* s) {
   int ok = 1;
+  if (s->writer && !host_file_writer_stop(s->writer)) ok = 0;  // its failed write also set the file's error flag
+  s->writer = nullptr;
   if (s->is_gzip) stream_gzip_end(s);
   s->output_read = s->inflate_state.next_out;  // nothing is left for the inline byte read
   if (s->enciphered_reader) scram_free(s->enciphered_reader);
@@ -262,6 +266,12 @@ int stream_close(stream* s) {
   s->is_gzip = 0;
   s->is_enciphered = 0;
   return ok;
+}
+
+int stream_write_behind(stream* s) {
+  if (!s->file || s->writer || s->is_gzip || s->is_enciphered) return 0;
+  s->writer = host_file_writer_start(s->file);
+  return s->writer != nullptr;
 }
 
 int file_close(stream* s) {

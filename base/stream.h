@@ -6,6 +6,7 @@
 #include <cstdio>
 
 struct scram_reader;
+struct host_file_writer;
 
 constexpr uint32_t STREAM_WHOLE_FILE = 2147483647u;  // length_limit of a whole file; the most bytes a stream delivers
 constexpr int STREAM_INPUT_BYTES = 16384;            // compressed input buffered per gzip refill
@@ -34,6 +35,7 @@ struct stream {
   int32_t damaged;         // 1 when the gzip data was found damaged, cut off, or its trailer did not match; reads then end
   char* replace_path;      // writing with "w": the heap path the finished file replaces at close, else null
   char* temp_path;         // writing with "w": the heap path of the temporary beside replace_path, else null
+  host_file_writer* writer;  // writing behind (stream_write_behind): the thread that alone writes to file, else null
 };
 
 // Opening and closing. Names beginning with "@" are data names found through the search folders and the file index;
@@ -70,10 +72,19 @@ int stream_peekc(stream* s);                         // next byte or -1, left pu
 char* stream_gets(stream* s, char* buffer, int n);   // next line with its newline; null when already at the end
 uint32_t stream_read(stream* s, void* buffer, uint32_t n);  // bytes stored, 0..n
 
-// Writing goes straight to the plain file.
+// Writing goes straight to the plain file, or, on a stream writing behind, to the thread that writes it.
 int stream_putc(stream* s, int byte);                      // 1 when written
 int stream_puts(stream* s, const char* text);              // non-negative, or -1 on error
 uint32_t stream_write(stream* s, const void* bytes, uint32_t n);  // bytes written
 int stream_printf(stream* s, const char* format, ...) __attribute__((format(printf, 2, 3)));
 int stream_seek(stream* s, uint32_t offset);  // plain streams only, offset < length_limit; 1 when moved there
-int stream_flush(stream* s);                  // the standard library's flush result
+// The standard library's flush result (0, or EOF on an error). On a stream writing behind the bytes are already on
+// their way and nothing waits: EOF once one of its writes failed.
+int stream_flush(stream* s);
+// From now on the plain stream s, open for writing, hands what it is given to a thread of its own, which writes and
+// flushes it within HOST_FILE_WRITER_PERIOD_MS (4 ms), so that a write costs the caller no system call; the close
+// waits for the thread. A recording keeps its promise so: a game that dies loses only the last few milliseconds.
+// 1 when the thread started; 0 leaves the stream writing as before.
+int stream_write_behind(stream* s);
+// stream_flush that waits, on a stream writing behind, until its thread has written every byte it was handed.
+int stream_flush_wait(stream* s);

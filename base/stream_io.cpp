@@ -1,10 +1,13 @@
 // Byte, line and block reads, the writes, seeking and flushing of an open stream.
 #include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/gzip_member.h"
 #include "base/scram_reader.h"
 #include "base/stream.h"
+#include "platform/host/host_file_writer.h"
 #include "platform/quav_check.h"
 
 namespace {
@@ -92,32 +95,77 @@ uint32_t stream_read(stream* s, void* buffer, uint32_t n) {
   return got + first;
 }
 
-int stream_putc(stream* s, int byte) { return std::fputc(byte, s->file) != EOF; }
+int stream_putc(stream* s, int byte) {
+  if (s->writer) {
+    const unsigned char b = static_cast<unsigned char>(byte);
+    host_file_writer_hand(s->writer, &b, 1);
+    return 1;
+  }
+  return std::fputc(byte, s->file) != EOF;
+}
 
 int stream_puts(stream* s, const char* text) {
+  if (s->writer) {
+    host_file_writer_hand(s->writer, text, std::strlen(text));
+    return 1;
+  }
   int r = std::fputs(text, s->file);
   return r < 0 ? -1 : r;
 }
 
 uint32_t stream_write(stream* s, const void* bytes, uint32_t n) {
   QUAV_CHECK(s->file != nullptr && (n == 0 || bytes != nullptr));
+  if (s->writer) {
+    host_file_writer_hand(s->writer, bytes, n);
+    return n;
+  }
   return static_cast<uint32_t>(std::fwrite(bytes, 1, n, s->file));
 }
 
 int stream_printf(stream* s, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  int n = std::vfprintf(s->file, format, args);
+  int n;
+  if (s->writer) {
+    // Formatted here, then handed over: into the line on the stack, or once more into the heap when longer.
+    char line[512];
+    va_list again;
+    va_copy(again, args);
+    n = std::vsnprintf(line, sizeof line, format, args);
+    if (n >= 0 && size_t(n) < sizeof line) {
+      host_file_writer_hand(s->writer, line, size_t(n));
+    } else if (n >= 0) {
+      char* text = static_cast<char*>(std::malloc(size_t(n) + 1));
+      if (text) {
+        std::vsnprintf(text, size_t(n) + 1, format, again);
+        host_file_writer_hand(s->writer, text, size_t(n));
+        std::free(text);
+      } else {
+        n = -1;
+      }
+    }
+    va_end(again);
+  } else {
+    n = std::vfprintf(s->file, format, args);
+  }
   va_end(args);
   return n;
 }
 
 int stream_seek(stream* s, uint32_t offset) {
-  if (s->is_gzip || s->is_enciphered || offset >= s->length_limit) return 0;
+  if (s->writer || s->is_gzip || s->is_enciphered || offset >= s->length_limit) return 0;
   s->pushed_back = -1;
   if (std::fseek(s->file, static_cast<long>(s->base_offset + offset), SEEK_SET) != 0) return 0;
   s->position = offset;
   return 1;
 }
 
-int stream_flush(stream* s) { return std::fflush(s->file); }
+int stream_flush(stream* s) {
+  if (s->writer) return host_file_writer_ok(s->writer) ? 0 : EOF;
+  return std::fflush(s->file);
+}
+
+int stream_flush_wait(stream* s) {
+  if (s->writer) return host_file_writer_wait(s->writer) ? 0 : EOF;
+  return std::fflush(s->file);
+}

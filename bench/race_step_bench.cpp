@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -272,10 +273,11 @@ void BM_bare_world_step(benchmark::State& state) {
 BENCHMARK(BM_bare_world_step)->Arg(1)->Arg(20)->Arg(160)->Iterations(RUN_TICKS)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // The demo's own work in a tick of the scripted 20-rider race, beside the whole race tick measured in the same run
-// (counter tick_share: the demo's time over the tick's): recording (each rider's frame encoded and written, then the
-// flush that puts the tick in the file), timed inside the race step between its recording and playing stages; and
-// playing (each replayed rider's record read and decoded into it), timed around the playing of each tick's records
-// after a race step of the replayed riders. Goal: each at most 2% of the race tick.
+// (counter tick_share: the demo's time over the tick's): recording (each rider's frame encoded and handed to the
+// thread that writes the file), timed inside the race step between its recording and playing stages (counter
+// writer_share: that thread's processor time over the tick's); and playing (each replayed rider's record read and
+// decoded into it), timed around the playing of each tick's records after a race step of the replayed riders. Goal:
+// each at most 2% of the race tick.
 std::string demo_scratch_file() {
   const char* tmp = std::getenv("TMPDIR");
   return std::string(tmp && tmp[0] ? tmp : "/tmp") + "/tarvex_demo_bench." + std::to_string(getpid()) + ".zvdemo";
@@ -286,6 +288,14 @@ using bench_clock = std::chrono::steady_clock;
 double seconds_between(bench_clock::time_point a, bench_clock::time_point b) {
   return std::chrono::duration<double>(b - a).count();
 }
+
+double cpu_seconds(clockid_t clock) {
+  timespec t = {};
+  clock_gettime(clock, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+double process_seconds() { return cpu_seconds(CLOCK_PROCESS_CPUTIME_ID); }
+double thread_seconds() { return cpu_seconds(CLOCK_THREAD_CPUTIME_ID); }
 
 bench_clock::time_point stage_clock[14];  // when the race step last began each of its stages 11..13
 
@@ -298,13 +308,15 @@ void BM_demo_record_tick(benchmark::State& state) {
   mt_seed(0);
   for (int t = 0; t < 2 * TICKS_PER_SECOND; ++t) race_step();
   const std::string path = demo_scratch_file();
-  demo_recording = file_open(path.c_str(), "wb");
+  demo_recording = file_open_recording(path.c_str());  // as the game records: in place, written behind
   if (!demo_recording) return state.SkipWithError("no scratch file");
+  const bool behind = stream_write_behind(demo_recording);
   race_step_stage = [](int32_t step) {
     if (step >= 11 && step <= 13) stage_clock[step] = bench_clock::now();
   };
   double demo = 0, ticks = 0;
   int t = 0;
+  const double process_from = process_seconds(), thread_from = thread_seconds();
   for (auto _ : state) {
     for (int i = 0; i < n; ++i) script(field.bikes[size_t(i)], t);
     const bench_clock::time_point start = bench_clock::now();
@@ -316,11 +328,14 @@ void BM_demo_record_tick(benchmark::State& state) {
     ticks += tick;
     ++t;
   }
+  // The writing thread's time: the process's processor time beside the game thread's (no workers run here).
+  const double others = (process_seconds() - process_from) - (thread_seconds() - thread_from);
   race_step_stage = [](int32_t) {};
   file_close(demo_recording);
   demo_recording = nullptr;
   std::remove(path.c_str());
   state.counters["tick_share"] = ticks > 0 ? demo / ticks : 0;
+  state.counters["writer_share"] = behind && ticks > 0 ? others / ticks : 0;
 }
 BENCHMARK(BM_demo_record_tick)->ArgNames({"riders"})->Arg(20)->Iterations(RUN_TICKS)->UseManualTime()->Unit(
     benchmark::kMicrosecond);

@@ -173,6 +173,9 @@ void demo_record_open_file() {
   }
   demo_header_write(demo_recording);
   stream_flush(demo_recording);
+  // The frames go to the file through a thread of the stream's own, which writes each tick's within half a tick: the
+  // race's tick makes no system call for them. Without the thread every tick's frames are flushed as written.
+  stream_write_behind(demo_recording);
 }
 
 void demo_record_close_file() {

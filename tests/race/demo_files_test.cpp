@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "base/stream.h"
 #include "bike/bike_bodies.h"
@@ -170,9 +172,15 @@ TEST_F(DemoRace, ARecordingHoldsTheHeaderAndEveryTicksFrameAsTheRaceRuns) {
     race_step();
     frames += encoded(0) + encoded(2);
   }
-  // Everything written so far is in the file while the recording is still open.
-  const std::string file = read_whole_file(data.user_file("demos/default.zvdemo"));
+  // Everything written so far reaches the file while the recording is still open, nobody asking (its writing
+  // thread writes within a few milliseconds; the wait allows a slow machine).
   const std::string header = "ZV05 2 0 3 " + std::to_string(race_start_tick) + "\nmemory\n";
+  std::string file;
+  for (int waited = 0; waited < 10000; ++waited) {
+    file = read_whole_file(data.user_file("demos/default.zvdemo"));
+    if (file.size() >= frames.size() + header.size()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   ASSERT_EQ(file.compare(0, header.size(), header), 0) << file.substr(0, 80);
   uint32_t bytes = 0;
   ASSERT_EQ(parse(file, &bytes), 1);
@@ -305,6 +313,7 @@ TEST_F(DemoRace, TimeTrialLapsRecordTheLastLapAndKeepTheFastestAsTheGhost) {
   std::string before_end;
   auto ride_lap = [&] {
     for (int i = 0; i < 100 * TICKS_PER_SECOND; ++i) {
+      if (demo_recording) stream_flush_wait(demo_recording);  // every frame written so far in the file
       before_end = read_whole_file(last);
       const int32_t laps = rider_laps_completed(rider_slots[0]), steps = rider_slots[0]->gates_passed;
       race_step();
