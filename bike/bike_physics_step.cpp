@@ -200,23 +200,15 @@ void front_wheel_damping(bike_record* b) {
 
 void cancel_joint_reactions(bike_record* b) {
   if (!(sim_tick > 1) || b->fall_timer > 0) return;
-  // The joints' body positions are gathered before the sums, so that no library call lands between the sums' steps
-  // (each call would push the running sums out of the registers).
-  const dJointID joints[BIKE_JOINT_COUNT] = {b->front_axle,  b->rear_axle,      b->steering_hinge,
-                                             b->fork_slider, b->swingarm_hinge, b->rider_joint};
-  const dReal* at[BIKE_JOINT_COUNT][2];
-  for (int32_t i = 0; i < BIKE_JOINT_COUNT; ++i) {
-    dBodyID first = dJointGetBody(joints[i], 0), second = dJointGetBody(joints[i], 1);
-    if (!first || !second) return;
-    at[i][0] = dBodyGetPosition(first);
-    at[i][1] = dBodyGetPosition(second);
-  }
   const vec3 p0 = v3(dBodyGetPosition(b->frame_body));
   vec3 force = {0, 0, 0}, torque = {0, 0, 0};
   for (int32_t i = 0; i < BIKE_JOINT_COUNT; ++i) {
+    dJointID j = bike_joint(b, i);
+    dBodyID first = dJointGetBody(j, 0), second = dJointGetBody(j, 1);
+    if (!first || !second) return;
     const dJointFeedback& fb = b->joint_feedback[i];
     const vec3 f1 = v3(fb.f1), t1 = v3(fb.t1), f2 = v3(fb.f2), t2 = v3(fb.t2);
-    const vec3 p1 = v3(at[i][0]), p2 = v3(at[i][1]);
+    const vec3 p1 = v3(dBodyGetPosition(first)), p2 = v3(dBodyGetPosition(second));
     force = force + f1 + f2;
     torque = torque + t1 + t2 + vec3_cross(p1 - p0, f1) + vec3_cross(p2 - p0, f2);
   }

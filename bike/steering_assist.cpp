@@ -122,18 +122,19 @@ float assist_slide_measure(float sf, float lock, float lean, float slip, float s
   return w > r ? w : r;
 }
 
-namespace {
-
-// The torque about the steering axis a (frame coordinates) on the front wheel, and against it on the frame.
-void steering_torque(bike_record* b, const float a[3], float torque) {
+void apply_steering_torque(bike_record* b, float torque) {
   if (!std::isfinite(torque)) return;
+  float a[3];
+  steering_axis(b, a);
   dVector3 world;
   dBodyVectorToWorld(b->frame_body, a[0], a[1], a[2], world);
   dBodyAddTorque(b->front_wheel_body, torque * world[0], torque * world[1], torque * world[2]);
   dBodyAddTorque(b->frame_body, -torque * world[0], -torque * world[1], -torque * world[2]);
 }
 
-float front_slip_angle(bike_record* b, const float a[3]) {
+float bike_front_slip_angle(bike_record* b) {
+  float a[3];
+  steering_axis(b, a);
   const dReal* wv = dBodyGetLinearVel(b->front_wheel_body);
   dVector3 v;
   dBodyVectorFromWorld(b->fork_upper_body, wv[0], wv[1], wv[2], v);
@@ -141,20 +142,6 @@ float front_slip_angle(bike_record* b, const float a[3]) {
   float g = vy * -a[2] + vz * a[1];
   if (g * g + vx * vx <= 1.0f) return 0.0f;
   return -std::atan2(vx, -g);
-}
-
-}  // namespace
-
-void apply_steering_torque(bike_record* b, float torque) {
-  float a[3];
-  steering_axis(b, a);
-  steering_torque(b, a, torque);
-}
-
-float bike_front_slip_angle(bike_record* b) {
-  float a[3];
-  steering_axis(b, a);
-  return front_slip_angle(b, a);
 }
 
 float bike_steer_servo(bike_record* b, float target) {
@@ -174,9 +161,7 @@ void steering_assist(bike_record* b) {
   const float sf = (s.front_wheel_radius + s.front_tube_radius) * wheel_rate;
   const float lean = body_lean_angle(b->frame_body);
   const float delta = float(dJointGetHingeAngle(b->steering_hinge));
-  float axis[3];  // the steering axis, worked out once for the slip angle and the torque
-  steering_axis(b, axis);
-  const float sigma = front_slip_angle(b, axis);
+  const float sigma = bike_front_slip_angle(b);
 
   const float lock = steering_lock(sf, b->full_lock_speed, b->restricted_lock_speed, b->restricted_lock, front_grip(b));
 
@@ -230,7 +215,7 @@ void steering_assist(bike_record* b) {
   damping = knockdown_damping(b->knockdown, damping);
   float torque = (damping + direct) * 1.5f;
   b->assist_output = assist_slide_measure(sf, lock, lean, sigma, delta);
-  steering_torque(b, axis, clampf(torque, lower, upper));
+  apply_steering_torque(b, clampf(torque, lower, upper));
 }
 
 void bike_arcade_steering(bike_record* b) {
