@@ -129,6 +129,17 @@ float disc_distance_floor(vec3 w, vec3 a, float rw, const vec3 tri[3]) {
 // never.
 contact_result torus_against(vec3 w, vec3 a, float rw, float rt, const vec3 tri[3], bool edge_stage, float floor) {
   if (!vec3_finite(w) || !vec3_finite(a)) return contact_result{0, w, up};
+  if (floor > 0 && edge_stage) {
+    // Seen from a centre above the triangle's corners and farther than the wheel radius from it (beyond the reach
+    // of the sunk cases), no stage comes out deeper than the tube and wheel radii less that distance.
+    const float margin = rounding_margin(w, rw);
+    const float top = greatest_of(tri[0].y, greatest_of(tri[1].y, tri[2].y));
+    if (w.y > top + margin) {
+      const float near_sq = triangle_origin_distance_sq(tri[0] - w, tri[1] - w, tri[2] - w);
+      if (near_sq > (rw + margin) * (rw + margin) && rw + rt - std::sqrt(near_sq) + margin < floor)
+        return contact_result{0, w, up};
+    }
+  }
   triangle_frame f = frame_of(tri);
   vec3 d = vec3_cross(vec3_cross(f.n, a), a);
   if (vec3_dot(d, f.n) > 0) d = -d;
