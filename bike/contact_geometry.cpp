@@ -396,30 +396,8 @@ contact_result sphere_triangle_contact(vec3 s, float radius, const vec3 tri[3]) 
   return c;
 }
 
-namespace {
-
-// The corners of cell (i, j): vertex (i, j) at (i * cell, height, j * cell), its height from the vertex with both
-// indices clamped to the grid.
-struct cell_corners {
-  float x0, x1, z0, z1;  // the cell's sides, at i and i + 1, j and j + 1
-  float h[4];            // heights at (i, j), (i + 1, j), (i, j + 1), (i + 1, j + 1)
-};
-
-cell_corners corners_of(const height_grid& g, int64_t i, int64_t j) {
-  auto clamp = [&g](int64_t k) { return k < 0 ? 0 : k >= g.side ? g.side - 1 : k; };
-  const int64_t c0 = clamp(i), c1 = clamp(i + 1), r0 = clamp(j) * g.side, r1 = clamp(j + 1) * g.side;
-  return {static_cast<float>(i) * g.cell,
-          static_cast<float>(i + 1) * g.cell,
-          static_cast<float>(j) * g.cell,
-          static_cast<float>(j + 1) * g.cell,
-          {g.heights[r0 + c0], g.heights[r0 + c1], g.heights[r1 + c0], g.heights[r1 + c1]}};
-}
-
-}  // namespace
-
-// The two triangles of cell (i, j), both with upward normals.
-void cell_triangles(const height_grid& g, int64_t i, int64_t j, vec3 first[3], vec3 second[3]) {
-  const cell_corners c = corners_of(g, i, j);
+// Both with upward normals.
+void corner_triangles(const cell_corners& c, int64_t i, int64_t j, vec3 first[3], vec3 second[3]) {
   const vec3 v00{c.x0, c.h[0], c.z0}, v10{c.x1, c.h[1], c.z0}, v01{c.x0, c.h[2], c.z1}, v11{c.x1, c.h[3], c.z1};
   const bool f = ((i + j) & 1) == 0;  // the diagonal from (i, j) to (i + 1, j + 1)
   first[0] = v00;
@@ -430,6 +408,27 @@ void cell_triangles(const height_grid& g, int64_t i, int64_t j, vec3 first[3], v
   second[2] = f ? v00 : v01;
 }
 
+cell_corners corners_of(const height_grid& g, int64_t i, int64_t j) {
+  cell_corners c = {static_cast<float>(i) * g.cell,
+                    static_cast<float>(i + 1) * g.cell,
+                    static_cast<float>(j) * g.cell,
+                    static_cast<float>(j + 1) * g.cell,
+                    {}};
+  if (i >= 0 && j >= 0 && i + 1 < g.side && j + 1 < g.side) {  // inside the grid: nothing to clamp
+    const float* row = g.heights + j * g.side + i;
+    c.h[0] = row[0], c.h[1] = row[1], c.h[2] = row[g.side], c.h[3] = row[g.side + 1];
+    return c;
+  }
+  auto clamp = [&g](int64_t k) { return k < 0 ? 0 : k >= g.side ? g.side - 1 : k; };
+  const int64_t c0 = clamp(i), c1 = clamp(i + 1), r0 = clamp(j) * g.side, r1 = clamp(j + 1) * g.side;
+  c.h[0] = g.heights[r0 + c0], c.h[1] = g.heights[r0 + c1], c.h[2] = g.heights[r1 + c0], c.h[3] = g.heights[r1 + c1];
+  return c;
+}
+
+void cell_triangles(const height_grid& g, int64_t i, int64_t j, vec3 first[3], vec3 second[3]) {
+  corner_triangles(corners_of(g, i, j), i, j, first, second);
+}
+
 namespace {
 
 // The m-th entry of a centre-out visit of k entries.
@@ -437,8 +436,7 @@ int64_t centre_out(int64_t k, int64_t m) { return (m % 2 == 0) ? (k - 1) / 2 - m
 
 }  // namespace
 
-float cell_box_distance_sq(const height_grid& g, int64_t i, int64_t j, vec3 p, float* top) {
-  const cell_corners c = corners_of(g, i, j);
+float cell_box_distance_sq(const cell_corners& c, vec3 p, float* top) {
   const float* h = c.h;
   if (h[0] != h[0] || h[1] != h[1] || h[2] != h[2] || h[3] != h[3]) return *top = NAN;
   const float lo = least_of(least_of(h[0], h[1]), least_of(h[2], h[3]));
@@ -464,7 +462,6 @@ float triangle_box_distance_sq(const vec3 tri[3], vec3 p) {
 
 namespace {
 
-// The cells [i0, i1) x [j0, j1) under a footprint; false when it is not finite or lies too far out to scan.
 // std::floor and std::ceil through the integers where |v| < 2^31 (without a library call on processors lacking a
 // rounding instruction); v itself beyond, and NaN, which compare as their floor and ceiling would below.
 double floor_of(double v) {
@@ -478,6 +475,8 @@ double ceil_of(double v) {
   const double t = static_cast<double>(static_cast<int64_t>(v));
   return t < v ? t + 1 : t;
 }
+
+}  // namespace
 
 bool footprint_cells(const height_grid& grid, float x, float z, float extent, int64_t* i0, int64_t* i1, int64_t* j0,
                      int64_t* j1) {
@@ -493,24 +492,27 @@ bool footprint_cells(const height_grid& grid, float x, float z, float extent, in
   return true;
 }
 
-}  // namespace
+int64_t footprint_index(const height_grid& grid, float p, int64_t lo, int64_t hi) {
+  const double c = floor_of(static_cast<double>(p) / grid.cell);
+  return !(c >= double(lo)) ? lo : c > double(hi - 1) ? hi - 1 : static_cast<int64_t>(c);
+}
 
 bool footprint_cell(const height_grid& grid, float x, float z, float extent, float px, float pz, int64_t* i,
                     int64_t* j) {
   int64_t i0, i1, j0, j1;
   if (!footprint_cells(grid, x, z, extent, &i0, &i1, &j0, &j1) || i1 <= i0 || j1 <= j0) return false;
-  auto cell = [&](float p, int64_t lo, int64_t hi) {
-    const double c = floor_of(static_cast<double>(p) / grid.cell);
-    return !(c >= double(lo)) ? lo : c > double(hi - 1) ? hi - 1 : static_cast<int64_t>(c);
-  };
-  *i = cell(px, i0, i1);
-  *j = cell(pz, j0, j1);
+  *i = footprint_index(grid, px, i0, i1);
+  *j = footprint_index(grid, pz, j0, j1);
   return true;
 }
 
+vec3 upward_contact_normal(vec3 n) {
+  if (n.y < 0) n = (n.x * n.x + n.z * n.z >= two_pow_minus_10) ? vec3{n.x, 0, n.z} : up;
+  return vec3_normalize(n);
+}
+
 contact_result terrain_footprint_contact(const height_grid& grid, float x, float z, float extent,
-                                         contact_scan_order order, triangle_test test, const void* context,
-                                         cell_shortcut shortcut) {
+                                         contact_scan_order order, triangle_test test, const void* context) {
   contact_result kept{0, {x, 0, z}, up};
   int64_t i0, i1, j0, j1;
   if (!footprint_cells(grid, x, z, extent, &i0, &i1, &j0, &j1)) return kept;
@@ -522,11 +524,9 @@ contact_result terrain_footprint_contact(const height_grid& grid, float x, float
     int64_t j = j0 + (order == CONTACT_SCAN_CENTRE_OUT ? centre_out(rows, rj) : rj);
     for (int64_t ri = 0; ri < columns; ++ri) {
       int64_t i = i0 + (order == CONTACT_SCAN_CENTRE_OUT ? centre_out(columns, ri) : ri);
-      contact_result given[2];
-      const bool shortcut_taken = shortcut && shortcut(context, i, j, given);
-      if (!shortcut_taken) cell_triangles(grid, i, j, first, second);
-      for (int k = 0; k < 2; ++k) {
-        const contact_result c = shortcut_taken ? given[k] : test(context, k == 0 ? first : second);
+      cell_triangles(grid, i, j, first, second);
+      for (const vec3* tri : {static_cast<const vec3*>(first), static_cast<const vec3*>(second)}) {
+        contact_result c = test(context, tri);
         if (order == CONTACT_SCAN_CENTRE_OUT) {
           if (c.depth > 0) {
             kept = c;
@@ -542,8 +542,6 @@ contact_result terrain_footprint_contact(const height_grid& grid, float x, float
     }
   }
   if (!found) return kept;
-  vec3 nrm = kept.normal;
-  if (nrm.y < 0) nrm = (nrm.x * nrm.x + nrm.z * nrm.z >= two_pow_minus_10) ? vec3{nrm.x, 0, nrm.z} : up;
-  kept.normal = vec3_normalize(nrm);
+  kept.normal = upward_contact_normal(kept.normal);
   return kept;
 }

@@ -52,26 +52,37 @@ enum contact_scan_order {
 
 typedef contact_result (*triangle_test)(const void* context, const vec3 tri[3]);
 
+// The corners of cell (i, j): vertex (i, j) at (i * cell, height, j * cell), its height from the vertex with both
+// indices clamped to the grid.
+struct cell_corners {
+  float x0, x1, z0, z1;  // the cell's sides, at i and i + 1, j and j + 1
+  float h[4];            // heights at (i, j), (i + 1, j), (i, j + 1), (i + 1, j + 1)
+};
+cell_corners corners_of(const height_grid& g, int64_t i, int64_t j);
+// The two triangles of cell (i, j) from its corners, as cell_triangles gives them.
+void corner_triangles(const cell_corners& c, int64_t i, int64_t j, vec3 first[3], vec3 second[3]);
+
 // The two triangles of cell (i, j) as the walk below visits them (heights from the grid's edge beyond it).
 void cell_triangles(const height_grid& g, int64_t i, int64_t j, vec3 first[3], vec3 second[3]);
+// The cells [i0, i1) x [j0, j1) under a footprint (centre x, z and extent); false when it is not finite or lies too
+// far out to scan.
+bool footprint_cells(const height_grid& grid, float x, float z, float extent, int64_t* i0, int64_t* i1, int64_t* j0,
+                     int64_t* j1);
+// The index along one axis of the cell holding coordinate p, clamped into [lo, hi) (hi > lo).
+int64_t footprint_index(const height_grid& grid, float p, int64_t lo, int64_t hi);
 // The cell of the footprint (as below) that holds point (px, pz), clamped into the footprint; false for a
 // non-finite footprint, which holds none.
 bool footprint_cell(const height_grid& grid, float x, float z, float extent, float px, float pz, int64_t* i,
                     int64_t* j);
 
-// Asked before the two triangles of cell (i, j) are tested: true when it gives their results itself (results[0] for
-// the first, results[1] for the second, as cell_triangles names them), which the walk then takes as the test's;
-// false to have them tested.
-typedef bool (*cell_shortcut)(const void* context, int64_t i, int64_t j, contact_result results[2]);
-
 // Runs test over the triangles under the footprint (centre x, z and extent); the kept contact's normal
-// is turned to point upward and normalised. Non-finite footprints give no contact. A shortcut (optional) may stand
-// in for the tests of whole cells.
+// is turned to point upward and normalised (upward_contact_normal). Non-finite footprints give no contact.
 contact_result terrain_footprint_contact(const height_grid& grid, float x, float z, float extent,
-                                         contact_scan_order order, triangle_test test, const void* context,
-                                         cell_shortcut shortcut = nullptr);
+                                         contact_scan_order order, triangle_test test, const void* context);
+// A kept contact's normal turned to point upward (a downward one laid flat, or straight up when it is nearly
+// vertical) and normalised.
+vec3 upward_contact_normal(vec3 n);
 
-// The squared distance from p to the box around cell (i, j)'s four corners (heights from the grid's edge beyond
-// it), which no point of its two triangles is nearer; *top gets the highest corner. Both are NaN when a corner
-// height is not a number.
-float cell_box_distance_sq(const height_grid& g, int64_t i, int64_t j, vec3 p, float* top);
+// The squared distance from p to the box around a cell's four corners, which no point of its two triangles is
+// nearer; *top gets the highest corner. Both are NaN when a corner height is not a number.
+float cell_box_distance_sq(const cell_corners& c, vec3 p, float* top);

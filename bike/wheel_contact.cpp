@@ -20,11 +20,7 @@ struct torus_context {
   vec3 w, a;
   float r_wheel, r_tube;
   mutable float deepest;  // the deepest contact a test gave so far in this walk, >= 0
-  const height_grid* grid;
-  float margin;              // keeps single-precision rounding from deciding a cell's bound, > 0
-  bool first_tested;         // the cell under the ring's lowest point was tested before the walk
-  int64_t first_i, first_j;  // that cell
-  contact_result first[2];   // and its two triangles' results
+  float margin;           // keeps single-precision rounding from deciding a cell's bound, > 0
 };
 
 // Triangles that cannot touch the tyre are left out before the full test, which gives them no contact anyway:
@@ -60,23 +56,15 @@ contact_result torus_probe_test(const void* context, const vec3 tri[3]) {
   return torus_triangle_probe(t->w, t->a, t->r_wheel, t->r_tube, tri);
 }
 
-// The walk keeps the first of the deepest contacts in its order, so a cell whose triangles all come out shallower
-// than the deepest so far may stand in with no contact, and the cell tested before the walk with its results.
-// Seen from a wheel centre farther than the wheel radius from a triangle and above its highest corner (beyond the
-// reach of the sunk cases), no contact of the triangle is deeper than the tube and wheel radii less that distance.
-bool torus_cell_shortcut(const void* context, int64_t i, int64_t j, contact_result results[2]) {
-  const torus_context* t = static_cast<const torus_context*>(context);
-  if (t->first_tested && i == t->first_i && j == t->first_j) {
-    results[0] = t->first[0], results[1] = t->first[1];
-    return true;
-  }
+// Seen from a wheel centre farther than the wheel radius from a cell's box and above its highest corner (beyond the
+// reach of the sunk cases), no contact of its triangles is deeper than the tube and wheel radii less that distance:
+// true when that cannot beat the deepest contact so far.
+bool cell_out_of_reach(const torus_context& t, const cell_corners& corners) {
   float top;
-  const float gap_sq = cell_box_distance_sq(*t->grid, i, j, t->w, &top);
-  const float near = t->r_wheel + t->margin;
-  if (!(t->w.y > top + t->margin) || !(gap_sq > near * near)) return false;
-  if (!(t->r_wheel + t->r_tube - std::sqrt(gap_sq) + t->margin < t->deepest)) return false;
-  results[0] = results[1] = {0, t->w, {0, 1, 0}};
-  return true;
+  const float gap_sq = cell_box_distance_sq(corners, t.w, &top);
+  const float near = t.r_wheel + t.margin;
+  if (!(t.w.y > top + t.margin) || !(gap_sq > near * near)) return false;
+  return t.r_wheel + t.r_tube - std::sqrt(gap_sq) + t.margin < t.deepest;
 }
 
 // Whether (x, z) lies in the first of cell (i, j)'s triangles seen from above (see cell_triangles).
@@ -86,6 +74,48 @@ bool in_first_triangle(const height_grid& g, int64_t i, int64_t j, float x, floa
 }
 
 vec3 to_vec3(const dReal* v) { return {float(v[0]), float(v[1]), float(v[2])}; }
+
+// The deepest contact of the tyre under its footprint: every triangle of the cells [i0, i1) x [j0, j1) row by row,
+// the first of the strictly deepest kept, as terrain_footprint_contact's deepest walk keeps it. That is the first of
+// the deepest in that order however the triangles are visited, and a triangle that cannot beat the deepest so far
+// may stand in with no contact. So the cell under the ring's lowest point (low) is tested first, its triangle under
+// that point before the other: its contact, likely the deepest, lets the walk pass over most cells around it, and
+// the walk takes its results in their turn.
+contact_result wheel_deepest_walk(const height_grid& grid, torus_context& t, vec3 low, int64_t i0, int64_t i1,
+                                  int64_t j0, int64_t j1) {
+  contact_result kept{0, {t.w.x, 0, t.w.z}, {0, 1, 0}};
+  const bool first_tested = vec3_finite(low) && i1 > i0 && j1 > j0;
+  int64_t fi = 0, fj = 0;
+  contact_result first[2];
+  if (first_tested) {
+    fi = footprint_index(grid, low.x, i0, i1), fj = footprint_index(grid, low.z, j0, j1);
+    vec3 tri[2][3];
+    cell_triangles(grid, fi, fj, tri[0], tri[1]);
+    const int k = in_first_triangle(grid, fi, fj, low.x, low.z) ? 0 : 1;
+    first[k] = torus_contact_test(&t, tri[k]);
+    first[1 - k] = torus_contact_test(&t, tri[1 - k]);
+  }
+  bool found = false;
+  for (int64_t j = j0; j < j1; ++j) {
+    for (int64_t i = i0; i < i1; ++i) {
+      contact_result results[2];
+      if (first_tested && i == fi && j == fj) {
+        results[0] = first[0], results[1] = first[1];
+      } else {
+        const cell_corners corners = corners_of(grid, i, j);
+        if (cell_out_of_reach(t, corners)) continue;  // no contact the walk would keep
+        vec3 tri[2][3];
+        corner_triangles(corners, i, j, tri[0], tri[1]);
+        results[0] = torus_contact_test(&t, tri[0]);
+        results[1] = torus_contact_test(&t, tri[1]);
+      }
+      for (const contact_result& c : results)
+        if (c.depth > kept.depth) kept = c, found = true;
+    }
+  }
+  if (found) kept.normal = upward_contact_normal(kept.normal);
+  return kept;
+}
 
 contact_result wheel_terrain_walk(const terrain_record* terrain, const wheel_record* wheel, contact_scan_order order,
                                   triangle_test test) {
@@ -99,32 +129,22 @@ contact_result wheel_terrain_walk(const terrain_record* terrain, const wheel_rec
   t.r_wheel = wheel->wheel_radius;
   t.r_tube = wheel->tube_radius;
   t.deepest = 0;
-  t.first_tested = false;
   if (!vec3_finite(t.w) || !vec3_finite(t.a)) return none;  // a runaway body indexes nothing
   const height_grid grid{terrain->heights, terrain->grid_side, terrain->cell_size};
-  t.grid = &grid;
   const float extent = t.r_wheel + t.r_tube;
   const float far = greatest_of(std::fabs(t.w.x), greatest_of(std::fabs(t.w.y), std::fabs(t.w.z)));
   t.margin = 1.0e-3f + 4.0e-6f * (far + extent);
+  contact_result c;
   if (order == CONTACT_SCAN_DEEPEST) {
-    // The cell under the ring's lowest point first, its triangle under that point before the other: its contact,
-    // likely the deepest, lets the walk pass over most cells around it. The walk takes its results in its turn.
+    int64_t i0, i1, j0, j1;
+    if (!footprint_cells(grid, t.w.x, t.w.z, extent, &i0, &i1, &j0, &j1)) return {0, {t.w.x, 0, t.w.z}, {0, 1, 0}};
     vec3 down = vec3_cross(vec3_cross(vec3{0, 1, 0}, t.a), t.a);
     if (down.y > 0) down = -down;
     const vec3 low = vec3_length_sq(down) > 0 ? t.w + vec3_normalize(down) * t.r_wheel : t.w;
-    int64_t i, j;
-    if (vec3_finite(low) && footprint_cell(grid, t.w.x, t.w.z, extent, low.x, low.z, &i, &j)) {
-      vec3 tri[2][3];
-      cell_triangles(grid, i, j, tri[0], tri[1]);
-      const int k = in_first_triangle(grid, i, j, low.x, low.z) ? 0 : 1;
-      t.first[k] = test(&t, tri[k]);
-      t.first[1 - k] = test(&t, tri[1 - k]);
-      t.first_tested = true;
-      t.first_i = i, t.first_j = j;
-    }
+    c = wheel_deepest_walk(grid, t, low, i0, i1, j0, j1);
+  } else {
+    c = terrain_footprint_contact(grid, t.w.x, t.w.z, extent, order, test, &t);
   }
-  contact_result c = terrain_footprint_contact(grid, t.w.x, t.w.z, extent, order, test, &t,
-                                               order == CONTACT_SCAN_DEEPEST ? torus_cell_shortcut : nullptr);
   if (!(c.depth > 0) || !vec3_finite(c.point) || !vec3_finite(c.normal)) c.depth = 0;
   return c;
 }
