@@ -15,6 +15,7 @@
 #include "graphics/model_lod.h"
 #include "graphics/shader_programs.h"
 #include "platform/quav_log.h"
+#include "platform/quav_workers.h"
 #include "scene/bike_draw.h"
 #include "scene/rider_layers.h"
 #include "scene/rider_pose.h"
@@ -167,16 +168,36 @@ void bones_to_world(const bike_piece& piece, const bike_piece_set& set, world_bo
   }
 }
 
-// Adds one part of a piece, posed and placed in the world. Without the programs a reflective part takes its
+// One part of a piece laid out in its gathering: its vertices and its triangles' corners go from vertex and
+// corner on. kept is the number of corners it keeps (the rest are back faces), known once it is posed.
+struct part_job {
+  int32_t gathering;  // index into gatherings
+  const bike_piece* piece;
+  const mesh_part* part;
+  const bike_piece_set* set;
+  int32_t layer;  // layered: the picture's layer, else -1
+  int32_t vertex, corner, kept;
+};
+
+std::vector<part_job> jobs;
+std::vector<int32_t> rider_first_job;  // riders' first jobs, and one past the last rider's at the end
+std::vector<bike_piece_set> rider_sets;
+const float* job_camera = nullptr;
+
+// Poses one part into its place in the world and its gathering. Without the programs a reflective part takes its
 // environment coordinates from the camera, as model_draw_reflective computes them.
-void gather(gathering& g, const bike_piece& piece, const mesh_part* part, const bike_piece_set& set,
-            const float camera[3], int32_t layer = -1) {
+void pose_part(part_job& job) {
+  gathering& g = gatherings[size_t(job.gathering)];
+  const bike_piece& piece = *job.piece;
+  const mesh_part* part = job.part;
+  const bike_piece_set& set = *job.set;
+  const float* camera = job_camera;
   const int32_t vc = part->vertex_count;
-  const size_t first = size_t(g.vertex_count);
-  float* wp = room(g.positions, first * 3, size_t(vc) * 3);
-  float* wn = room(g.normals, first * 3, size_t(vc) * 3);
-  float* uv = room(g.texcoords, first * (g.layered ? 3 : 2), size_t(vc) * (g.layered ? 3 : 2));
-  float* wt = g.normal_map ? room(g.tangents, first * 3, size_t(vc) * 3) : nullptr;
+  const size_t first = size_t(job.vertex);
+  float* wp = g.positions.data() + first * 3;
+  float* wn = g.normals.data() + first * 3;
+  float* uv = g.texcoords.data() + first * (g.layered ? 3 : 2);
+  float* wt = g.normal_map ? g.tangents.data() + first * 3 : nullptr;
   const bool skinned = piece.skinned && part->bone_weights && part->bone_count == RIDER_BONES;
   if (skinned) {
     world_bones bones;
@@ -231,13 +252,13 @@ void gather(gathering& g, const bike_piece& piece, const mesh_part* part, const 
     for (int32_t i = 0; i < vc; ++i) {
       uv[i * 3] = part->texcoords[i * 2];
       uv[i * 3 + 1] = part->texcoords[i * 2 + 1];
-      uv[i * 3 + 2] = float(layer);
+      uv[i * 3 + 2] = float(job.layer);
     }
   } else {
     std::copy(part->texcoords, part->texcoords + size_t(vc) * 2, uv);
   }
   const size_t corners = size_t(part->triangle_count) * 3;
-  int32_t* k = room(g.triangles, size_t(g.index_count), corners);
+  int32_t* k = g.triangles.data() + job.corner;
   size_t kept = 0;
   if (culling.side == 0) {
     for (size_t c = 0; c < corners; ++c) k[c] = int32_t(first) + part->triangles[c];
@@ -257,13 +278,23 @@ void gather(gathering& g, const bike_piece& piece, const mesh_part* part, const 
       kept += 3;
     }
   }
-  g.vertex_count += vc;
-  g.index_count += int32_t(kept);
-  render_stats.model_triangles += part->triangle_count;
-  render_stats.model_vertices += vc;
+  job.kept = int32_t(kept);
 }
 
-void gather_rider(const bike_record* bike, const bike_piece_set& set, const float camera[3]) {
+// Lays one part out at the end of its gathering (its vertices and all its corners), to be posed later.
+void lay_out(int32_t gathering_index, const bike_piece& piece, const mesh_part* part, const bike_piece_set& set,
+             int32_t layer = -1) {
+  gathering& g = gatherings[size_t(gathering_index)];
+  jobs.push_back({gathering_index, &piece, part, &set, layer, g.vertex_count, g.index_count, 0});
+  g.vertex_count += part->vertex_count;
+  g.index_count += part->triangle_count * 3;
+  render_stats.model_triangles += part->triangle_count;
+  render_stats.model_vertices += part->vertex_count;
+}
+
+int32_t index_of(const gathering& g) { return int32_t(&g - gatherings.data()); }
+
+void lay_out_rider(const bike_record* bike, const bike_piece_set& set) {
   for (int32_t i = 0; i < set.lit_count; ++i) {
     const bike_piece& piece = set.lit[i];
     const mesh_part* level = model_detail_level(piece.model, piece.position);
@@ -272,14 +303,68 @@ void gather_rider(const bike_record* bike, const bike_piece_set& set, const floa
     bool alpha = false;
     const int32_t layer = far ? rider_layer_of(bike, piece.colour, &alpha) : -1;
     for (const mesh_part* part = level; part && part->mode != -1.0f; part = part->next)
-      gather(gathering_for(true, far, piece, part, layer, alpha), piece, part, set, camera, layer);
+      lay_out(index_of(gathering_for(true, far, piece, part, layer, alpha)), piece, part, set, layer);
   }
   for (int32_t i = 0; i < set.reflective_count; ++i) {
     const bike_piece& piece = set.reflective[i];
     const mesh_part* level = model_detail_level(piece.model, piece.position);
     const bool far = level->lod_distance >= VERTEX_LIGHTING_DISTANCE;
     for (const mesh_part* part = level; part; part = part->next)
-      if (part->mode == -1.0f) gather(gathering_for(false, far, piece, part), piece, part, set, camera);
+      if (part->mode == -1.0f) lay_out(index_of(gathering_for(false, far, piece, part)), piece, part, set);
+  }
+}
+
+// One rider's parts posed (a worker's share of the riders).
+void pose_rider(void*, int32_t rider) {
+  for (int32_t j = rider_first_job[size_t(rider)]; j < rider_first_job[size_t(rider) + 1]; ++j)
+    pose_part(jobs[size_t(j)]);
+}
+
+// Workers beside the drawing thread for posing the riders' parts; null when none could start.
+quav_workers* posing_workers() {
+  static quav_workers* pool = [] {
+    const int32_t helpers = std::min(quav_processor_count() - 1, 3);
+    return helpers > 0 ? quav_workers_start(helpers) : nullptr;
+  }();
+  return pool;
+}
+
+// Every rider laid out, posed (on the workers when there are several riders) and each gathering's kept corners
+// packed together in the order laid out.
+void gather_riders(bike_record* const* bikes, const int32_t* modes, const std::vector<std::pair<float, int32_t>>& order,
+                   const float camera[3]) {
+  used = 0;
+  jobs.clear();
+  rider_first_job.clear();
+  if (rider_sets.size() < order.size()) rider_sets.resize(order.size());
+  for (size_t r = 0; r < order.size(); ++r) {
+    const int32_t i = order[r].second;
+    bike_pieces_collect(bikes[i], modes[i], &rider_sets[r]);
+    rider_first_job.push_back(int32_t(jobs.size()));
+    lay_out_rider(bikes[i], rider_sets[r]);
+  }
+  rider_first_job.push_back(int32_t(jobs.size()));
+  for (size_t i = 0; i < used; ++i) {
+    gathering& g = gatherings[i];
+    const size_t n = size_t(g.vertex_count);
+    room(g.positions, 0, n * 3);
+    room(g.normals, 0, n * 3);
+    room(g.texcoords, 0, n * (g.layered ? 3 : 2));
+    if (g.normal_map) room(g.tangents, 0, n * 3);
+    room(g.triangles, 0, size_t(g.index_count));
+  }
+  job_camera = camera;
+  const int32_t riders = int32_t(order.size());
+  quav_workers* pool = riders > 1 ? posing_workers() : nullptr;
+  if (pool) quav_workers_run(pool, riders, pose_rider, nullptr);
+  else
+    for (int32_t r = 0; r < riders; ++r) pose_rider(nullptr, r);
+  for (size_t i = 0; i < used; ++i) gatherings[i].index_count = 0;
+  for (const part_job& job : jobs) {
+    gathering& g = gatherings[size_t(job.gathering)];
+    int32_t* k = g.triangles.data();
+    std::copy(k + job.corner, k + job.corner + job.kept, k + g.index_count);
+    g.index_count += job.kept;
   }
 }
 
@@ -334,12 +419,7 @@ void riders_draw(bike_record* const* bikes, const int32_t* modes, int32_t count,
   std::stable_sort(order.begin(), order.end(), [](const entry& a, const entry& b) { return a.first < b.first; });
   if (shaders_in_use && !no_vertex_arrays) rider_layers_prepare(bikes, count);
   culling = culling_now();
-  used = 0;
-  bike_piece_set set;
-  for (const auto& [distance, i] : order) {
-    bike_pieces_collect(bikes[i], modes[i], &set);
-    gather_rider(bikes[i], set, camera);
-  }
+  gather_riders(bikes, modes, order, camera);
 
   // Pictures without alpha are opaque whatever the blending and the alpha test: drawn first with both off. Those
   // with alpha (the number plates) follow, blended and tested as the frame has it.
