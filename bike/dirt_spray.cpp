@@ -69,10 +69,6 @@ void wheel_roost_emit(wheel_record* w, int32_t current, int32_t budget, float li
   const terrain_record* t = current_terrain;
   if (!t || !t->tile_map) return;
   contact_record& c = w->contact;
-  const vec3 omega = v3(dBodyGetAngularVel(w->body));
-  dVector3 ax;
-  dBodyVectorToWorld(w->body, 1, 0, 0, ax);
-  const vec3 axle = vec3_normalize(v3(ax));
 
   if (!current) {
     contact_result probe = wheel_terrain_probe(t, w);
@@ -89,7 +85,12 @@ void wheel_roost_emit(wheel_record* w, int32_t current, int32_t budget, float li
   }
   if (!(c.depth > 0)) return;
   const roost_type* types = t->roost[terrain_tile_at(t, c.point[0], c.point[2])];
-  if (types[0].kind == 0) return;
+  if (types[0].kind == 0) return;  // a tile that throws nothing: the wheel's spin and axle are not needed
+
+  const vec3 omega = v3(dBodyGetAngularVel(w->body));
+  dVector3 ax;
+  dBodyVectorToWorld(w->body, 1, 0, 0, ax);
+  const vec3 axle = vec3_normalize(v3(ax));
 
   const vec3 point = v3(c.point);
   const vec3 wheel_v = v3(dBodyGetLinearVel(w->body));
