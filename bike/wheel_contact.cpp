@@ -43,7 +43,8 @@ bool out_of_reach(const torus_context* t, const vec3 tri[3]) {
 
 contact_result torus_contact_test(const void* context, const vec3 tri[3]) {
   const torus_context* t = static_cast<const torus_context*>(context);
-  if (out_of_reach(t, tri)) return {0, tri[0], {0, 1, 0}};
+  // Once a contact is found, the full test's own bound against it passes over the out-of-reach triangles too.
+  if (!(t->deepest > 0) && out_of_reach(t, tri)) return {0, tri[0], {0, 1, 0}};
   // The walk keeps the strictly deepest: a triangle that cannot beat the deepest so far needs no full test.
   const contact_result c = torus_triangle_contact_over(t->w, t->a, t->r_wheel, t->r_tube, tri, t->deepest);
   if (c.depth > t->deepest) t->deepest = c.depth;
