@@ -105,7 +105,7 @@ void mesh_box(mesh_part* part, const float centre[3], const float half[3], uv_re
 }
 
 void mesh_tube(mesh_part* part, const float a3[3], const float b3[3], float ra, float rb, int sides, bool caps,
-               uv_rect uv, const weight_rule& w, int rings) {
+               uv_rect uv, const weight_rule& w, int rings, bool flat_caps) {
   vec a = V(a3), b = V(b3);
   vec d = b - a;
   float length = std::sqrt(dot(d, d));
@@ -138,14 +138,17 @@ void mesh_tube(mesh_part* part, const float a3[3], const float b3[3], float ra, 
     vec n = end ? dn : dn * -1;
     float um = (uv.u0 + uv.u1) / 2, vm = (uv.v0 + uv.v1) / 2;
     float uh = (uv.u1 - uv.u0) / 2, vh = (uv.v1 - uv.v0) / 2;
-    int32_t mid = add(part, centre, n, um, vm, w);
+    int32_t mid = flat_caps ? -1 : add(part, centre, n, um, vm, w);
     int32_t ring = static_cast<int32_t>(part->vertices.size());
     for (int i = 0; i < sides; ++i) {
       float angle = 2 * PI_F * static_cast<float>(i) / static_cast<float>(sides);
       vec dir = e1 * dm::cos(angle) + e2 * dm::sin(angle);
       add(part, centre + dir * r, n, um + uh * dm::cos(angle), vm + vh * dm::sin(angle), w);
     }
-    for (int i = 0; i < sides; ++i) mesh_triangle(part, mid, ring + i, ring + (i + 1) % sides);
+    if (flat_caps)
+      for (int i = 1; i + 1 < sides; ++i) mesh_triangle(part, ring, ring + i, ring + i + 1);
+    else
+      for (int i = 0; i < sides; ++i) mesh_triangle(part, mid, ring + i, ring + (i + 1) % sides);
   }
 }
 
@@ -204,20 +207,25 @@ void mesh_disc_x(mesh_part* part, float x, float inner, float outer, int steps, 
     vec n = {side ? -1.0f : 1.0f, 0, 0};
     vec offset = n * 0.004f;  // the two faces a hair apart, so neither hides the other
     int32_t first = static_cast<int32_t>(part->vertices.size());
-    int32_t mid = -1;
-    if (inner <= 0) mid = add(part, vec{x, 0, 0} + offset, n, um, vm, {});
+    if (inner <= 0) {
+      // Solid: the polygon of the corners, with no centre.
+      for (int i = 0; i < steps; ++i) {
+        float a = 2 * PI_F * static_cast<float>(i) / static_cast<float>(steps);
+        float c = dm::cos(a), s = dm::sin(a);
+        add(part, vec{x, outer * c, outer * s} + offset, n, um + uh * c, vm + vh * s, {});
+      }
+      for (int i = 1; i + 1 < steps; ++i) mesh_triangle(part, first, first + i, first + i + 1);
+      continue;
+    }
     for (int i = 0; i <= steps; ++i) {
       float a = 2 * PI_F * static_cast<float>(i) / static_cast<float>(steps);
       float c = dm::cos(a), s = dm::sin(a);
-      if (inner > 0) add(part, vec{x, inner * c, inner * s} + offset, n, um + uh * c * inner / outer,
-                         vm + vh * s * inner / outer, {});
+      add(part, vec{x, inner * c, inner * s} + offset, n, um + uh * c * inner / outer, vm + vh * s * inner / outer,
+          {});
       add(part, vec{x, outer * c, outer * s} + offset, n, um + uh * c, vm + vh * s, {});
     }
-    int32_t ring = inner > 0 ? first : first + 1;
-    for (int i = 0; i < steps; ++i) {
-      if (inner > 0) mesh_quad(part, ring + 2 * i, ring + 2 * i + 1, ring + 2 * i + 3, ring + 2 * i + 2);
-      else mesh_triangle(part, mid, ring + i, ring + i + 1);
-    }
+    for (int i = 0; i < steps; ++i)
+      mesh_quad(part, first + 2 * i, first + 2 * i + 1, first + 2 * i + 3, first + 2 * i + 2);
   }
 }
 

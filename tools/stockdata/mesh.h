@@ -47,9 +47,10 @@ void mesh_box(mesh_part* part, const float centre[3], const float half[3], uv_re
 void mesh_box_axes(mesh_part* part, const float centre[3], const float ax[3], const float ay[3], const float az[3],
                    const float half[3], uv_rect uv, const weight_rule& w = {});
 // A tube from a to b, radius ra at a and rb at b, with `sides` facets and `rings` sections along its length (more
-// let a skinned tube bend smoothly); capped ends when caps is set.
+// let a skinned tube bend smoothly); capped ends when caps is set, each cap a fan about its centre or, flat_caps,
+// the polygon of its corners (sides - 2 triangles).
 void mesh_tube(mesh_part* part, const float a[3], const float b[3], float ra, float rb, int sides, bool caps,
-               uv_rect uv, const weight_rule& w = {}, int rings = 1);
+               uv_rect uv, const weight_rule& w = {}, int rings = 1, bool flat_caps = false);
 // An ellipsoid about the centre with radii along x, y and z.
 void mesh_ellipsoid(mesh_part* part, const float centre[3], const float radii[3], int slices, int stacks,
                     uv_rect uv, const weight_rule& w = {});
@@ -58,7 +59,8 @@ void mesh_ellipsoid(mesh_part* part, const float centre[3], const float radii[3]
 // times), v around the tube.
 void mesh_torus_x(mesh_part* part, float ring, float radial, float axial, int ring_steps, int tube_steps, uv_rect uv,
                   float u_repeat);
-// A flat ring in the plane x = const facing both ways (inner radius may be 0).
+// A flat ring in the plane x = const facing both ways; with an inner radius of 0 (or less) a solid disc, each face
+// the polygon of its `steps` corners.
 void mesh_disc_x(mesh_part* part, float x, float inner, float outer, int steps, uv_rect uv);
 // A flat plate of the given thickness: centre, two unit in-plane axes, half extents along them; the face on the
 // side of ax x ay shows the whole rectangle `front`, the back and edges show `back`. Without edges only the two

@@ -68,7 +68,8 @@ void tube(mesh_part* part, const float a[3], const float b[3], float ra, float r
   // A limb keeps four sides: with three its corners would show as it turns, and reach across to the other limb.
   const int n = w ? std::max(sides_of(sides), std::min(sides, 4)) : sides_of(sides);
   const float k = keep_area(sides, n);
-  mesh_tube(part, a, b, k * ra, k * rb, n, caps && DETAIL_LEVELS[detail].caps, uv, w, rings_of(rings));
+  // Coarser caps are the flat polygons of their corners: the same face in fewer triangles.
+  mesh_tube(part, a, b, k * ra, k * rb, n, caps && DETAIL_LEVELS[detail].caps, uv, w, rings_of(rings), detail > 0);
 }
 // least_slices and least_stacks, when not 0, are the least counts kept instead of the level's.
 void ellipsoid(mesh_part* part, const float centre[3], const float radii[3], int slices, int stacks, uv_rect uv,
@@ -287,8 +288,10 @@ std::vector<mesh_part> wheel_model(float wheel_radius, float tube_radius, float 
   if (details) torus_x(&body, rim, 0.04f, axial * 0.65f, 36, 6, atlas::RIM, 1);
   if (DETAIL_LEVELS[detail].hidden) tube(&body, p3(-0.28f, 0, 0), p3(0.28f, 0, 0), 0.12f, 0.12f, 12, true, atlas::HUB);
   if (!details) {
-    // Seen from afar the rim and the spokes or covers are one disc across the wheel, out under the tyre.
-    flat_ring_x(&body, 0, 0.12f, rim + 0.02f, 24, spoked ? atlas::SPOKE : atlas::RIM);
+    // Seen from afar the rim and the spokes or covers are one disc across the wheel, out under the tyre; where the
+    // hub is left out the disc is solid, closing the hole the hub filled.
+    flat_ring_x(&body, 0, DETAIL_LEVELS[detail].hidden ? 0.12f : 0.0f, rim + 0.02f, 24,
+                spoked ? atlas::SPOKE : atlas::RIM);
   } else if (spoked) {
     for (int i = 0; i < 16; ++i) {
       float a = static_cast<float>(i) * PI_F / 8, b = a + PI_F / 5;
