@@ -118,8 +118,9 @@ contact_result wheel_deepest_walk(const height_grid& grid, torus_context& t, vec
   return kept;
 }
 
-contact_result wheel_terrain_walk(const terrain_record* terrain, const wheel_record* wheel, contact_scan_order order,
-                                  triangle_test test) {
+// The deepest contact (CONTACT_SCAN_DEEPEST, through the full tyre test) or the probe's first touch from the centre
+// out (CONTACT_SCAN_CENTRE_OUT, through the probe test) of the wheel on the terrain.
+contact_result wheel_terrain_walk(const terrain_record* terrain, const wheel_record* wheel, contact_scan_order order) {
   contact_result none{0, {0, 0, 0}, {0, 1, 0}};
   if (!terrain || !terrain->heights || terrain->grid_side < 2 || !(terrain->cell_size > 0)) return none;
   torus_context t;
@@ -144,7 +145,7 @@ contact_result wheel_terrain_walk(const terrain_record* terrain, const wheel_rec
     const vec3 low = vec3_length_sq(down) > 0 ? t.w + vec3_normalize(down) * t.r_wheel : t.w;
     c = wheel_deepest_walk(grid, t, low, i0, i1, j0, j1);
   } else {
-    c = terrain_footprint_contact(grid, t.w.x, t.w.z, extent, order, test, &t);
+    c = terrain_footprint_contact(grid, t.w.x, t.w.z, extent, order, torus_probe_test, &t);
   }
   if (!(c.depth > 0) || !vec3_finite(c.point) || !vec3_finite(c.normal)) c.depth = 0;
   return c;
@@ -204,11 +205,11 @@ int32_t terrain_tile_at(const terrain_record* t, float x, float z) {
 }
 
 contact_result wheel_terrain_contact_point(const terrain_record* terrain, const wheel_record* wheel) {
-  return wheel_terrain_walk(terrain, wheel, CONTACT_SCAN_DEEPEST, torus_contact_test);
+  return wheel_terrain_walk(terrain, wheel, CONTACT_SCAN_DEEPEST);
 }
 
 contact_result wheel_terrain_probe(const terrain_record* terrain, const wheel_record* wheel) {
-  return wheel_terrain_walk(terrain, wheel, CONTACT_SCAN_CENTRE_OUT, torus_probe_test);
+  return wheel_terrain_walk(terrain, wheel, CONTACT_SCAN_CENTRE_OUT);
 }
 
 int wheel_contact(const terrain_record* terrain, wheel_record* wheel, float grip_factor) {
