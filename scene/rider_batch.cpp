@@ -5,7 +5,9 @@
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -36,7 +38,11 @@ struct gathering {
   bool layered;                    // far lit parts of riders whose pictures are layers of the riders' array
                                    // texture (colour and maps 0): the layer is the third texture coordinate
   int32_t vertex_count;            // this frame's vertices; the arrays below hold at least this many
-  int32_t index_count;             // this frame's triangle corners, 3 a triangle
+  int32_t index_count;             // this frame's triangle corners, 3 a triangle: all its parts' while they are
+                                   // posed, the kept ones once packed
+  int32_t last_rider;              // the farthest rider (in drawing order) with a part here: the gathering can be
+                                   // drawn once riders 0..last_rider are posed
+  bool packed;                     // the kept corners are packed together (index_count counts them)
   // Kept from frame to frame at their largest size, so that gathering writes over them without clearing.
   std::vector<float> positions;    // 3 floats a vertex
   std::vector<float> normals;      // 3 floats a vertex, unit length
@@ -86,6 +92,8 @@ gathering& gathering_for(bool lit, bool far, const bike_piece& piece, const mesh
   g.see_through = see_through;
   g.layered = layered;
   g.vertex_count = g.index_count = 0;
+  g.last_rider = -1;
+  g.packed = false;
   return g;
 }
 
@@ -285,6 +293,7 @@ void pose_part(part_job& job) {
 void lay_out(int32_t gathering_index, const bike_piece& piece, const mesh_part* part, const bike_piece_set& set,
              int32_t layer = -1) {
   gathering& g = gatherings[size_t(gathering_index)];
+  g.last_rider = int32_t(rider_first_job.size()) - 1;  // the rider being laid out
   jobs.push_back({gathering_index, &piece, part, &set, layer, g.vertex_count, g.index_count, 0});
   g.vertex_count += part->vertex_count;
   g.index_count += part->triangle_count * 3;
@@ -314,25 +323,48 @@ void lay_out_rider(const bike_record* bike, const bike_piece_set& set) {
   }
 }
 
-// One rider's parts posed (a worker's share of the riders).
-void pose_rider(void*, int32_t rider) {
+// One rider's parts posed.
+void pose_rider(int32_t rider) {
   for (int32_t j = rider_first_job[size_t(rider)]; j < rider_first_job[size_t(rider) + 1]; ++j)
     pose_part(jobs[size_t(j)]);
 }
 
 // Workers beside the drawing thread for posing the riders' parts; null when none could start.
+int32_t posing_helpers = 0;
 quav_workers* posing_workers() {
   static quav_workers* pool = [] {
-    const int32_t helpers = std::min(quav_processor_count() - 1, 3);
-    return helpers > 0 ? quav_workers_start(helpers) : nullptr;
+    posing_helpers = std::min(quav_processor_count() - 1, 3);
+    return posing_helpers > 0 ? quav_workers_start(posing_helpers) : nullptr;
   }();
   return pool;
 }
 
-// Every rider laid out, posed (on the workers when there are several riders) and each gathering's kept corners
-// packed together in the order laid out.
-void gather_riders(bike_record* const* bikes, const int32_t* modes, const std::vector<std::pair<float, int32_t>>& order,
-                   const float camera[3]) {
+// The riders are posed nearest first, handed out one at a time to the workers and to the drawing thread, which
+// draws each gathering as soon as the riders in it are posed: the far riders are posed while the near ones draw.
+std::atomic<int32_t> next_to_pose{0};            // the next rider to hand out (riders at or past the count: none)
+std::unique_ptr<std::atomic<bool>[]> rider_posed;  // per rider of this frame: its parts are posed
+int32_t posed_capacity = 0;                      // riders rider_posed holds
+int32_t riders_to_pose = 0;                      // this frame's riders
+thread_local bool drawing_thread = false;        // set on the thread that draws, while the riders are posed
+
+// Poses the next rider not handed out yet; false when all were.
+bool pose_next() {
+  const int32_t r = next_to_pose.fetch_add(1);
+  if (r >= riders_to_pose) return false;
+  pose_rider(r);
+  rider_posed[size_t(r)].store(true, std::memory_order_release);
+  return true;
+}
+
+// Returns once riders 0..last are posed, posing others meanwhile.
+void wait_posed(int32_t last) {
+  for (int32_t r = 0; r <= last; ++r)
+    while (!rider_posed[size_t(r)].load(std::memory_order_acquire)) pose_next();  // or another thread finishes r
+}
+
+// Every rider laid out (on the drawing thread, in drawing order), ready to be posed.
+void lay_out_riders(bike_record* const* bikes, const int32_t* modes,
+                    const std::vector<std::pair<float, int32_t>>& order) {
   used = 0;
   jobs.clear();
   rider_first_job.clear();
@@ -353,22 +385,32 @@ void gather_riders(bike_record* const* bikes, const int32_t* modes, const std::v
     if (g.normal_map) room(g.tangents, 0, n * 3);
     room(g.triangles, 0, size_t(g.index_count));
   }
-  job_camera = camera;
-  const int32_t riders = int32_t(order.size());
-  quav_workers* pool = riders > 1 ? posing_workers() : nullptr;
-  if (pool) quav_workers_run(pool, riders, pose_rider, nullptr);
-  else
-    for (int32_t r = 0; r < riders; ++r) pose_rider(nullptr, r);
-  for (size_t i = 0; i < used; ++i) gatherings[i].index_count = 0;
+  riders_to_pose = int32_t(order.size());
+  if (posed_capacity < riders_to_pose) {
+    rider_posed = std::make_unique<std::atomic<bool>[]>(size_t(riders_to_pose));
+    posed_capacity = riders_to_pose;
+  }
+  for (int32_t r = 0; r < riders_to_pose; ++r) rider_posed[size_t(r)].store(false, std::memory_order_relaxed);
+  next_to_pose.store(0);
+}
+
+// Makes g ready to draw: its riders posed and its kept corners packed together in the order laid out.
+void make_ready(gathering& g) {
+  if (g.packed) return;
+  wait_posed(g.last_rider);
+  const int32_t index = int32_t(&g - gatherings.data());
+  int32_t* k = g.triangles.data();
+  g.index_count = 0;
   for (const part_job& job : jobs) {
-    gathering& g = gatherings[size_t(job.gathering)];
-    int32_t* k = g.triangles.data();
+    if (job.gathering != index) continue;
     std::copy(k + job.corner, k + job.corner + job.kept, k + g.index_count);
     g.index_count += job.kept;
   }
+  g.packed = true;
 }
 
-void draw_gathering(const gathering& g) {
+void draw_gathering(gathering& g) {
+  make_ready(g);
   if (g.index_count == 0) return;
   mesh_part m{};
   m.positions = const_cast<float*>(g.positions.data());
@@ -385,7 +427,8 @@ void draw_gathering(const gathering& g) {
 }
 
 // The layered far parts of one material: the picture and its layer from the third texture coordinate.
-void draw_layered(const gathering& g) {
+void draw_layered(gathering& g) {
+  make_ready(g);
   if (g.index_count == 0) return;
   model_part_material_begin(g.material);
   shader_set_bones(0, nullptr, nullptr, nullptr);
@@ -403,24 +446,10 @@ void draw_layered(const gathering& g) {
   model_part_material_end(g.material);
 }
 
-}  // namespace
-
-void riders_draw(bike_record* const* bikes, const int32_t* modes, int32_t count, const float camera[3]) {
-  rider_detail_for_view detail;
-  // Nearest first, so the depth test spares the shading of what they hide.
-  static std::vector<std::pair<float, int32_t>> order;
-  order.clear();
-  for (int32_t i = 0; i < count; ++i) {
-    const dReal* p = dBodyGetPosition(bikes[i]->frame_body);
-    const float d[3] = {float(p[0]) - camera[0], float(p[1]) - camera[1], float(p[2]) - camera[2]};
-    order.push_back({d[0] * d[0] + d[1] * d[1] + d[2] * d[2], i});
-  }
-  using entry = std::pair<float, int32_t>;
-  std::stable_sort(order.begin(), order.end(), [](const entry& a, const entry& b) { return a.first < b.first; });
-  if (shaders_in_use && !no_vertex_arrays) rider_layers_prepare(bikes, count);
-  culling = culling_now();
-  gather_riders(bikes, modes, order, camera);
-
+// The riders' gatherings drawn, each once its riders are posed.
+bool passes_drawn = false;
+void draw_passes() {
+  passes_drawn = true;
   // Pictures without alpha are opaque whatever the blending and the alpha test: drawn first with both off. Those
   // with alpha (the number plates) follow, blended and tested as the frame has it.
   bike_lit_state_begin();
@@ -454,7 +483,7 @@ void riders_draw(bike_record* const* bikes, const int32_t* modes, int32_t count,
         bind_bike_textures(0, 0, 0);
         glBindTexture(GL_TEXTURE_2D_ARRAY, rider_layers_texture());
         for (size_t i = 0; i < used; ++i) {
-          const gathering& g = gatherings[i];
+          gathering& g = gatherings[i];
           if (g.lit && g.far && g.layered && g.see_through == (see_through == 1)) draw_layered(g);
         }
         glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
@@ -465,7 +494,7 @@ void riders_draw(bike_record* const* bikes, const int32_t* modes, int32_t count,
   }
   bike_reflective_state_begin();
   for (size_t k = 0; k < 2 * used; ++k) {  // near, then far
-    const gathering& g = gatherings[k % used];
+    gathering& g = gatherings[k % used];
     if (g.lit || g.far != (k >= used)) continue;
     far_shine_begin(g.far, g.normal_map);
     const mesh_part* c = g.material;
@@ -474,6 +503,46 @@ void riders_draw(bike_record* const* bikes, const int32_t* modes, int32_t count,
     far_shine_end(g.far);
   }
   bike_passes_end();
+}
+
+// A share of the posing: the drawing thread draws (posing while it waits), the workers pose until none are left.
+void pose_or_draw(void*, int32_t) {
+  if (drawing_thread) {
+    if (!passes_drawn) draw_passes();
+    return;
+  }
+  while (pose_next()) continue;
+}
+
+}  // namespace
+
+void riders_draw(bike_record* const* bikes, const int32_t* modes, int32_t count, const float camera[3]) {
+  rider_detail_for_view detail;
+  // Nearest first, so the depth test spares the shading of what they hide.
+  static std::vector<std::pair<float, int32_t>> order;
+  order.clear();
+  for (int32_t i = 0; i < count; ++i) {
+    const dReal* p = dBodyGetPosition(bikes[i]->frame_body);
+    const float d[3] = {float(p[0]) - camera[0], float(p[1]) - camera[1], float(p[2]) - camera[2]};
+    order.push_back({d[0] * d[0] + d[1] * d[1] + d[2] * d[2], i});
+  }
+  using entry = std::pair<float, int32_t>;
+  std::stable_sort(order.begin(), order.end(), [](const entry& a, const entry& b) { return a.first < b.first; });
+  if (shaders_in_use && !no_vertex_arrays) rider_layers_prepare(bikes, count);
+  culling = culling_now();
+  job_camera = camera;
+  lay_out_riders(bikes, modes, order);
+
+  passes_drawn = false;
+  quav_workers* pool = count > 1 ? posing_workers() : nullptr;
+  if (pool) {
+    // The drawing thread may find every share taken by the workers: it draws once they are done.
+    drawing_thread = true;
+    quav_workers_run(pool, posing_helpers + 1, pose_or_draw, nullptr);
+    drawing_thread = false;
+  }
+  if (!passes_drawn) draw_passes();
+  while (pose_next()) continue;  // riders with nothing drawn
   if (verbose_level == 2)
     for (int32_t i = 0; i < count; ++i) bike_line_points_draw(bikes[i]);
 }
