@@ -8,6 +8,7 @@
 #include <ode/ode.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "bench_world.h"
 #include "bike/bike_bodies.h"
 #include "bike/bike_record.h"
+#include "bike/rider_state_frame.h"
 #include "physics/physics_world.h"
 #include "race/race_services.h"
 #include "race/race_start.h"
@@ -95,6 +97,20 @@ void start_race(int n) {
   for (int i = 0; i < n; ++i) kinds[size_t(i)] = SLOT_ROBOT;
   race_start(kinds.data(), 0, 0, 0, 3, 1);
   while (sim_tick < race_start_tick + 5 * TICKS_PER_SECOND) race_step();
+}
+
+// A digest (64-bit FNV-1a) of every rider's state frame: the same race on any number of workers ends with the same.
+std::string state_digest() {
+  uint64_t h = 14695981039346656037ull;
+  uint8_t frame[RIDER_STATE_FRAME_BYTES];
+  for (bike_record* b : rider_slots) {
+    if (!b) continue;
+    rider_state_encode(b, frame);
+    for (uint8_t byte : frame) h = (h ^ byte) * 1099511628211ull;
+  }
+  char text[24];
+  std::snprintf(text, sizeof text, "state %016llx", static_cast<unsigned long long>(h));
+  return text;
 }
 
 void free_riders() {
@@ -177,7 +193,8 @@ BENCHMARK(BM_bare_world_step)->Arg(10)->Arg(20)->Arg(40)->Iterations(RUN_TICKS)-
 // A whole race from the start (its lines read, the riders made and placed) through the given simulated seconds
 // of racing after the drop: for timing the whole process beside another simulation's race of the same length.
 // The robots and seconds come from the arguments, or from TARVEX_RACE_ROBOTS and TARVEX_RACE_SECONDS when set;
-// TARVEX_RACE_WORKERS gives the race's worker threads (none unless set).
+// TARVEX_RACE_WORKERS gives the race's worker threads (none unless set). Its label is the riders' state digest at
+// the end, the same on any number of workers.
 void BM_robot_race_seconds(benchmark::State& state) {
   if (!setup()) return state.SkipWithError("no GL window or no rabbithill");
   const char* robots_text = std::getenv("TARVEX_RACE_ROBOTS");
@@ -195,6 +212,7 @@ void BM_robot_race_seconds(benchmark::State& state) {
     for (int i = 0; i < n; ++i) kinds[size_t(i)] = SLOT_ROBOT;
     race_start(kinds.data(), 0, 0, 0, 3, 1);  // the race clock starts at 0
     while (sim_tick < seconds * TICKS_PER_SECOND) race_step();
+    state.SetLabel(state_digest());
     free_riders();
   }
   race_set_worker_threads(0);

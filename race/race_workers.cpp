@@ -17,7 +17,9 @@ int32_t worker_count = 0;
 quav_workers* pool = nullptr;
 growable_array queues[MAX_RIDERS] = {};  // by list position: the joints of one rider's piece of work
 
-constexpr int32_t RIDERS_PER_JOB = 4;  // riders handed to a thread at a time: few enough to keep the threads even
+// Riders handed to a thread at a time: one, since a rider's contacts take a few microseconds and a field of ten
+// shared out two or four at a time leaves threads idle while one finishes.
+constexpr int32_t RIDERS_PER_JOB = 1;
 
 struct job {
   const int32_t* slots;

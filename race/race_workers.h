@@ -12,13 +12,14 @@ int32_t race_worker_threads();
 // The current physics world steps on the workers.
 bool race_world_step_threaded();
 // Before the world step of a race of this many riders: the step uses one thread for every RIDERS_PER_THREAD riders
-// at most, a small field none but the game thread.
+// at most, a field of fewer than two threads' worth none but the game thread.
 void race_share_world_step(int32_t riders);
-// The riders per thread of the world step: fewer are stepped sooner on the game thread than the workers wake.
-constexpr int32_t RIDERS_PER_THREAD = 8;
-// The fewest riders whose contacts and physics steps are shared out: a field of 10 robots races slower with them
-// shared than on the game thread alone.
-constexpr int32_t RIDERS_TO_SHARE = 16;
+// The riders per thread of the world step: each rider is an island of its own, stepped on one thread, so that two
+// keep a thread from standing idle while another steps a third (ten riders go 3, 3, 2, 2 over four threads).
+constexpr int32_t RIDERS_PER_THREAD = 2;
+// The fewest riders whose contacts and physics steps are shared out: below it the work is stepped sooner on the game
+// thread than handed over.
+constexpr int32_t RIDERS_TO_SHARE = 8;
 
 // The riders of these slots (in slot order) against the terrain, then each against the statues near it.
 void race_collide_riders(const int32_t* slots, int32_t count);

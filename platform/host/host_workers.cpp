@@ -2,6 +2,7 @@
 #include "platform/host/host_workers.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <new>
@@ -22,6 +23,10 @@ struct host_workers {
   // after its job ended finds another generation and takes nothing, so the caller need not wait for it.
   std::atomic<uint64_t> next{0};
   std::atomic<int32_t> done{0};  // indices of the current job that returned
+  // What a watching worker reads without the lock, on a line of its own so that handing out indices does not
+  // disturb it: the newest generation, and the stop.
+  alignas(64) std::atomic<uint64_t> published{0};
+  std::atomic<bool> stop_published{false};
 };
 
 namespace {
@@ -41,10 +46,33 @@ void take_indices(host_workers* p, uint32_t gen, void (*job)(void*, int32_t), vo
   }
 }
 
+// A worker watches for its next job, and the caller for the end of its job, this long before it sleeps: the pieces
+// of a race tick follow each other sooner than a sleeping thread wakes, while the workers of a game idle between
+// its ticks (7 ms at 128 Hz) are asleep. The watcher yields now and then, so that a pool of more threads than
+// processors still leaves the thread with the work its processor.
+constexpr auto WATCH = std::chrono::microseconds(100);
+
+template <typename F> void watch_until(F ready) {
+  const auto until = std::chrono::steady_clock::now() + WATCH;
+  for (;;) {
+    for (int i = 0; i < 64; ++i) {
+      if (ready()) return;
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    }
+    if (std::chrono::steady_clock::now() > until) return;
+    std::this_thread::yield();
+  }
+}
+
 void worker(host_workers* p) {
   uint64_t seen = 0;
-  std::unique_lock<std::mutex> hold(p->lock);
   for (;;) {
+    watch_until([&] {
+      return p->published.load(std::memory_order_acquire) != seen || p->stop_published.load(std::memory_order_acquire);
+    });
+    std::unique_lock<std::mutex> hold(p->lock);
     p->wake.wait(hold, [&] { return p->stopping || p->generation != seen; });
     if (p->stopping) return;
     seen = p->generation;
@@ -53,7 +81,6 @@ void worker(host_workers* p) {
     const int32_t count = p->count;
     hold.unlock();
     take_indices(p, uint32_t(seen), job, context, count);
-    hold.lock();
   }
 }
 
@@ -88,6 +115,7 @@ void host_workers_run(host_workers* p, int32_t count, void (*job)(void*, int32_t
     p->done.store(0);
     gen = uint32_t(++p->generation);
     p->next.store(uint64_t(gen) << 32);
+    p->published.store(p->generation, std::memory_order_release);
   }
   // Only as many workers as there are indices besides the caller's first.
   const size_t helpers = size_t(count - 1) < p->threads.size() ? size_t(count - 1) : p->threads.size();
@@ -96,6 +124,7 @@ void host_workers_run(host_workers* p, int32_t count, void (*job)(void*, int32_t
   else
     for (size_t i = 0; i < helpers; ++i) p->wake.notify_one();
   take_indices(p, gen, job, context, count);
+  watch_until([&] { return p->done.load() == count; });
   std::unique_lock<std::mutex> hold(p->lock);
   p->finished.wait(hold, [&] { return p->done.load() == count; });
 }
@@ -105,6 +134,7 @@ void host_workers_stop(host_workers* p) {
   {
     std::lock_guard<std::mutex> hold(p->lock);
     p->stopping = true;
+    p->stop_published.store(true, std::memory_order_release);
   }
   p->wake.notify_all();
   for (std::thread& t : p->threads) t.join();

@@ -7,8 +7,9 @@ struct host_workers;
 // Starts count threads (at least 1); null when none could start.
 host_workers* host_workers_start(int32_t count);
 // Calls job(context, i) once for every i in 0..count-1, on the workers and on the calling thread, in no set order;
-// returns when every call has returned, without waiting for workers that took none. Wakes no more workers than
-// count - 1. Only one thread runs jobs on a pool at a time.
+// returns when every call has returned, without waiting for workers that took none. Wakes no more sleeping workers
+// than count - 1; workers still watching after the last job (for about 100 us) join in at once. Only one thread
+// runs jobs on a pool at a time.
 void host_workers_run(host_workers* pool, int32_t count, void (*job)(void* context, int32_t index), void* context);
 // Joins the threads and frees the pool; null does nothing.
 void host_workers_stop(host_workers* pool);

@@ -562,6 +562,26 @@ TEST_F(RobotRace, TwentyRobotsRaceTheSameRaceTwice) {
   EXPECT_EQ(a.ticks, b.ticks);
 }
 
+// Ten robots of mixed personalities off the gate in a pack, their contacts, world step and physics steps shared
+// over three workers, ride the very race they ride on the game thread alone, tick by tick: 40 s, the sanitizer
+// build 10 s.
+TEST_F(RobotRace, TenRobotsRaceTheSameOnThreeWorkersAsOnTheGameThread) {
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr int32_t SECONDS = 10;
+#else
+  constexpr int32_t SECONDS = 40;
+#endif
+  const race_record alone = robot_race(1, 10, 3, SECONDS);
+  race_set_worker_threads(3);
+  const race_record shared = robot_race(1, 10, 3, SECONDS);
+  EXPECT_TRUE(race_world_step_threaded());
+  race_set_worker_threads(0);
+  EXPECT_EQ(alone.frames_hash, shared.frames_hash);
+  EXPECT_EQ(alone.results, shared.results);
+  EXPECT_EQ(alone.lap_ticks, shared.lap_ticks);
+  EXPECT_EQ(alone.ticks, shared.ticks);
+}
+
 }  // namespace
 
 namespace {
