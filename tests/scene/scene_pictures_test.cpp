@@ -192,7 +192,9 @@ void riders_one_by_one(bike_record* const* bikes, const int32_t* modes, int32_t 
 // Gathering every rider's parts by texture and material draws the picture that drawing them one by one does: only
 // rounding (the parts are placed on the processor) may move an edge pixel or a colour step. The additive shine
 // differs a little more: gathered, it adds onto every rider's lit parts behind it, not only those drawn before.
-void riders_gathered_as_one_by_one(const char* name) {
+// With lifted, each gathered picture follows one of the same view with every rider 3 ft higher: what is drawn must
+// be where the riders stand now, not where the frame before left them.
+void riders_gathered_as_one_by_one(const char* name, bool lifted = false) {
   vec3 centre = {0, 0, 0};
   for (int32_t s = 0; s < 20; ++s) centre = centre + v3(dBodyGetPosition(rider_slots[s]->frame_body)) * (1.0f / 20);
   vec3 ahead = body_axis(rider_slots[0]->frame_body, {0, 0, -1});
@@ -206,6 +208,11 @@ void riders_gathered_as_one_by_one(const char* name) {
   for (int32_t shine : {0, 1}) {
     reflections_enabled = shine;
     const std::string file = std::string(name) + (shine ? "" : "_without_shine");
+    if (lifted) {
+      for (int32_t s = 0; s < 20; ++s) bike_translate(rider_slots[s], 0, 3, 0);
+      ScenePictures::picture((file + "_lifted").c_str(), eye, target);
+      for (int32_t s = 0; s < 20; ++s) bike_translate(rider_slots[s], 0, -3, 0);
+    }
     render_stats = {};
     const std::vector<uint8_t> gathered = ScenePictures::picture(file.c_str(), eye, target);
     const int32_t triangles = render_stats.model_triangles;
@@ -233,6 +240,10 @@ void riders_gathered_as_one_by_one(const char* name) {
 
 
 TEST_F(ScenePictures, RidersGatheredDrawAsOneByOne) { riders_gathered_as_one_by_one("scene_grid_gathered"); }
+
+TEST_F(ScenePictures, RidersGatheredAfterTheyMovedDrawWhereTheyStandNow) {
+  riders_gathered_as_one_by_one("scene_grid_after_lift", true);
+}
 
 // Run by the next test in a process whose driver offers no shader extensions.
 TEST_F(ScenePictures, DISABLED_StartThroughTheFixedFunction) {
