@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <thread>
 
@@ -37,6 +38,23 @@ TEST(QuavWorkers, EveryIndexOnceAndAllReturnedOnReturn) {
     }
     quav_workers_stop(pool);
   }
+}
+
+// Workers watch for the next job only a little while after the last one, then sleep: a pool between the ticks of
+// an idle game takes next to no processor time (four threads watching 50 ms would take 200 ms of it).
+TEST(QuavWorkers, IdleWorkersSleep) {
+  quav_workers* pool = quav_workers_start(4);
+  ASSERT_NE(pool, nullptr);
+  tally t{std::make_unique<std::atomic<int32_t>[]>(9), -1};
+  quav_workers_run(pool, 8, hit, &t);
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const std::clock_t before = std::clock();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const double busy = double(std::clock() - before) / CLOCKS_PER_SEC;
+  EXPECT_LT(busy, 0.02);
+  quav_workers_run(pool, 8, hit, &t);  // and they wake for the next job
+  for (int32_t i = 0; i < 8; ++i) EXPECT_EQ(t.hits[size_t(i)].load(), 2);
+  quav_workers_stop(pool);
 }
 
 }  // namespace
