@@ -48,11 +48,12 @@ void take_indices(host_workers* p, uint32_t gen, void (*job)(void*, int32_t), vo
 
 // A worker watches for its next job, and the caller for the end of its job, this long before it sleeps: the pieces
 // of a race tick follow each other sooner than a sleeping thread wakes, while the workers of a game idle between
-// its ticks (7 ms at 128 Hz) are asleep. The watcher yields now and then, so that a pool of more threads than
-// processors still leaves the thread with the work its processor.
+// its ticks (7 ms at 128 Hz) are asleep. A watching worker yields now and then, so that a pool of more threads than
+// processors still leaves the thread with the work its processor; the caller, whose work goes on as soon as the
+// job ends, does not (a yield on a busy machine may give its processor away for a whole time slice).
 constexpr auto WATCH = std::chrono::microseconds(100);
 
-template <typename F> void watch_until(F ready) {
+template <typename F> void watch_until(bool yield, F ready) {
   const auto until = std::chrono::steady_clock::now() + WATCH;
   for (;;) {
     for (int i = 0; i < 64; ++i) {
@@ -62,14 +63,14 @@ template <typename F> void watch_until(F ready) {
 #endif
     }
     if (std::chrono::steady_clock::now() > until) return;
-    std::this_thread::yield();
+    if (yield) std::this_thread::yield();
   }
 }
 
 void worker(host_workers* p) {
   uint64_t seen = 0;
   for (;;) {
-    watch_until([&] {
+    watch_until(true, [&] {
       return p->published.load(std::memory_order_acquire) != seen || p->stop_published.load(std::memory_order_acquire);
     });
     std::unique_lock<std::mutex> hold(p->lock);
@@ -124,7 +125,7 @@ void host_workers_run(host_workers* p, int32_t count, void (*job)(void*, int32_t
   else
     for (size_t i = 0; i < helpers; ++i) p->wake.notify_one();
   take_indices(p, gen, job, context, count);
-  watch_until([&] { return p->done.load() == count; });
+  watch_until(false, [&] { return p->done.load() == count; });
   std::unique_lock<std::mutex> hold(p->lock);
   p->finished.wait(hold, [&] { return p->done.load() == count; });
 }
