@@ -7,5 +7,9 @@ quav_workers* quav_workers_start(int32_t count) { return host_workers_start(coun
 void quav_workers_run(quav_workers* pool, int32_t count, void (*job)(void*, int32_t), void* context) {
   host_workers_run(pool, count, job, context);
 }
+void quav_workers_post(quav_workers* pool, int32_t count, void (*job)(void*, int32_t), void* context) {
+  host_workers_post(pool, count, job, context);
+}
+void quav_workers_finish(quav_workers* pool) { host_workers_finish(pool); }
 void quav_workers_stop(quav_workers* pool) { host_workers_stop(pool); }
 int32_t quav_processor_count() { return host_processor_count(); }

@@ -9,5 +9,9 @@ using quav_workers = host_workers;
 quav_workers* quav_workers_start(int32_t count);
 // job(context, i) for every i in 0..count-1 on the workers and the calling thread; returns when all returned.
 void quav_workers_run(quav_workers* pool, int32_t count, void (*job)(void* context, int32_t index), void* context);
+// The same in two halves: the post returns at once, the workers already at the job; the finish takes what is left
+// on the calling thread and returns when all returned. The posting thread finishes each post before its next.
+void quav_workers_post(quav_workers* pool, int32_t count, void (*job)(void* context, int32_t index), void* context);
+void quav_workers_finish(quav_workers* pool);
 void quav_workers_stop(quav_workers* pool);  // null does nothing
 int32_t quav_processor_count();              // at least 1

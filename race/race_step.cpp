@@ -232,21 +232,32 @@ void false_start(bike_record* b) {
   }
 }
 
+void robot_control(int32_t slot) {
+  if (rider_control[slot] == CONTROL_ROBOT) autopilot_step(rider_slots[slot]);
+}
+
 // Controllers, physics and gates of every rider. The controllers and the gates run in slot order on this thread;
-// the physics steps, independent from rider to rider, may run on the workers.
+// the physics steps, independent from rider to rider, may run on the workers, offline each beside the controllers
+// of the riders after it.
 void riders() {
   const bool online = race_online();
   int32_t slots[MAX_RIDERS];
   int32_t n = 0;
-  for (int32_t s = 0; s < MAX_RIDERS; ++s) {
-    bike_record* b = rider_slots[s];
-    if (!b) continue;
-    slots[n++] = s;
-    if (rider_control[s] == CONTROL_ROBOT) autopilot_step(b);
-    if (online && rider_control[s] == CONTROL_REPLAYED) bike_disable(b);
-    if (online && rider_control[s] == CONTROL_LOCAL) false_start(b);
+  if (!online) {
+    for (int32_t s = 0; s < MAX_RIDERS; ++s)
+      if (rider_slots[s]) slots[n++] = s;
+    race_controls_and_physics_steps(slots, n, robot_control);
+  } else {
+    for (int32_t s = 0; s < MAX_RIDERS; ++s) {
+      bike_record* b = rider_slots[s];
+      if (!b) continue;
+      slots[n++] = s;
+      if (rider_control[s] == CONTROL_ROBOT) autopilot_step(b);
+      if (rider_control[s] == CONTROL_REPLAYED) bike_disable(b);
+      if (rider_control[s] == CONTROL_LOCAL) false_start(b);
+    }
+    race_physics_steps(slots, n);
   }
-  race_physics_steps(slots, n);
   for (int32_t i = 0; i < n; ++i) {
     const int32_t s = slots[i];
     if (online ? rider_control[s] == CONTROL_LOCAL : rider_control[s] != CONTROL_REPLAYED)

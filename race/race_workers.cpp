@@ -1,6 +1,9 @@
 // The per-rider work of a tick, on the game thread or shared out to the workers and joined in slot order.
 #include "race/race_workers.h"
 
+#include <atomic>
+#include <thread>
+
 #include "bike/bike_physics_step.h"
 #include "bike/bike_record.h"
 #include "bike/joint_queue.h"
@@ -122,4 +125,52 @@ void race_physics_steps(const int32_t* slots, int32_t count) {
   bool fallen[MAX_RIDERS];
   for (int32_t i = 0; i < count; ++i) fallen[i] = rider_slots[slots[i]]->fall_timer > 0;
   share_out(slots, count, physics_step, fallen);
+}
+
+namespace {
+
+// The controllers on the posting thread, each rider's physics step on a worker as soon as his controller has run.
+struct controlled_steps {
+  const int32_t* slots;
+  int32_t count;
+  bool fallen[MAX_RIDERS];              // by list position: written before the rider is counted controlled
+  std::atomic<int32_t> controlled{0};  // riders of the list whose controller has run, in list order
+};
+
+void step_when_controlled(void* context, int32_t index) {
+  controlled_steps* c = static_cast<controlled_steps*>(context);
+  for (int32_t spins = 0; c->controlled.load(std::memory_order_acquire) <= index; ++spins)
+    if (spins % 64 == 63) std::this_thread::yield();
+  if (c->fallen[index]) return;
+  joint_queue_open(&queues[index]);
+  physics_step(c->slots[index]);
+  joint_queue_close();
+}
+
+}  // namespace
+
+void race_controls_and_physics_steps(const int32_t* slots, int32_t count, void (*control)(int32_t slot)) {
+  if (!pool || count < RIDERS_TO_SHARE) {
+    for (int32_t i = 0; i < count; ++i) control(slots[i]);
+    race_physics_steps(slots, count);
+    return;
+  }
+  // A rider's controller reads the others' bodies' positions and speeds, which no physics step changes (it adds
+  // forces and sets motors), and writes only his own controls; his physics step reads his own. So each step may
+  // run beside the controllers still to come, as it ran after them all.
+  controlled_steps c;
+  c.slots = slots;
+  c.count = count;
+  quav_workers_post(pool, count, step_when_controlled, &c);
+  for (int32_t i = 0; i < count; ++i) {
+    control(slots[i]);
+    c.fallen[i] = rider_slots[slots[i]]->fall_timer > 0;  // a controller may put a rider back on his bike
+    c.controlled.store(i + 1, std::memory_order_release);
+  }
+  quav_workers_finish(pool);
+  for (int32_t i = 0; i < count; ++i)
+    if (c.fallen[i])
+      physics_step(slots[i]);
+    else
+      joint_queue_flush(&queues[i]);
 }

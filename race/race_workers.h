@@ -26,3 +26,7 @@ void race_collide_riders(const int32_t* slots, int32_t count);
 // bike_physics_step of the riders of these slots, simulated unless their control is replayed; shared out, a fallen
 // rider's step still runs on the game thread, in slot order among the others' joints.
 void race_physics_steps(const int32_t* slots, int32_t count);
+// The controllers of the riders of these slots (control(slot), in slot order, on this thread), then their physics
+// steps as race_physics_steps makes them; shared out, each rider's step starts on the workers as soon as his
+// controller has run.
+void race_controls_and_physics_steps(const int32_t* slots, int32_t count, void (*control)(int32_t slot));

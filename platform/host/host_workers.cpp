@@ -105,29 +105,49 @@ host_workers* host_workers_start(int32_t count) {
   return p;
 }
 
-void host_workers_run(host_workers* p, int32_t count, void (*job)(void*, int32_t), void* context) {
-  if (count <= 0) return;
-  uint32_t gen;
+namespace {
+
+// Hands the job to the workers, waking as many sleeping ones as there are indices the caller will not take first.
+void publish(host_workers* p, int32_t count, void (*job)(void*, int32_t), void* context, int32_t helpers_wanted) {
   {
     std::lock_guard<std::mutex> hold(p->lock);
+    p->count = count > 0 ? count : 0;
+    if (p->count == 0) return;  // nothing for the workers, nor for the finish
     p->job = job;
     p->context = context;
-    p->count = count;
     p->done.store(0);
-    gen = uint32_t(++p->generation);
-    p->next.store(uint64_t(gen) << 32);
+    ++p->generation;
+    p->next.store(uint64_t(uint32_t(p->generation)) << 32);
     p->published.store(p->generation, std::memory_order_release);
   }
-  // Only as many workers as there are indices besides the caller's first.
-  const size_t helpers = size_t(count - 1) < p->threads.size() ? size_t(count - 1) : p->threads.size();
+  const size_t helpers = size_t(helpers_wanted) < p->threads.size() ? size_t(helpers_wanted) : p->threads.size();
   if (helpers == p->threads.size())
     p->wake.notify_all();
   else
     for (size_t i = 0; i < helpers; ++i) p->wake.notify_one();
-  take_indices(p, gen, job, context, count);
+}
+
+}  // namespace
+
+void host_workers_post(host_workers* p, int32_t count, void (*job)(void*, int32_t), void* context) {
+  publish(p, count, job, context, count);
+}
+
+void host_workers_finish(host_workers* p) {
+  // Only the posting thread changes these between a post and its finish.
+  const uint32_t gen = uint32_t(p->generation);
+  const int32_t count = p->count;
+  if (count == 0) return;
+  take_indices(p, gen, p->job, p->context, count);
   watch_until(false, [&] { return p->done.load() == count; });
   std::unique_lock<std::mutex> hold(p->lock);
   p->finished.wait(hold, [&] { return p->done.load() == count; });
+}
+
+void host_workers_run(host_workers* p, int32_t count, void (*job)(void*, int32_t), void* context) {
+  if (count <= 0) return;
+  publish(p, count, job, context, count - 1);  // the caller takes the first index itself
+  host_workers_finish(p);
 }
 
 void host_workers_stop(host_workers* p) {

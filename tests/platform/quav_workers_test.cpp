@@ -40,6 +40,30 @@ TEST(QuavWorkers, EveryIndexOnceAndAllReturnedOnReturn) {
   }
 }
 
+// A posted job runs on the workers while the poster does its own work; the finish returns with every index run once,
+// and a post of nothing finishes at once.
+TEST(QuavWorkers, PostedJobRunsBesideThePosterAndFinishes) {
+  quav_workers* pool = quav_workers_start(2);
+  ASSERT_NE(pool, nullptr);
+  for (int32_t round = 0; round < 50; ++round) {
+    tally t{std::make_unique<std::atomic<int32_t>[]>(17), -1};
+    quav_workers_post(pool, 16, hit, &t);
+    if (round == 0) {  // the workers take indices before the poster joins in
+      int32_t ran = 0;
+      for (int32_t tries = 0; tries < 1000 && ran == 0; ++tries) {
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        for (int32_t i = 0; i < 16; ++i) ran += t.hits[size_t(i)].load();
+      }
+      EXPECT_GT(ran, 0);
+    }
+    quav_workers_finish(pool);
+    for (int32_t i = 0; i < 16; ++i) ASSERT_EQ(t.hits[size_t(i)].load(), 1) << "round " << round << ", index " << i;
+  }
+  quav_workers_post(pool, 0, hit, nullptr);
+  quav_workers_finish(pool);
+  quav_workers_stop(pool);
+}
+
 // Workers watch for the next job only a little while after the last one, then sleep: a pool between the ticks of
 // an idle game takes next to no processor time (four threads watching 50 ms would take 200 ms of it).
 TEST(QuavWorkers, IdleWorkersSleep) {
