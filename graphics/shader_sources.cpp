@@ -241,12 +241,15 @@ static const char terrain_fragment[] = GLSL_HEADER GLSL_LIT_VARYINGS
     "}\n";
 
 // Far detail levels: the lit programs' light worked out at the vertices (the facets are a few pixels across there)
-// and the normal and specular maps left out; the texture, the specular highlight and the fog are added per pixel as
-// the lit program adds them.
+// and the normal and specular maps left out; the texture is applied per pixel. The fog is folded into the vertex
+// terms, so that the pixel's colour is scaled * texel + added: the lit colour with the fog's share taken out, and
+// the specular highlight faded by the fog plus the fog's colour. The texture coordinates ride in their spare
+// components (and the alpha comes from the material), since the renderer's cost for a triangle grows with the
+// values it interpolates.
 #define GLSL_FAR_VARYINGS    \
-  "varying vec4 lit;\n"      \
-  "varying vec3 shine;\n"    \
-  "varying float fogged;\n"
+  "varying vec4 scaled;\n"   \
+  "varying vec4 added;\n"    \
+  "varying float layer;\n"
 
 static const char far_lit_vertex[] = GLSL_HEADER GLSL_BONES GLSL_FAR_VARYINGS
     "void main() {\n"
@@ -257,19 +260,19 @@ static const char far_lit_vertex[] = GLSL_HEADER GLSL_BONES GLSL_FAR_VARYINGS
     "  vec4 ambient = gl_FrontMaterial.ambient * gl_LightSource[0].ambient\n"
     "               + gl_LightModel.ambient * gl_FrontMaterial.ambient;\n"
     "  vec3 n = normal;\n" GLSL_NDL_RDL
-    "  lit = vec4(ambient.rgb + diffuse.rgb * ndl, gl_FrontMaterial.diffuse.a);\n"
-    "  shine = gl_FrontMaterial.specular.rgb * gl_LightSource[0].specular.rgb * pow(rdl, gl_FrontMaterial.shininess);\n"
-    "  fogged = clamp(exp2(-1.4426950408889634 * gl_Fog.density * -viewer.z), 0.0, 1.0);\n"
-    "  gl_TexCoord[0] = gl_MultiTexCoord0;\n"
+    "  float f = clamp(exp2(-1.4426950408889634 * gl_Fog.density * -viewer.z), 0.0, 1.0);\n"
+    "  vec3 shine = gl_FrontMaterial.specular.rgb * gl_LightSource[0].specular.rgb * pow(rdl, gl_FrontMaterial.shininess);\n"
+    "  scaled = vec4((ambient.rgb + diffuse.rgb * ndl) * f, gl_MultiTexCoord0.s);\n"
+    "  added = vec4(shine * f + gl_Fog.color.rgb * (1.0 - f), gl_MultiTexCoord0.t);\n"
+    "  layer = gl_MultiTexCoord0.p;\n"
     "}\n";
 
+// The layer goes unread here: the linker leaves it out.
 static const char far_lit_fragment[] = GLSL_HEADER GLSL_FAR_VARYINGS
     "uniform sampler2D tex;\n"
     "void main() {\n"
-    "  vec4 texel = texture2D(tex, gl_TexCoord[0].st);\n"
-    "  vec4 c = vec4(lit.rgb * texel.rgb + shine, lit.a * texel.a);\n"
-    "  c.rgb = gl_Fog.color.rgb * (1.0 - fogged) + c.rgb * fogged;\n"
-    "  gl_FragColor = c;\n"
+    "  vec4 texel = texture2D(tex, vec2(scaled.a, added.a));\n"
+    "  gl_FragColor = vec4(scaled.rgb * texel.rgb + added.rgb, gl_FrontMaterial.diffuse.a * texel.a);\n"
     "}\n";
 
 // The same for parts of many riders drawn together: the colour picture is a layer of an array texture, the layer
@@ -277,10 +280,8 @@ static const char far_lit_fragment[] = GLSL_HEADER GLSL_FAR_VARYINGS
 static const char far_layers_fragment[] = "#extension GL_EXT_texture_array : enable\n" GLSL_HEADER GLSL_FAR_VARYINGS
     "uniform sampler2DArray tex;\n"
     "void main() {\n"
-    "  vec4 texel = texture2DArray(tex, gl_TexCoord[0].stp);\n"
-    "  vec4 c = vec4(lit.rgb * texel.rgb + shine, lit.a * texel.a);\n"
-    "  c.rgb = gl_Fog.color.rgb * (1.0 - fogged) + c.rgb * fogged;\n"
-    "  gl_FragColor = c;\n"
+    "  vec4 texel = texture2DArray(tex, vec3(scaled.a, added.a, layer));\n"
+    "  gl_FragColor = vec4(scaled.rgb * texel.rgb + added.rgb, gl_FrontMaterial.diffuse.a * texel.a);\n"
     "}\n";
 
 shader_source far_lit_source = {"far_lit", far_lit_vertex, far_lit_fragment};
