@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -289,6 +291,9 @@ void pose_part(part_job& job) {
   job.kept = int32_t(kept);
 }
 
+// What the riders laid out this frame draw at most, added to the render counters on the drawing thread.
+int32_t laid_triangles = 0, laid_vertices = 0;
+
 // Lays one part out at the end of its gathering (its vertices and all its corners), to be posed later.
 void lay_out(int32_t gathering_index, const bike_piece& piece, const mesh_part* part, const bike_piece_set& set,
              int32_t layer = -1) {
@@ -297,8 +302,8 @@ void lay_out(int32_t gathering_index, const bike_piece& piece, const mesh_part* 
   jobs.push_back({gathering_index, &piece, part, &set, layer, g.vertex_count, g.index_count, 0});
   g.vertex_count += part->vertex_count;
   g.index_count += part->triangle_count * 3;
-  render_stats.model_triangles += part->triangle_count;
-  render_stats.model_vertices += part->vertex_count;
+  laid_triangles += part->triangle_count;
+  laid_vertices += part->vertex_count;
 }
 
 int32_t index_of(const gathering& g) { return int32_t(&g - gatherings.data()); }
@@ -366,6 +371,7 @@ void wait_posed(int32_t last) {
 void lay_out_riders(bike_record* const* bikes, const int32_t* modes,
                     const std::vector<std::pair<float, int32_t>>& order) {
   used = 0;
+  laid_triangles = laid_vertices = 0;
   jobs.clear();
   rider_first_job.clear();
   if (rider_sets.size() < order.size()) rider_sets.resize(order.size());
@@ -514,12 +520,47 @@ void pose_or_draw(void*, int32_t) {
   while (pose_next()) continue;
 }
 
-}  // namespace
+// Riders laid out and posed on the workers ahead of their pass (riders_pose_ahead), with what they were laid out
+// for: their pass draws them as they are when it is given the same riders and GL culls as it did then.
+struct ahead_record {
+  bool begun;  // the workers took up the riders; quav_workers_finish must follow
+  bool valid;  // the riders below are laid out (or being laid out) for this frame's pass
+  std::vector<bike_record*> bikes;
+  std::vector<int32_t> modes;
+  float camera[3];  // job_camera while they are posed
+  culling_record culling;
+  float lod_scale;  // the detail scale they were laid out with (before the view's own)
+};
+ahead_record ahead = {false, false, {}, {}, {0, 0, 0}, {0, {0, 0, 0}}, 0};
+// The view's detail scale stays in force from riders_pose_ahead until their pass, while a worker lays them out.
+std::optional<rider_detail_for_view> ahead_detail;
+std::vector<std::pair<float, int32_t>> order;
 
-void riders_draw(bike_record* const* bikes, const int32_t* modes, int32_t count, const float camera[3]) {
-  rider_detail_for_view detail;
-  // Nearest first, so the depth test spares the shading of what they hide.
-  static std::vector<std::pair<float, int32_t>> order;
+// The riders are laid out by whichever thread comes first, the others waiting for it before they pose.
+std::atomic<bool> lay_out_taken{false}, lay_out_done{false};
+void lay_out_ahead() {
+  if (!lay_out_taken.exchange(true)) {
+    lay_out_riders(ahead.bikes.data(), ahead.modes.data(), order);
+    lay_out_done.store(true, std::memory_order_release);
+    return;
+  }
+  while (!lay_out_done.load(std::memory_order_acquire)) std::this_thread::yield();
+}
+
+void pose_all(void*, int32_t) {
+  lay_out_ahead();
+  while (pose_next()) continue;
+}
+
+// The workers done with the riders begun ahead (those not yet posed are left as they are).
+void ahead_settle() {
+  if (ahead.begun) quav_workers_finish(posing_workers());
+  ahead.begun = false;
+}
+
+// The riders in drawing order (nearest first, so the depth test spares the shading of what they hide), their
+// pictures in the layers and the culling GL does now: what laying them out needs from GL.
+void prepare(bike_record* const* bikes, int32_t count, const float camera[3]) {
   order.clear();
   for (int32_t i = 0; i < count; ++i) {
     const dReal* p = dBodyGetPosition(bikes[i]->frame_body);
@@ -531,18 +572,69 @@ void riders_draw(bike_record* const* bikes, const int32_t* modes, int32_t count,
   if (shaders_in_use && !no_vertex_arrays) rider_layers_prepare(bikes, count);
   culling = culling_now();
   job_camera = camera;
-  lay_out_riders(bikes, modes, order);
+}
 
-  passes_drawn = false;
+bool same_culling(const culling_record& a, const culling_record& b) {
+  return a.side == b.side && a.eye[0] == b.eye[0] && a.eye[1] == b.eye[1] && a.eye[2] == b.eye[2];
+}
+
+}  // namespace
+
+void riders_pose_ahead(bike_record* const* bikes, const int32_t* modes, int32_t count, const float camera[3]) {
+  ahead_settle();
+  ahead_detail.reset();
+  ahead.valid = false;
   quav_workers* pool = count > 1 ? posing_workers() : nullptr;
-  if (pool) {
-    // The drawing thread may find every share taken by the workers: it draws once they are done.
-    drawing_thread = true;
-    quav_workers_run(pool, posing_helpers + 1, pose_or_draw, nullptr);
-    drawing_thread = false;
+  if (!pool) return;
+  for (int c = 0; c < 3; ++c) ahead.camera[c] = camera[c];
+  ahead.lod_scale = lod_scale;
+  ahead_detail.emplace();
+  ahead.bikes.assign(bikes, bikes + count);
+  ahead.modes.assign(modes, modes + count);
+  prepare(bikes, count, ahead.camera);
+  ahead.culling = culling;
+  ahead.valid = true;
+  lay_out_taken.store(false);
+  lay_out_done.store(false);
+  quav_workers_post(pool, posing_helpers, pose_all, nullptr);
+  ahead.begun = true;
+}
+
+void riders_draw(bike_record* const* bikes, const int32_t* modes, int32_t count, const float camera[3]) {
+  const float outer_scale = ahead_detail ? ahead_detail->saved : lod_scale;
+  const bool ready = ahead.valid && outer_scale == ahead.lod_scale && ahead.bikes.size() == size_t(count) &&
+                     std::equal(bikes, bikes + count, ahead.bikes.begin()) &&
+                     std::equal(modes, modes + count, ahead.modes.begin()) && camera[0] == ahead.camera[0] &&
+                     camera[1] == ahead.camera[1] && camera[2] == ahead.camera[2] &&
+                     same_culling(culling_now(), ahead.culling);
+  ahead.valid = false;
+  passes_drawn = false;
+  if (ready) {
+    // The workers have had the riders since before the ground was drawn: draw, laying out and posing what is
+    // left meanwhile.
+    lay_out_ahead();
+    draw_passes();
+    while (pose_next()) continue;  // riders with nothing drawn
+    ahead_settle();
+    ahead_detail.reset();
+  } else {
+    ahead_settle();
+    ahead_detail.reset();
+    rider_detail_for_view detail;
+    prepare(bikes, count, camera);
+    lay_out_riders(bikes, modes, order);
+    quav_workers* pool = count > 1 ? posing_workers() : nullptr;
+    if (pool) {
+      // The drawing thread may find every share taken by the workers: it draws once they are done.
+      drawing_thread = true;
+      quav_workers_run(pool, posing_helpers + 1, pose_or_draw, nullptr);
+      drawing_thread = false;
+    }
+    if (!passes_drawn) draw_passes();
+    while (pose_next()) continue;  // riders with nothing drawn
   }
-  if (!passes_drawn) draw_passes();
-  while (pose_next()) continue;  // riders with nothing drawn
+  render_stats.model_triangles += laid_triangles;
+  render_stats.model_vertices += laid_vertices;
   if (verbose_level == 2)
     for (int32_t i = 0; i < count; ++i) bike_line_points_draw(bikes[i]);
 }

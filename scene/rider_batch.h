@@ -9,3 +9,9 @@ struct bike_record;
 // not used): the lit pieces of all of them, then their reflective pieces, additive. The model-view matrix must be
 // the world-to-eye one. Leaves the same state bike_draw leaves and the rider bodies as it found them.
 void riders_draw(bike_record* const* bikes, const int32_t* modes, int32_t count, const float camera[3]);
+// Starts posing the riders (as riders_draw would be given them) on worker threads and returns at once, so that the
+// processors pose them while the ground is drawn. The model-view and projection matrices and the culling must be
+// those of the riders' pass, and the riders must not move before it: riders_draw with the same riders and camera
+// then draws them as posed here, else it poses them again. Until that pass lod_scale is the view's (the riders'
+// detail levels are chosen on the workers); the pass puts it back.
+void riders_pose_ahead(bike_record* const* bikes, const int32_t* modes, int32_t count, const float camera[3]);

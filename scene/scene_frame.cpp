@@ -268,11 +268,6 @@ void scene_draw(const float position[3], const float rotation[9], float fov_degr
   if (fog) glEnable(GL_FOG);
   glTranslatef(-position[0], -position[1], -position[2]);
   sun_light();
-  scene_passes.terrain(t);
-
-  glDepthFunc(GL_LEQUAL);
-  glEnable(GL_ALPHA_TEST);
-  glAlphaFunc(GL_GREATER, 0.75f);
   float alpha[MAX_RIDERS];
   scene_rider_alphas(alpha, float(ghost_fade_distance_setting.value));
   bike_record* opaque[MAX_RIDERS];
@@ -283,6 +278,13 @@ void scene_draw(const float position[3], const float rotation[9], float fov_degr
       opaque[opaque_count] = rider_slots[s];
       modes[opaque_count++] = rider_mode(s, first_person_slot);
     }
+  // The gathered riders are posed on the workers while the ground draws; their pass below draws them.
+  if (opaque_count > 0 && scene_passes.riders == riders_draw) riders_pose_ahead(opaque, modes, opaque_count, position);
+  scene_passes.terrain(t);
+
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_ALPHA_TEST);
+  glAlphaFunc(GL_GREATER, 0.75f);
   if (opaque_count > 0) scene_passes.riders(opaque, modes, opaque_count, position);
   scene_passes.statues(position);
   glDisable(GL_ALPHA_TEST);

@@ -25,6 +25,7 @@
 #include "race/race_step.h"
 #include "scene/bike_draw.h"
 #include "scene/particles.h"
+#include "scene/rider_batch.h"
 #include "scene/scene_doors.h"
 #include "scene/scene_frame.h"
 #include "scene/scene_settings.h"
@@ -243,6 +244,81 @@ TEST_F(ScenePictures, RidersGatheredDrawAsOneByOne) { riders_gathered_as_one_by_
 
 TEST_F(ScenePictures, RidersGatheredAfterTheyMovedDrawWhereTheyStandNow) {
   riders_gathered_as_one_by_one("scene_grid_after_lift", true);
+}
+
+// The frame poses its riders on the workers while the ground draws. Their pass, given riders other than those posed
+// ahead, must pose its own; riders posed ahead and never drawn must not linger into the next frame.
+void riders_drawn_alone(bike_record* const* bikes, const int32_t* modes, int32_t count, const float* camera) {
+  riders_draw(bikes, modes, count, camera);
+}
+void riders_ahead_one_fewer(bike_record* const* bikes, const int32_t* modes, int32_t count, const float* camera) {
+  riders_pose_ahead(bikes, modes, count - 1, camera);
+  riders_draw(bikes, modes, count, camera);
+}
+void riders_ahead_from_elsewhere(bike_record* const* bikes, const int32_t* modes, int32_t count, const float* camera) {
+  const float elsewhere[3] = {camera[0] + 40, camera[1], camera[2]};
+  riders_pose_ahead(bikes, modes, count, elsewhere);
+  riders_draw(bikes, modes, count, camera);
+}
+void riders_ahead_then_other_modes(bike_record* const* bikes, const int32_t* modes, int32_t count,
+                                   const float* camera) {
+  std::vector<int32_t> hidden(modes, modes + count);
+  for (int32_t& m : hidden) m = BIKE_DRAW_FIRST_PERSON_HIDDEN;
+  riders_pose_ahead(bikes, hidden.data(), count, camera);
+  riders_draw(bikes, modes, count, camera);
+}
+void riders_ahead_not_drawn(bike_record* const* bikes, const int32_t* modes, int32_t count, const float* camera) {
+  riders_pose_ahead(bikes, modes, count, camera);
+}
+
+TEST_F(ScenePictures, RidersPosedAheadDrawAsPosedInTheirPass) {
+  vec3 centre = {0, 0, 0};
+  for (int32_t s = 0; s < 20; ++s) centre = centre + frame_position(s) * (1.0f / 20);
+  vec3 ahead = vec3_normalize({forward(0).x, 0, forward(0).z});
+  const vec3 eye = centre - ahead * 16.0f + vec3{0, 6, 0}, target = centre + ahead * 10.0f;
+  picture("scene_grid_posed_ahead", eye, target);  // the ground's textures settle in the first frame
+  render_stats = {};
+  const std::vector<uint8_t> posed_ahead = picture("scene_grid_posed_ahead", eye, target);
+  const int32_t triangles = render_stats.model_triangles;
+  const int riders = rider_pixels(posed_ahead, eye, target);
+  EXPECT_GT(riders, 40000);
+  const scene_passes_record saved = scene_passes;
+  // far: pixels allowed more than a colour step off. Posing a rider puts his body back through the physics
+  // library's rotation, which rounds: posed twice in a frame, a hand on the bars may cover a few pixels more or
+  // less of them. Without its own posing the pass would draw riders missing, hidden or at other detail levels.
+  struct {
+    const char* name;
+    void (*riders)(bike_record* const*, const int32_t*, int32_t, const float*);
+    int far;
+  } cases[] = {{"again", riders_draw, 0},
+               {"alone", riders_drawn_alone, 0},
+               {"ahead one fewer", riders_ahead_one_fewer, riders / 50},
+               {"ahead from elsewhere", riders_ahead_from_elsewhere, riders / 50},
+               {"ahead with other modes", riders_ahead_then_other_modes, riders / 50},
+               {"ahead not drawn", riders_ahead_not_drawn, riders / 50}};
+  for (const auto& c : cases) {
+    scene_passes.riders = c.riders;
+    render_stats = {};
+    std::vector<uint8_t> drawn = picture("scene_grid_posed_in_pass", eye, target);
+    scene_passes = saved;
+    if (c.riders == riders_ahead_not_drawn) {
+      // Nothing of the riders in that frame; the next ones draw them where they stand now.
+      EXPECT_LT(render_stats.model_triangles, triangles);
+      for (int32_t s = 0; s < 20; ++s) bike_translate(rider_slots[s], 0, 3, 0);
+      picture("scene_grid_posed_in_pass", eye, target);
+      for (int32_t s = 0; s < 20; ++s) bike_translate(rider_slots[s], 0, -3, 0);
+      render_stats = {};
+      drawn = picture("scene_grid_posed_in_pass", eye, target);
+    }
+    EXPECT_EQ(render_stats.model_triangles, triangles) << c.name;
+    int far_off = 0;
+    for (size_t i = 0; i < drawn.size(); i += 3) {
+      int most = 0;
+      for (int k = 0; k < 3; ++k) most = std::max(most, std::abs(int(drawn[i + k]) - int(posed_ahead[i + k])));
+      far_off += most > 24;
+    }
+    EXPECT_LE(far_off, c.far) << c.name << ": of " << riders << " rider pixels";
+  }
 }
 
 // Run by the next test in a process whose driver offers no shader extensions.
