@@ -2,6 +2,7 @@
 #include "scene/rider_pose.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "base/math_constants.h"
 #include "bike/bike_crash.h"
@@ -193,6 +194,23 @@ void rider_head_pose(bike_record* b, float position[3], float rotation[9]) {
   }
 }
 
+namespace {
+
+// Gives body back the quaternion q it had, to the bit. The physics library normalises what it is given, and a
+// quaternion it normalised itself does not always come through a second normalising unchanged; then q scaled by a
+// step or two of rounding does, and is what it is given instead.
+void put_back_orientation(dBodyID body, const dQuaternion q) {
+  for (int k = 0; k < 9; ++k) {
+    const double scale = 1.0 + double(k % 2 ? (k + 1) / 2 : -(k / 2)) * 0x1p-53;
+    const dQuaternion given = {q[0] * scale, q[1] * scale, q[2] * scale, q[3] * scale};
+    dBodySetQuaternion(body, given);
+    if (std::memcmp(dBodyGetQuaternion(body), q, sizeof(dQuaternion)) == 0) return;
+  }
+  dBodySetQuaternion(body, q);  // within a rounding step: the nearest the library takes
+}
+
+}  // namespace
+
 void rider_lean_to_bars(bike_record* b, rider_saved_pose* saved) {
   saved->changed = 0;
   const stock_bike& s = b->stock;
@@ -201,9 +219,9 @@ void rider_lean_to_bars(bike_record* b, rider_saved_pose* saved) {
   float w = clampf(1.25f - vec3_length(a - bars), 0.0f, 1.0f);
   if (!(w > 0.0f)) return;
   const dReal* p = dBodyGetPosition(b->rider_body);
-  const dReal* r = dBodyGetRotation(b->rider_body);
+  const dReal* q = dBodyGetQuaternion(b->rider_body);
   for (int i = 0; i < 3; ++i) saved->position[i] = p[i];
-  for (int i = 0; i < 12; ++i) saved->rotation[i] = r[i];
+  for (int i = 0; i < 4; ++i) saved->orientation[i] = q[i];
   saved->changed = 1;
   vec3 hip = body_point(b->rider_body, v3(s.hip_left));
   vec3 x = body_axis(b->rider_body, {1, 0, 0}), y = body_axis(b->rider_body, {0, 1, 0});
@@ -220,6 +238,6 @@ void rider_lean_to_bars(bike_record* b, rider_saved_pose* saved) {
 
 void rider_lean_restore(bike_record* b, const rider_saved_pose* saved) {
   if (!saved->changed) return;
-  dBodySetRotation(b->rider_body, saved->rotation);
+  put_back_orientation(b->rider_body, saved->orientation);
   dBodySetPosition(b->rider_body, saved->position[0], saved->position[1], saved->position[2]);
 }

@@ -40,7 +40,7 @@ void rider_head_pose(bike_record* bike, float position[3], float rotation[9]);
 struct rider_saved_pose {
   int32_t changed;  // 1 when the lean moved the body and the pose below must be put back
   dReal position[3];
-  dMatrix3 rotation;
+  dQuaternion orientation;  // the body's own quaternion: put back through it, the rotation comes out as it was
 };
 // Tilts the rider body toward the bars when his shoulders are within 1.25 ft of them, keeping the hip in place.
 void rider_lean_to_bars(bike_record* bike, rider_saved_pose* saved);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "bike/bike_bodies.h"
@@ -173,15 +174,32 @@ TEST_F(RiderPose, TheHeadLooksTheWayTheBikeGoes) {
 }
 
 TEST_F(RiderPose, LeanToTheBarsIsUndone) {
+  // Drawing must leave the physics as it found it, to the bit: the rider body turned a little about each axis, as
+  // the physics leaves it, is leaned and put back.
   bike_record* b = bike.get();
-  const dReal* p = dBodyGetPosition(b->rider_body);
-  const dReal before[3] = {p[0], p[1], p[2]};
-  rider_saved_pose saved;
-  rider_lean_to_bars(b, &saved);
-  vec3 hip_after = world(b->rider_body, b->stock.hip_left);
-  rider_lean_restore(b, &saved);
-  for (int c = 0; c < 3; ++c) EXPECT_EQ(dBodyGetPosition(b->rider_body)[c], before[c]);
-  if (saved.changed) expect_near(hip_after, world(b->rider_body, b->stock.hip_left), 1e-4f, "the hip stays put");
+  int leaned = 0;
+  for (int k = 0; k < 60; ++k) {
+    const double angle = 0.021 * (k + 1), axis[3] = {double(k % 3 == 0), double(k % 3 == 1), double(k % 3 == 2)};
+    dQuaternion q;
+    dQFromAxisAndAngle(q, axis[0], axis[1], axis[2], k % 2 ? angle : -angle);
+    dBodySetQuaternion(b->rider_body, q);
+    const dReal* p = dBodyGetPosition(b->rider_body);
+    const dReal before[3] = {p[0], p[1], p[2]};
+    dQuaternion turn;
+    dMatrix3 rotation;
+    std::memcpy(turn, dBodyGetQuaternion(b->rider_body), sizeof turn);
+    std::memcpy(rotation, dBodyGetRotation(b->rider_body), sizeof rotation);
+    rider_saved_pose saved;
+    rider_lean_to_bars(b, &saved);
+    leaned += saved.changed;
+    vec3 hip_after = world(b->rider_body, b->stock.hip_left);
+    rider_lean_restore(b, &saved);
+    EXPECT_EQ(std::memcmp(dBodyGetPosition(b->rider_body), before, sizeof before), 0) << k;
+    EXPECT_EQ(std::memcmp(dBodyGetQuaternion(b->rider_body), turn, sizeof turn), 0) << k;
+    EXPECT_EQ(std::memcmp(dBodyGetRotation(b->rider_body), rotation, sizeof rotation), 0) << k;
+    if (saved.changed) expect_near(hip_after, world(b->rider_body, b->stock.hip_left), 1e-4f, "the hip stays put");
+  }
+  EXPECT_GT(leaned, 10);
 }
 
 }  // namespace
