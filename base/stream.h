@@ -24,9 +24,11 @@ struct stream {
   uint32_t compressed_limit;  // gzip only: compressed bytes the member may take from its source
   uint32_t compressed_count;  // gzip only: compressed bytes taken so far, <= compressed_limit
   int32_t at_end;             // gzip only: 1 once the compressed data ended (its end code, damage or a cut member)
-  z_stream inflate_state;     // gzip only: zlib's raw inflation; its next_out is the end of the undelivered window bytes
+  z_stream inflate_state;     // zlib's raw inflation (gzip only); its next_out is the end of the undelivered window
+                              // bytes, on a plain stream too
   uint8_t input_buffer[STREAM_INPUT_BYTES];    // compressed input; inflate_state.next_in/avail_in point into it
-  uint8_t output_buffer[STREAM_OUTPUT_BYTES];  // decompressed window
+  uint8_t output_buffer[STREAM_OUTPUT_BYTES];  // decompressed window; on a plain stream the bytes read ahead of
+                                               // position (its file stands that many bytes further on)
   uint8_t* output_read;                        // next undelivered byte of output_buffer, <= inflate_state.next_out
   scram_reader* enciphered_reader;             // the deciphering reader, or null
   // Added beside the stored fields:
@@ -60,7 +62,8 @@ int stream_attach(stream* s, FILE* f, int64_t offset, uint32_t limit, int32_t is
 
 // Reading: the pushed-back byte first, then the gzip layer, the enciphered reader or the file. Errors read as the end.
 int stream_getc_slow(stream* s);                     // stream_getc's every case; the fast one is inline below
-// Next byte 0..255, or -1 at the end. A byte already inflated into the gzip window is served inline.
+// Next byte 0..255, or -1 at the end. A byte already in the window (inflated, or read ahead from a plain file) is
+// served inline.
 inline int stream_getc(stream* s) {
   if (s->pushed_back == -1 && s->output_read < s->inflate_state.next_out) {
     ++s->position;

@@ -12,6 +12,21 @@
 
 namespace {
 
+// Bytes of a plain stream read ahead into the window and not yet delivered.
+uint32_t read_ahead(const stream* s) { return static_cast<uint32_t>(s->inflate_state.next_out - s->output_read); }
+
+// Refills the window of a plain stream from its file with what the window holds, never past length_limit;
+// 1 when bytes came. A plain stream's file stands read_ahead bytes past position.
+int refill_plain(stream* s) {
+  s->output_read = s->inflate_state.next_out = s->output_buffer;
+  if (s->position >= s->length_limit) return 0;
+  uint32_t want = s->length_limit - s->position;
+  if (want > STREAM_OUTPUT_BYTES) want = STREAM_OUTPUT_BYTES;
+  const size_t got = std::fread(s->output_buffer, 1, want, s->file);
+  s->inflate_state.next_out = s->output_buffer + got;
+  return got > 0;
+}
+
 // One byte from the source the stream reads through, or -1 at its end; counts it in position.
 int take_byte(stream* s) {
   int c = -1;
@@ -25,9 +40,8 @@ int take_byte(stream* s) {
   } else if (s->is_enciphered) {
     uint8_t b;
     if (scram_read(s->enciphered_reader, &b, 1) == 1) c = b;
-  } else if (s->position < s->length_limit) {
-    c = std::getc(s->file);
-    if (c == EOF) c = -1;
+  } else if (s->output_read < s->inflate_state.next_out || refill_plain(s)) {
+    c = *s->output_read++;
   }
   if (c >= 0) ++s->position;
   return c;
@@ -87,9 +101,16 @@ uint32_t stream_read(stream* s, void* buffer, uint32_t n) {
   if (n > room) n = room;
   uint32_t got = 0;
   if (n > 0) {
-    if (s->is_gzip) got = stream_inflate_read(s, out, n);
-    else if (s->is_enciphered) got = scram_read(s->enciphered_reader, out, n);
-    else got = static_cast<uint32_t>(std::fread(out, 1, n, s->file));
+    if (s->is_gzip) {
+      got = stream_inflate_read(s, out, n);
+    } else if (s->is_enciphered) {
+      got = scram_read(s->enciphered_reader, out, n);
+    } else {
+      got = read_ahead(s) < n ? read_ahead(s) : n;
+      std::memcpy(out, s->output_read, got);
+      s->output_read += got;
+      if (got < n) got += static_cast<uint32_t>(std::fread(out + got, 1, n - got, s->file));
+    }
   }
   s->position += got;
   return got + first;
@@ -156,6 +177,7 @@ int stream_seek(stream* s, uint32_t offset) {
   if (s->writer || s->is_gzip || s->is_enciphered || offset >= s->length_limit) return 0;
   s->pushed_back = -1;
   if (std::fseek(s->file, static_cast<long>(s->base_offset + offset), SEEK_SET) != 0) return 0;
+  s->output_read = s->inflate_state.next_out = s->output_buffer;  // what was read ahead lay elsewhere
   s->position = offset;
   return 1;
 }

@@ -12,8 +12,16 @@ constexpr int64_t EXPONENT_CAP = 100000;    // far past where every value is alr
 
 bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-// The next byte without taking it (it stays pushed back), or -1 at the end.
-int peek(stream* s) { return stream_peekc(s); }
+// The next byte without taking it (it stays pushed back), or -1 at the end; one already in the window is looked at
+// here, as stream_peekc would.
+int peek(stream* s) {
+  if (s->pushed_back != -1) return s->pushed_back;
+  if (s->output_read < s->inflate_state.next_out) {
+    ++s->position;
+    return s->pushed_back = *s->output_read++;
+  }
+  return stream_peekc(s);
+}
 // Takes the byte peek just returned; the stream counted it when it was looked at.
 void take(stream* s) { s->pushed_back = -1; }
 

@@ -1,5 +1,6 @@
 // The physics world, contact group and small GL window (bikes upload their number plates) the bike and race
-// benchmarks share: made once by the first setup and closed at exit.
+// benchmarks share: made once by the first setup and closed at exit. A headless world opens no window and sets
+// gl_headless, for races that nothing draws.
 #pragma once
 #include <ode/ode.h>
 
@@ -13,11 +14,16 @@
 
 struct bench_world {
   quav_window* window = nullptr;
-  bool ready = false;  // the window opened and its first frame began
-  explicit bench_world(const char* title) {
-    window = quav_gl_window_create(title, 64, 64, 24, 0, 16, 0, 0);
-    ready = window && quav_frame_begin(window);
-    if (ready) gl_probe();
+  bool ready = false;  // the window opened and its first frame began, or headless
+  explicit bench_world(const char* title, bool headless = false) {
+    if (headless) {
+      gl_headless = 1;
+      ready = true;
+    } else {
+      window = quav_gl_window_create(title, 64, 64, 24, 0, 16, 0, 0);
+      ready = window && quav_frame_begin(window);
+      if (ready) gl_probe();
+    }
     dInitODE2(0);
     physics_world = dWorldCreate();
     dWorldSetGravity(physics_world, 0, -32, 0);

@@ -3,7 +3,7 @@
 // crossings' line learning and tests) timed apart through their doors; beside the bare physics world of the same
 // bikes stepped alone. Goal: the robots' own work at most a tenth of the tick. BM_robot_race_seconds runs a whole
 // race of a given simulated length (its clock from 0, the wait at the gate included) for the comparison with
-// other racing simulations by wall time.
+// other racing simulations by wall time. Nothing here draws: the races run headless, with no window.
 #include <benchmark/benchmark.h>
 #include <ode/ode.h>
 
@@ -43,9 +43,9 @@ constexpr int RUN_TICKS = 640;  // every run times 5 s of racing after the launc
 const char* track_folders[1] = {"rabbithill"};
 const char* track_names[1] = {"Rabbit Hill"};
 
-// The stock data and the stock track, loaded once into the shared world.
+// The stock data and the stock track, loaded once into the shared world, headless.
 bool setup() {
-  static bench_world world("Tarvex robot race benchmark");
+  static bench_world world("Tarvex robot race benchmark", true);
   static const bool loaded = [] {
     if (!world.ready) return false;
     setenv("ZV_HOME", TARVEX_BINARY_DIR "/data", 0);
@@ -122,7 +122,7 @@ void free_riders() {
 }
 
 void BM_robot_race_tick(benchmark::State& state) {
-  if (!setup()) return state.SkipWithError("no GL window or no rabbithill");
+  if (!setup()) return state.SkipWithError("no rabbithill");
   const int n = int(state.range(0));
   time_the_robots(true);
   start_race(n);
@@ -143,7 +143,7 @@ BENCHMARK(BM_robot_race_tick)->Arg(10)->Arg(20)->Arg(40)->Iterations(RUN_TICKS)-
 // The bare world: the same bikes where race start put them on the gates, their bodies and joints stepped with no
 // contacts and no forces; every second they go back to where they stood (not timed), so they never fall far.
 void BM_bare_world_step(benchmark::State& state) {
-  if (!setup()) return state.SkipWithError("no GL window or no rabbithill");
+  if (!setup()) return state.SkipWithError("no rabbithill");
   const int n = int(state.range(0));
   std::vector<int32_t> kinds(MAX_RIDERS, SLOT_FROM_DEMO);
   for (int i = 0; i < n; ++i) kinds[size_t(i)] = SLOT_ROBOT;
@@ -196,7 +196,7 @@ BENCHMARK(BM_bare_world_step)->Arg(10)->Arg(20)->Arg(40)->Iterations(RUN_TICKS)-
 // TARVEX_RACE_WORKERS gives the race's worker threads (none unless set). Its label is the riders' state digest at
 // the end, the same on any number of workers.
 void BM_robot_race_seconds(benchmark::State& state) {
-  if (!setup()) return state.SkipWithError("no GL window or no rabbithill");
+  if (!setup()) return state.SkipWithError("no rabbithill");
   const char* robots_text = std::getenv("TARVEX_RACE_ROBOTS");
   const char* seconds_text = std::getenv("TARVEX_RACE_SECONDS");
   const int n = robots_text ? std::atoi(robots_text) : int(state.range(0));

@@ -9,6 +9,7 @@
 #include "graphics/gl_ext.h"
 #include "platform/quav_log.h"
 
+int32_t gl_headless = 0;
 int32_t no_vertex_arrays = 0;
 
 gl_caps_record gl_caps = {};

@@ -32,4 +32,9 @@ int gl_extension_supported(const char* name);
 // The same whole-word test over a given list; null list or an empty name or a name with a blank gives 0.
 int gl_extension_in_list(const char* list, const char* name);
 
+// 1 in a process that opens no window and draws nothing (a race run headless): the loaders keep every record they
+// make, but texture uploads hand out names of their own without reaching GL and models compile no display lists.
+// 0 in the game and wherever a GL context is current.
+extern int32_t gl_headless;
+
 extern int32_t no_vertex_arrays;  // 1 for "--novertexarrays": models and the ground are sent vertex by vertex

@@ -13,6 +13,7 @@
 #include "base/stream.h"
 #include "base/stream_scanf.h"
 #include "base/xmalloc.h"
+#include "graphics/gl_probe.h"
 #include "graphics/model_draw.h"
 #include "graphics/shader_programs.h"
 #include "platform/quav_log.h"
@@ -332,7 +333,7 @@ void mesh_tangents(mesh_part* part) {
 
 void mesh_compile_display_list(mesh_part* part) {
   part->display_list = 0;
-  if (!shaders_in_use && (part->bone_count > 0 || part->mode < 0.0f)) return;
+  if (gl_headless || (!shaders_in_use && (part->bone_count > 0 || part->mode < 0.0f))) return;
   GLuint list = glGenLists(1);
   if (list == 0) return;
   glNewList(list, GL_COMPILE);

@@ -30,7 +30,8 @@ mesh_part* model_read_part(stream* s, const char* name, int32_t bone_count, int3
 void mesh_tangents(mesh_part* part);
 
 // Compiles the part's display list from its vertex-array drawing when its arrays never change between draws:
-// always while the programs are in use, otherwise only for rigid lit parts (mode 0 or more).
+// always while the programs are in use, otherwise only for rigid lit parts (mode 0 or more); never when
+// gl_headless.
 void mesh_compile_display_list(mesh_part* part);
 
 // Frees one part: its display list and its block (not the parts after it).

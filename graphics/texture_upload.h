@@ -18,7 +18,8 @@ constexpr int32_t TEXTURE_REDUCTION_FLOOR = 128;
 extern int64_t texture_memory_bytes;
 
 // Uploads a pixel chain of depth 3 (RGB) or 4 (RGBA) bytes a pixel (level 0 alone with TEXTURE_LEVEL0_ONLY) into a
-// new texture and returns its GL name. The caller keeps the pixels. Needs a current GL context and gl_probe run.
+// new texture and returns its GL name. The caller keeps the pixels. Needs a current GL context and gl_probe run,
+// unless gl_headless (then a name of its own, never reaching GL).
 uint32_t texture_upload(const uint8_t* pixels, int32_t width, int32_t height, int32_t depth, int32_t flags);
 uint32_t texture_upload_plain(const uint8_t* pixels, int32_t width, int32_t height, int32_t depth);  // flags 0
 uint32_t texture_upload_nomip(const uint8_t* pixels, int32_t width, int32_t height, int32_t depth);  // level 0 only

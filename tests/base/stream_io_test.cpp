@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/stream.h"
+#include "base/stream_scanf.h"
 #include "data_tree.h"
 
 namespace {
@@ -101,6 +102,49 @@ TEST_F(StreamIoTest, SeekRefusesCompressedStreams) {
   EXPECT_EQ(stream_getc(s), 'c');
   EXPECT_EQ(stream_seek(s, 0), 0);
   EXPECT_EQ(stream_getc(s), 'o');  // where it was
+  file_close(s);
+}
+
+// A plain file longer than the window the stream reads ahead into: byte, look-ahead, block and scanned reads that
+// cross the window's edges, and seeks back and forth, each see the file's bytes at the position they count.
+TEST_F(StreamIoTest, ReadsAcrossTheReadAheadWindow) {
+  std::string text;
+  for (int i = 0; text.size() < 3 * STREAM_OUTPUT_BYTES + 100; ++i) text += std::to_string(i) + ' ';
+  auto byte_at = [&](size_t at) { return static_cast<int>(static_cast<unsigned char>(text[at])); };
+  stream* s = open_text(text);
+  ASSERT_NE(s, nullptr);
+  char buffer[STREAM_OUTPUT_BYTES + 64];
+  const uint32_t first = STREAM_OUTPUT_BYTES - 3;  // ends 3 bytes before the first window's edge
+  EXPECT_EQ(stream_read(s, buffer, first), first);
+  EXPECT_EQ(std::string(buffer, first), text.substr(0, first));
+  for (uint32_t at = first; at < first + 6; ++at) EXPECT_EQ(stream_getc(s), byte_at(at)) << at;
+  EXPECT_EQ(stream_peekc(s), byte_at(first + 6));
+  EXPECT_EQ(stream_read(s, buffer, sizeof buffer), sizeof buffer);  // the looked-at byte, the window, the file
+  EXPECT_EQ(std::string(buffer, sizeof buffer), text.substr(first + 6, sizeof buffer));
+  EXPECT_EQ(s->position, first + 6 + sizeof buffer);
+
+  // After a seek to the start, a number that straddles the edge of the window the first byte filled.
+  ASSERT_EQ(stream_seek(s, 0), 1);
+  EXPECT_EQ(stream_getc(s), byte_at(0));
+  const size_t edge = STREAM_OUTPUT_BYTES;
+  const size_t number_at = text.rfind(' ', edge - 2) + 1;
+  const size_t number_end = text.find(' ', number_at);
+  ASSERT_LT(number_at, edge);
+  ASSERT_GT(number_end, edge);
+  ASSERT_EQ(stream_read(s, buffer, uint32_t(number_at - 1)), number_at - 1);
+  EXPECT_EQ(std::string(buffer, number_at - 1), text.substr(1, number_at - 1));
+  int32_t value = -1;
+  ASSERT_EQ(stream_scanf(s, "%d", &value), 1);
+  EXPECT_EQ(std::to_string(value), text.substr(number_at, number_end - number_at));
+  EXPECT_EQ(s->position, number_end + 1);  // the blank that ended it stays pushed back
+  EXPECT_EQ(stream_getc(s), ' ');
+  ASSERT_EQ(stream_seek(s, 5), 1);  // back into bytes the window no longer holds
+  EXPECT_EQ(stream_getc(s), byte_at(5));
+  ASSERT_EQ(stream_seek(s, uint32_t(text.size()) - 2), 1);
+  EXPECT_EQ(stream_getc(s), byte_at(text.size() - 2));
+  EXPECT_EQ(stream_getc(s), byte_at(text.size() - 1));
+  EXPECT_EQ(stream_getc(s), -1);
+  EXPECT_EQ(s->position, text.size());
   file_close(s);
 }
 

@@ -265,3 +265,22 @@ TEST_F(TextureUploadTest, BorderColour) {
 }
 
 }  // namespace
+
+// A headless process has no GL context: every upload still gets a name of its own, never 0, and counts the bytes
+// an uncompressed upload would have taken, so the texture cache and what callers decide on its names stay the same.
+TEST(HeadlessTextureUpload, NamesOfItsOwnAndTheBytesCounted) {
+  gl_headless = 1;
+  const byte_vector chain = marked_chain(64, 32, 4);
+  const int64_t before = texture_memory_bytes;
+  const uint32_t full = texture_upload(chain.data(), 64, 32, 4, TEXTURE_COMPRESS);
+  const uint32_t single = texture_upload_nomip(chain.data(), 64, 32, 4);
+  const uint32_t created = texture_create(chain.data(), 64, 32, 4, 0, 0);
+  gl_headless = 0;
+  EXPECT_NE(full, 0u);
+  EXPECT_NE(single, 0u);
+  EXPECT_NE(created, 0u);
+  EXPECT_NE(full, single);
+  EXPECT_NE(single, created);
+  EXPECT_NE(full, created);
+  EXPECT_EQ(texture_memory_bytes - before, 2 * 4 * mip_chain_pixels(64, 32) + 64 * 32 * 4);
+}
