@@ -1,6 +1,7 @@
 // The game's own scanf: its conversions, widths, size letters and results, byte by byte over a stream.
 #include "base/stream_scanf.h"
 
+#include <cstdint>
 #include <utility>
 
 #include "base/stream.h"
@@ -60,6 +61,24 @@ long double power_of_ten(int64_t e) {
   for (int bit = 11; bit >= 0; --bit)
     if (e & (int64_t{1} << bit)) p *= powers_of_ten[11 - bit];
   return p;
+}
+
+// 10^e and its reciprocal for the exponents numbers in text files carry, worked out once as power_of_ten does.
+constexpr int64_t TABLED_POWERS = 64;
+struct power_table {
+  long double power[TABLED_POWERS];
+  long double reciprocal[TABLED_POWERS];
+};
+const power_table& tabled_powers() {
+  static const power_table table = [] {
+    power_table t;
+    for (int64_t e = 0; e < TABLED_POWERS; ++e) {
+      t.power[e] = power_of_ten(e);
+      t.reciprocal[e] = 1 / t.power[e];
+    }
+    return t;
+  }();
+  return table;
 }
 
 // The set of a "[" conversion, from the format text after "["; null when the set has no closing "]", else the
@@ -273,13 +292,24 @@ int scan_float(stream* s, va_list* args, int32_t width, int flags) {
     take(s);
     c = peek(s);
   }
+  // The digits gather in a whole number while it stays below 2^64, where every step of the extended-precision sum
+  // mantissa * 10 + digit is exact: the same value, then, as summing in extended precision from the first digit.
+  constexpr uint64_t EXACT_DIGITS_BELOW = (UINT64_MAX - 9) / 10;
+  uint64_t whole = 0;
+  bool whole_exact = true;  // the digits so far are in whole; once false, in mantissa
   long double mantissa = 0;
   int64_t exponent = 0;
   bool present = false, point = false;
   int32_t left = width - 1;  // the mantissa takes at most width - 1 bytes
   for (; left > 0 && c >= 0; --left) {
     if (c >= '0' && c <= '9') {
-      mantissa = mantissa * 10 + (c - '0');
+      if (whole_exact && whole <= EXACT_DIGITS_BELOW) {
+        whole = whole * 10 + static_cast<uint64_t>(c - '0');
+      } else {
+        if (whole_exact) mantissa = static_cast<long double>(whole);
+        whole_exact = false;
+        mantissa = mantissa * 10 + (c - '0');
+      }
       if (point) --exponent;
     } else if (c == '.' && !point) {
       point = true;
@@ -309,13 +339,19 @@ int scan_float(stream* s, va_list* args, int32_t width, int flags) {
     exponent += exponent_negative ? -written : written;
   }
   if (!present) return 0;
+  if (whole_exact) mantissa = static_cast<long double>(whole);
 
   long double value = 0;
   if (mantissa != 0) {  // a zero mantissa stays zero, however large the exponent
     int64_t e = exponent < 0 ? -exponent : exponent;
     if (e > EXPONENT_CAP) e = EXPONENT_CAP;
-    long double p = power_of_ten(e);
-    value = exponent >= 0 ? mantissa * p : mantissa * (1 / p);
+    if (e < TABLED_POWERS) {
+      const power_table& t = tabled_powers();
+      value = exponent >= 0 ? mantissa * t.power[e] : mantissa * t.reciprocal[e];
+    } else {
+      long double p = power_of_ten(e);
+      value = exponent >= 0 ? mantissa * p : mantissa * (1 / p);
+    }
   }
   if (negative) value = -value;
   if (!(flags & SCAN_SUPPRESS)) {

@@ -190,6 +190,29 @@ TEST(StreamScanf, OrdinaryNumbersMatchTheCLibraryAndLAndLWiden) {
   EXPECT_EQ(two, 2.0L);
 }
 
+// Long digit strings, past where a whole number of 64 bits holds them, sum in extended precision digit by digit,
+// each sum rounded as it is taken: every digit after the first 2^64 counts, and the sum rounds as it always did.
+TEST(StreamScanf, LongMantissasSumDigitByDigitInExtendedPrecision) {
+  for (const char* digits : {"1844674407370955161", "18446744073709551609", "18446744073709551615",
+                             "18446744073709551616", "18446744073709551625", "184467440737095516159",
+                             "99999999999999999999", "123456789012345678901234567890", "36893488147419103231"}) {
+    long double sum = 0;
+    for (const char* d = digits; *d; ++d) sum = sum * 10 + (*d - '0');
+    memory_stream m(digits);
+    long double value = -1;
+    ASSERT_EQ(stream_scanf(m.s, "%Lf", &value), 1) << digits;
+    EXPECT_EQ(value, sum) << digits;
+    // The same digits with a point read as the same mantissa scaled, whichever side the point stands.
+    const std::string a = std::string(digits) + "e-3";
+    const std::string b = std::string(digits).insert(std::strlen(digits) - 3, ".");
+    memory_stream ma(a), mb(b);
+    long double va = -1, vb = -2;
+    ASSERT_EQ(stream_scanf(ma.s, "%Lf", &va), 1);
+    ASSERT_EQ(stream_scanf(mb.s, "%Lf", &vb), 1);
+    EXPECT_EQ(va, vb) << a << " beside " << b;
+  }
+}
+
 TEST(StreamScanf, ByteConversions) {
   struct {
     const char* format;
