@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/stream.h"
 #include "base/stream_scanf.h"
@@ -292,6 +293,31 @@ TEST(StreamScanf, ScanIntAndCommentSkipping) {
   memory_stream empty("");
   stream_skip_comments(empty.s);
   EXPECT_EQ(stream_scan_int(empty.s), INT32_MIN);
+}
+
+// Numbers the model files hold, many times over a window's length, plain and compressed: each one read across a
+// window's edge the same as strtof reads it, every byte counted, and the byte after the last left for the next read.
+TEST(StreamScanf, FloatsReadTheSameAcrossWindowEdges) {
+  std::string text;
+  std::vector<float> expected;
+  for (int i = 0; text.size() < 3 * STREAM_OUTPUT_BYTES; ++i) {
+    char number[32];
+    std::snprintf(number, sizeof number, i % 3 ? "%.5f" : "%.4e", (i * 7919 % 20011 - 10005) / 1237.0);
+    text += number;
+    text += i % 9 ? " " : "\n";
+    expected.push_back(std::strtof(number, nullptr));
+  }
+  text += "x";
+  for (int32_t gzip : {0, 1}) {
+    memory_stream m(gzip ? gzip_bytes(text) : text, gzip);
+    ASSERT_TRUE(m.s);
+    size_t n = 0;
+    for (float v; n < expected.size() + 1 && stream_scanf(m.s, "%f", &v) == 1; ++n)
+      ASSERT_EQ(v, expected[n]) << "number " << n << (gzip ? " compressed" : " plain");
+    EXPECT_EQ(n, expected.size());
+    EXPECT_EQ(m.s->position, text.size());  // every byte counted, the "x" that ended the last number too
+    EXPECT_EQ(m.rest(), "x");
+  }
 }
 
 TEST(StreamScanf, ReadsAGzipStreamAcrossItsWindowRefills) {
