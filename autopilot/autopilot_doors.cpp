@@ -20,6 +20,7 @@ void autopilot_doors_install() {
   line_store_read = read_and_reset;
   line_store_prune_first_lap = line_store_prune_first_lap_sections;
   autopilot_step = autopilot_step_of;
+  autopilot_step_own = autopilot_step_own_of;
   autopilot_target_point = autopilot_target_point_of;
   build_route_plans = build_route_plans_of;
   line_learning_tick = line_learning_tick_of;

@@ -51,6 +51,11 @@ extern void (*line_store_read)(int32_t lines_kind);            // the track's li
 extern void (*line_store_prune_first_lap)();                   // the first-lap sections with more than 43 used slots
 extern void (*build_route_plans)();
 extern void (*autopilot_step)(bike_record* bike);              // once a tick for each robot, before its physics
+// True when this tick's autopilot_step of the robot, made now, reads of the other riders only their frames' places
+// and speeds and changes only its own rider (its fields, and forces on its own bodies), so that it may run beside
+// the other robots' steps; false when it may pick a line, draw random numbers or move its bodies. Asked before any
+// rider's step of the tick runs. Until the robot riders point it at their own code, false.
+extern bool (*autopilot_step_own)(const bike_record* bike);
 // Line learning at the gates: once a tick before the gate test (path samples, and the failure a robot is charged
 // while its touch-down state is 1); at a switch point the rider passed at step, found with the offset from its
 // passed count; and when a robot has just finished (its line fades out).

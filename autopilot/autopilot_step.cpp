@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "autopilot/autopilot_drive.h"
+#include "autopilot/autopilot_services.h"
 #include "autopilot/line_connectivity.h"
 #include "autopilot/line_store.h"
 #include "autopilot/robot_gates.h"
@@ -253,6 +254,17 @@ bool start_gate(bike_record* b, double t) {
   return done;
 }
 
+// Whether start_gate(b, t) would draw a random number: its tests, in its order, without its changes.
+bool start_gate_draws(const bike_record* b, double t) {
+  const double ready = READY_SECONDS;
+  const double drop = double(race_start_tick) / TICKS_PER_SECOND;
+  const double timer = b->start_timer;
+  if (timer == 0) return true;
+  if (t < ready) return timer < 0 ? t > -timer : t > timer;
+  if (timer <= ready) return true;
+  return timer < drop && !(t < timer);
+}
+
 void recovery(bike_record* b) {
   growable_array& line = b->own_line;
   if (sim_tick - b->last_advance_tick > 40 * TICKS_PER_SECOND) {
@@ -375,4 +387,15 @@ void autopilot_step_of(bike_record* b) {
   b->previous_throttle = finite_in(b->previous_throttle, 0, 1, 0);
   b->restricted_lock = finite_in(b->restricted_lock, 0, 0.7853982f, 0);
   if (b->gear < 0 || b->gear > 5 || b->stock.gear_ratio[b->gear] <= 0) b->gear = 0;
+}
+
+bool autopilot_step_own_of(const bike_record* b) {
+  if (autopilot_step != autopilot_step_of) return false;
+  if (b->personality == 0) return true;
+  // The standing watch looks once a second (and may put the robot back then).
+  if ((sim_tick - race_start_tick) % TICKS_PER_SECOND == 0) return false;
+  // The target moves on by one point at most before step() looks for a pick at 10 points from the end.
+  if (line_store && !b->finished && b->target_index + 1 >= b->own_line.count - 10) return false;
+  const double t = race_seconds();
+  return !(t < double(race_start_tick) / TICKS_PER_SECOND + 5 && start_gate_draws(b, t));
 }

@@ -236,9 +236,14 @@ void robot_control(int32_t slot) {
   if (rider_control[slot] == CONTROL_ROBOT) autopilot_step(rider_slots[slot]);
 }
 
+// Offline, only the robots' controllers do anything.
+bool own_control(int32_t slot) {
+  return rider_control[slot] != CONTROL_ROBOT || autopilot_step_own(rider_slots[slot]);
+}
+
 // Controllers, physics and gates of every rider. The controllers and the gates run in slot order on this thread;
 // the physics steps, independent from rider to rider, may run on the workers, offline each beside the controllers
-// of the riders after it.
+// of the riders after it, and offline a robot's controller that keeps to its own rider there too.
 void riders() {
   const bool online = race_online();
   int32_t slots[MAX_RIDERS];
@@ -246,7 +251,7 @@ void riders() {
   if (!online) {
     for (int32_t s = 0; s < MAX_RIDERS; ++s)
       if (rider_slots[s]) slots[n++] = s;
-    race_controls_and_physics_steps(slots, n, robot_control);
+    race_controls_and_physics_steps(slots, n, robot_control, own_control);
   } else {
     for (int32_t s = 0; s < MAX_RIDERS; ++s) {
       bike_record* b = rider_slots[s];

@@ -129,27 +129,40 @@ void race_physics_steps(const int32_t* slots, int32_t count) {
 
 namespace {
 
-// The controllers on the posting thread, each rider's physics step on a worker as soon as his controller has run.
+// The controllers and physics steps of a tick: a rider whose controller keeps to its own rider has both run on a
+// worker; the others' controllers run on the posting thread in list order, each rider's physics step on a worker
+// as soon as his controller has run.
 struct controlled_steps {
   const int32_t* slots;
   int32_t count;
-  bool fallen[MAX_RIDERS];              // by list position: written before the rider is counted controlled
-  std::atomic<int32_t> controlled{0};  // riders of the list whose controller has run, in list order
+  void (*control)(int32_t slot);
+  int32_t order[MAX_RIDERS];            // job index -> list position: the riders with their own controllers first
+  bool own[MAX_RIDERS];                 // by list position: the controller runs on the worker
+  bool fallen[MAX_RIDERS];              // by list position: written before the rider is counted controlled (own:
+                                        // by the worker, read after the finish)
+  std::atomic<int32_t> controlled{0};  // riders of the list whose controller the posting thread ran or passed over
 };
 
-void step_when_controlled(void* context, int32_t index) {
+void control_and_step(void* context, int32_t index) {
   controlled_steps* c = static_cast<controlled_steps*>(context);
-  for (int32_t spins = 0; c->controlled.load(std::memory_order_acquire) <= index; ++spins)
-    if (spins % 64 == 63) std::this_thread::yield();
-  if (c->fallen[index]) return;
-  joint_queue_open(&queues[index]);
-  physics_step(c->slots[index]);
+  const int32_t i = c->order[index];
+  if (c->own[i]) {
+    c->control(c->slots[i]);
+    c->fallen[i] = rider_slots[c->slots[i]]->fall_timer > 0;
+  } else {
+    for (int32_t spins = 0; c->controlled.load(std::memory_order_acquire) <= i; ++spins)
+      if (spins % 64 == 63) std::this_thread::yield();
+  }
+  if (c->fallen[i]) return;
+  joint_queue_open(&queues[i]);
+  physics_step(c->slots[i]);
   joint_queue_close();
 }
 
 }  // namespace
 
-void race_controls_and_physics_steps(const int32_t* slots, int32_t count, void (*control)(int32_t slot)) {
+void race_controls_and_physics_steps(const int32_t* slots, int32_t count, void (*control)(int32_t slot),
+                                     bool (*own)(int32_t slot)) {
   if (!pool || count < RIDERS_TO_SHARE) {
     for (int32_t i = 0; i < count; ++i) control(slots[i]);
     race_physics_steps(slots, count);
@@ -157,14 +170,27 @@ void race_controls_and_physics_steps(const int32_t* slots, int32_t count, void (
   }
   // A rider's controller reads the others' bodies' positions and speeds, which no physics step changes (it adds
   // forces and sets motors), and writes only his own controls; his physics step reads his own. So each step may
-  // run beside the controllers still to come, as it ran after them all.
+  // run beside the controllers still to come, as it ran after them all; and a controller that touches nothing of
+  // the others' (nor the shared line slots, random numbers or places) may run beside the other controllers too.
+  // Whether it does is asked of every rider before any controller runs, as nothing a controller changes bears on
+  // another's answer.
   controlled_steps c;
   c.slots = slots;
   c.count = count;
-  quav_workers_post(pool, count, step_when_controlled, &c);
+  c.control = control;
+  int32_t jobs = 0;
   for (int32_t i = 0; i < count; ++i) {
-    control(slots[i]);
-    c.fallen[i] = rider_slots[slots[i]]->fall_timer > 0;  // a controller may put a rider back on his bike
+    c.own[i] = own(slots[i]);
+    if (c.own[i]) c.order[jobs++] = i;
+  }
+  for (int32_t i = 0; i < count; ++i)
+    if (!c.own[i]) c.order[jobs++] = i;
+  quav_workers_post(pool, count, control_and_step, &c);
+  for (int32_t i = 0; i < count; ++i) {
+    if (!c.own[i]) {
+      control(slots[i]);
+      c.fallen[i] = rider_slots[slots[i]]->fall_timer > 0;  // a controller may put a rider back on his bike
+    }
     c.controlled.store(i + 1, std::memory_order_release);
   }
   quav_workers_finish(pool);

@@ -28,5 +28,8 @@ void race_collide_riders(const int32_t* slots, int32_t count);
 void race_physics_steps(const int32_t* slots, int32_t count);
 // The controllers of the riders of these slots (control(slot), in slot order, on this thread), then their physics
 // steps as race_physics_steps makes them; shared out, each rider's step starts on the workers as soon as his
-// controller has run.
-void race_controls_and_physics_steps(const int32_t* slots, int32_t count, void (*control)(int32_t slot));
+// controller has run, and the controllers of the riders for whom own(slot) holds (asked of all before any runs:
+// their controllers read of the others only their bodies' places and speeds and change only their own riders) run
+// on the workers too, each just before his step.
+void race_controls_and_physics_steps(const int32_t* slots, int32_t count, void (*control)(int32_t slot),
+                                     bool (*own)(int32_t slot));

@@ -17,12 +17,14 @@ void no_kind(int32_t) {}
 void nothing() {}
 void no_bike(bike_record*) {}
 void no_switch(bike_record*, int32_t, int32_t) {}
+bool not_own(const bike_record*) { return false; }
 }  // namespace
 void (*line_store_save_and_empty)(int32_t lines_kind) = no_kind;
 void (*line_store_read)(int32_t lines_kind) = no_kind;
 void (*line_store_prune_first_lap)() = nothing;
 void (*build_route_plans)() = nothing;
 void (*autopilot_step)(bike_record* bike) = no_bike;
+bool (*autopilot_step_own)(const bike_record* bike) = not_own;
 void (*line_learning_tick)(bike_record* bike) = no_bike;
 void (*line_learning_at_switch)(bike_record* bike, int32_t step, int32_t offset) = no_switch;
 void (*robot_finished)(bike_record* bike) = no_bike;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "autopilot/autopilot_doors.h"
+#include "autopilot/autopilot_services.h"
 #include "autopilot/autopilot_step.h"
 #include "autopilot/robot_gates.h"
 #include "autopilot/route_plans.h"
@@ -23,6 +24,7 @@
 #include "base/array.h"
 #include "base/data_folders.h"
 #include "base/file_index.h"
+#include "base/mt_random.h"
 #include "base/stream.h"
 #include "bike/bike_bodies.h"
 #include "bike/bike_record.h"
@@ -33,6 +35,7 @@
 #include "support/stock_data_scope.h"
 #include "graphics/gl_probe.h"
 #include "platform/quav_gl_window.h"
+#include "race/race_services.h"
 #include "race/race_start.h"
 #include "race/race_state.h"
 #include "race/race_step.h"
@@ -580,6 +583,97 @@ TEST_F(RobotRace, TenRobotsRaceTheSameOnThreeWorkersAsOnTheGameThread) {
   EXPECT_EQ(alone.results, shared.results);
   EXPECT_EQ(alone.lap_ticks, shared.lap_ticks);
   EXPECT_EQ(alone.ticks, shared.ticks);
+}
+
+// What a robot's step may change that the others' steps see: the random numbers, the line slots' picks, and every
+// rider's bodies and state frame but its own.
+struct shared_view {
+  uint64_t random = 0, picks = 0;
+  std::vector<uint64_t> riders;  // per slot, a digest of its state frame and bodies' places and speeds
+};
+
+uint64_t mix(uint64_t h, const void* data, size_t bytes) {
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  for (size_t i = 0; i < bytes; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  return h;
+}
+
+shared_view view_of_others() {
+  shared_view v;
+  v.random = mix(mix(14695981039346656037ull, mt_state.words, sizeof mt_state.words), &mt_state.index,
+                 sizeof mt_state.index);
+  v.picks = 14695981039346656037ull;
+  for (int32_t i = 0; i < line_store_sections() * LINE_SLOTS; ++i)
+    v.picks = mix(v.picks, &line_store[i].picked_tick, sizeof line_store[i].picked_tick);
+  for (bike_record* b : rider_slots) {
+    uint64_t h = 14695981039346656037ull;
+    if (b) {
+      uint8_t frame[RIDER_STATE_FRAME_BYTES];
+      rider_state_encode(b, frame);
+      h = mix(h, frame, sizeof frame);
+      for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i) {
+        h = mix(h, dBodyGetPosition(bike_body(b, i)), 3 * sizeof(dReal));
+        h = mix(h, dBodyGetLinearVel(bike_body(b, i)), 3 * sizeof(dReal));
+        h = mix(h, dBodyGetAngularVel(bike_body(b, i)), 3 * sizeof(dReal));
+      }
+    }
+    v.riders.push_back(h);
+  }
+  return v;
+}
+
+bool said_own[MAX_RIDERS];  // autopilot_step_own of each slot as the tick's riders stage began
+int32_t own_steps = 0, other_steps = 0, others_drew_or_picked = 0;
+
+// The real step, watched: a robot said to keep to its own rider changes nothing another step could see.
+void watched_step(bike_record* b) {
+  const shared_view before = view_of_others();
+  autopilot_step_of(b);
+  const shared_view after = view_of_others();
+  if (!said_own[b->slot]) {
+    ++other_steps;
+    others_drew_or_picked += before.random != after.random || before.picks != after.picks;
+    return;
+  }
+  ++own_steps;
+  EXPECT_EQ(before.random, after.random) << "slot " << b->slot << " drew a random number at tick " << sim_tick;
+  EXPECT_EQ(before.picks, after.picks) << "slot " << b->slot << " picked a line at tick " << sim_tick;
+  for (int32_t s = 0; s < MAX_RIDERS; ++s) {
+    if (s == b->slot) continue;
+    EXPECT_EQ(before.riders[size_t(s)], after.riders[size_t(s)])
+        << "slot " << b->slot << " changed slot " << s << " at tick " << sim_tick;
+  }
+}
+
+// Ten robots off the gate and round their laps, every step of each asked beforehand whether it keeps to its own
+// rider (the steps the race runs side by side on the workers): those that say so draw no random numbers, pick no
+// line and change no other rider; the others cover the start gate's draws and the picks. 60 s (the sanitizer
+// build 20 s).
+TEST_F(RobotRace, StepsSaidToKeepToTheirOwnRiderTouchNothingElse) {
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr int32_t SECONDS = 20;
+#else
+  constexpr int32_t SECONDS = 60;
+#endif
+  race_step_stage = [](int32_t stage) {
+    if (stage == 7) {  // the riders' controllers come next: ask, then watch them
+      for (int32_t s = 0; s < MAX_RIDERS; ++s) said_own[s] = rider_slots[s] && autopilot_step_own(rider_slots[s]);
+      autopilot_step = watched_step;
+    } else if (stage == 8) {
+      autopilot_step = autopilot_step_of;
+    }
+  };
+  own_steps = other_steps = others_drew_or_picked = 0;
+  const race_record r = robot_race(2, 10, 3, SECONDS);
+  race_step_stage = [](int32_t) {};
+  autopilot_step = autopilot_step_of;
+  EXPECT_EQ(r.results.size(), size_t(10));
+  EXPECT_GT(own_steps, 4 * other_steps);  // most steps keep to their own rider
+  EXPECT_GT(others_drew_or_picked, 10);   // and the steps that did not include those that needed the rest
+  // A step that is not the robots' own is never said to be.
+  autopilot_step = [](bike_record*) {};
+  EXPECT_FALSE(autopilot_step_own(rider_slots[0]));
+  autopilot_step = autopilot_step_of;
 }
 
 }  // namespace
