@@ -45,14 +45,16 @@ void texture_border_colour(const uint8_t* rgb, int32_t width, int32_t height, fl
   colour[3] = 0.0f;
 }
 
+uint32_t texture_headless_name(int32_t width, int32_t height, int32_t depth, int32_t flags) {
+  static uint32_t headless_names = 0;
+  texture_memory_bytes += (flags & TEXTURE_LEVEL0_ONLY) ? int64_t{width} * height * depth
+                                                        : texture_upload_bytes(width, height, depth);
+  return ++headless_names;
+}
+
 uint32_t texture_upload(const uint8_t* pixels, int32_t width, int32_t height, int32_t depth, int32_t flags) {
   QUAV_CHECK(pixels != nullptr && width > 0 && height > 0 && (depth == 3 || depth == 4));
-  if (gl_headless) {  // nothing will draw: a fresh name, and the bytes an uncompressed upload would have taken
-    static uint32_t headless_names = 0;
-    texture_memory_bytes += (flags & TEXTURE_LEVEL0_ONLY) ? int64_t{width} * height * depth
-                                                          : texture_upload_bytes(width, height, depth);
-    return ++headless_names;
-  }
+  if (gl_headless) return texture_headless_name(width, height, depth, flags);
   const bool compress = (flags & TEXTURE_COMPRESS) && gl_caps.version_major > 1;
   const GLenum format = depth == 4 ? GL_RGBA : GL_RGB;
   const GLint internal = compress ? (depth == 4 ? GL_COMPRESSED_RGBA_ARB : GL_COMPRESSED_RGB_ARB)

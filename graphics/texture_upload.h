@@ -21,6 +21,10 @@ extern int64_t texture_memory_bytes;
 // new texture and returns its GL name. The caller keeps the pixels. Needs a current GL context and gl_probe run,
 // unless gl_headless (then a name of its own, never reaching GL).
 uint32_t texture_upload(const uint8_t* pixels, int32_t width, int32_t height, int32_t depth, int32_t flags);
+// What an upload of that size and those flags gives when gl_headless: a name of its own, never 0, and the bytes an
+// uncompressed upload would have added to texture_memory_bytes; for pictures nothing would draw, so that a loader
+// need not build their pixels.
+uint32_t texture_headless_name(int32_t width, int32_t height, int32_t depth, int32_t flags);
 uint32_t texture_upload_plain(const uint8_t* pixels, int32_t width, int32_t height, int32_t depth);  // flags 0
 uint32_t texture_upload_nomip(const uint8_t* pixels, int32_t width, int32_t height, int32_t depth);  // level 0 only
 

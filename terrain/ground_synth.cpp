@@ -102,6 +102,7 @@ void texture_matrix_identity() {
 
 texture_id checker_texture(terrain_record* t, int32_t check, int32_t brightness) {
   int32_t b = t->block_size;
+  if (gl_headless) return texture_headless_name(b, b, 3, 0);  // a placeholder nothing will draw
   uint8_t* chain = mip_chain_alloc(b, b, 3);
   for (int32_t y = 0; y < b; ++y)
     for (int32_t x = 0; x < b; ++x) {
