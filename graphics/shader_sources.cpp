@@ -245,11 +245,10 @@ static const char terrain_fragment[] = GLSL_HEADER GLSL_LIT_VARYINGS
 // terms, so that the pixel's colour is scaled * texel + added: the lit colour with the fog's share taken out, and
 // the specular highlight faded by the fog plus the fog's colour. The texture coordinates ride in their spare
 // components (and the alpha comes from the material), since the renderer's cost for a triangle grows with the
-// values it interpolates.
+// values it interpolates; the layered twin finds its layer in the first one (far_layered_s).
 #define GLSL_FAR_VARYINGS    \
   "varying vec4 scaled;\n"   \
-  "varying vec4 added;\n"    \
-  "varying float layer;\n"
+  "varying vec4 added;\n"
 
 static const char far_lit_vertex[] = GLSL_HEADER GLSL_BONES GLSL_FAR_VARYINGS
     "void main() {\n"
@@ -264,10 +263,8 @@ static const char far_lit_vertex[] = GLSL_HEADER GLSL_BONES GLSL_FAR_VARYINGS
     "  vec3 shine = gl_FrontMaterial.specular.rgb * gl_LightSource[0].specular.rgb * pow(rdl, gl_FrontMaterial.shininess);\n"
     "  scaled = vec4((ambient.rgb + diffuse.rgb * ndl) * f, gl_MultiTexCoord0.s);\n"
     "  added = vec4(shine * f + gl_Fog.color.rgb * (1.0 - f), gl_MultiTexCoord0.t);\n"
-    "  layer = gl_MultiTexCoord0.p;\n"
     "}\n";
 
-// The layer goes unread here: the linker leaves it out.
 static const char far_lit_fragment[] = GLSL_HEADER GLSL_FAR_VARYINGS
     "uniform sampler2D tex;\n"
     "void main() {\n"
@@ -275,12 +272,15 @@ static const char far_lit_fragment[] = GLSL_HEADER GLSL_FAR_VARYINGS
     "  gl_FragColor = vec4(scaled.rgb * texel.rgb + added.rgb, gl_FrontMaterial.diffuse.a * texel.a);\n"
     "}\n";
 
+static_assert(FAR_LAYER_SPACING == 4.0f, "the layered fragment text unfolds the layer with a spacing of 4");
+
 // The same for parts of many riders drawn together: the colour picture is a layer of an array texture, the layer
-// number in the third texture coordinate.
+// folded into the first texture coordinate (constant over a triangle, so its pixels all find the same one).
 static const char far_layers_fragment[] = "#extension GL_EXT_texture_array : enable\n" GLSL_HEADER GLSL_FAR_VARYINGS
     "uniform sampler2DArray tex;\n"
     "void main() {\n"
-    "  vec4 texel = texture2DArray(tex, vec3(scaled.a, added.a, layer));\n"
+    "  float layer = floor(scaled.a * 0.25);\n"
+    "  vec4 texel = texture2DArray(tex, vec3(scaled.a - 4.0 * layer - 1.0, added.a, layer));\n"
     "  gl_FragColor = vec4(scaled.rgb * texel.rgb + added.rgb, gl_FrontMaterial.diffuse.a * texel.a);\n"
     "}\n";
 

@@ -18,6 +18,7 @@
 #include "graphics/model_draw.h"
 #include "graphics/model_lod.h"
 #include "graphics/shader_programs.h"
+#include "graphics/shader_sources.h"
 #include "platform/quav_log.h"
 #include "platform/quav_workers.h"
 #include "scene/bike_draw.h"
@@ -38,7 +39,8 @@ struct gathering {
   bool see_through;                // lit: the colour texture has alpha (blended and alpha-tested), found as it
                                    // is drawn (layered: as gathered); else opaque
   bool layered;                    // far lit parts of riders whose pictures are layers of the riders' array
-                                   // texture (colour and maps 0): the layer is the third texture coordinate
+                                   // texture (colour and maps 0): the layer is folded into the first texture
+                                   // coordinate (far_layered_s)
   int32_t vertex_count;            // this frame's vertices; the arrays below hold at least this many
   int32_t index_count;             // this frame's triangle corners, 3 a triangle: all its parts' while they are
                                    // posed, the kept ones once packed
@@ -49,8 +51,7 @@ struct gathering {
   std::vector<float> positions;    // 3 floats a vertex
   std::vector<float> normals;      // 3 floats a vertex, unit length
   std::vector<float> tangents;     // 3 floats a vertex, written only with a normal map
-  std::vector<float> texcoords;    // 2 floats a vertex, layered 3 (reflective without programs: environment
-                                   // coordinates)
+  std::vector<float> texcoords;    // 2 floats a vertex (reflective without programs: environment coordinates)
   std::vector<int32_t> triangles;  // vertex indices into this gathering's vertices
 };
 
@@ -206,7 +207,7 @@ void pose_part(part_job& job) {
   const size_t first = size_t(job.vertex);
   float* wp = g.positions.data() + first * 3;
   float* wn = g.normals.data() + first * 3;
-  float* uv = g.texcoords.data() + first * (g.layered ? 3 : 2);
+  float* uv = g.texcoords.data() + first * 2;
   float* wt = g.normal_map ? g.tangents.data() + first * 3 : nullptr;
   const bool skinned = piece.skinned && part->bone_weights && part->bone_count == RIDER_BONES;
   if (skinned) {
@@ -260,9 +261,8 @@ void pose_part(part_job& job) {
     }
   } else if (g.layered) {
     for (int32_t i = 0; i < vc; ++i) {
-      uv[i * 3] = part->texcoords[i * 2];
-      uv[i * 3 + 1] = part->texcoords[i * 2 + 1];
-      uv[i * 3 + 2] = float(job.layer);
+      uv[i * 2] = far_layered_s(part->texcoords[i * 2], job.layer);
+      uv[i * 2 + 1] = part->texcoords[i * 2 + 1];
     }
   } else {
     std::copy(part->texcoords, part->texcoords + size_t(vc) * 2, uv);
@@ -387,7 +387,7 @@ void lay_out_riders(bike_record* const* bikes, const int32_t* modes,
     const size_t n = size_t(g.vertex_count);
     room(g.positions, 0, n * 3);
     room(g.normals, 0, n * 3);
-    room(g.texcoords, 0, n * (g.layered ? 3 : 2));
+    room(g.texcoords, 0, n * 2);
     if (g.normal_map) room(g.tangents, 0, n * 3);
     room(g.triangles, 0, size_t(g.index_count));
   }
@@ -432,7 +432,7 @@ void draw_gathering(gathering& g) {
   else mesh_draw_arrays(&m);
 }
 
-// The layered far parts of one material: the picture and its layer from the third texture coordinate.
+// The layered far parts of one material: the picture and its layer from the first texture coordinate.
 void draw_layered(gathering& g) {
   make_ready(g);
   if (g.index_count == 0) return;
@@ -440,7 +440,7 @@ void draw_layered(gathering& g) {
   shader_set_bones(0, nullptr, nullptr, nullptr);
   glVertexPointer(3, GL_FLOAT, 0, g.positions.data());
   glNormalPointer(GL_FLOAT, 0, g.normals.data());
-  glTexCoordPointer(3, GL_FLOAT, 0, g.texcoords.data());
+  glTexCoordPointer(2, GL_FLOAT, 0, g.texcoords.data());
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_NORMAL_ARRAY);
   glEnableClientState(GL_TEXTURE_COORD_ARRAY);
