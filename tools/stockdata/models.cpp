@@ -39,11 +39,16 @@ struct detail_level {
   bool caps;           // tubes keep the caps asked for; else their ends, a pixel or less, stay open
   bool hidden;         // what the bike's own parts all but hide: the radiators behind the shrouds, the hubs
                        // inside the wheels' discs, the hands' balls at the ends of the gloves
+  bool far_shapes;     // the shapes of riders seen from afar, each keeping its outline and about its area in fewer
+                       // facets: limbs of three sides, the forearms in one section and each shin one tube (trousers
+                       // into boot), the brake discs solid, the frame's and the exhaust's tubes past some bends,
+                       // the bar one tube from grip to grip; the fork's lugs, its lower clamp, the chain guide and
+                       // the pivot's tube (inside the arms) left out
 };
-constexpr detail_level DETAIL_LEVELS[] = {{0, 1, 4, 6, 3, 12, true, true, 0, true, true, true, true},
-                                          {4, 2, 4, 6, 3, 12, true, false, 0, true, true, true, true},
-                                          {5, 6, 3, 4, 2, 8, false, false, 0.055f, false, false, true, false},
-                                          {6, 8, 3, 3, 2, 6, false, false, 0.085f, false, false, false, false}};
+constexpr detail_level DETAIL_LEVELS[] = {{0, 1, 4, 6, 3, 12, true, true, 0, true, true, true, true, false},
+                                          {4, 2, 4, 6, 3, 12, true, false, 0, true, true, true, true, false},
+                                          {5, 6, 3, 4, 2, 8, false, false, 0.055f, false, false, false, false, true},
+                                          {6, 8, 3, 3, 2, 6, false, false, 0.085f, false, false, false, false, true}};
 int detail = 0;  // index into DETAIL_LEVELS of the level being built
 
 // A facet count n at the level being built, at least `least` (or n when that is less).
@@ -62,11 +67,14 @@ float keep_area(int n, int coarse) {
 }
 
 // The solids of mesh.h at the level being built; coarser sections are widened to cover what the full ones do.
+// A limb (weights given) keeps four sides nearer: with three its corners would show as it turns, and reach across
+// to the other limb. Far off it is a few pixels thick and three do, but for limbs side by side (side_by_side set),
+// whose corners would still reach across.
 void tube(mesh_part* part, const float a[3], const float b[3], float ra, float rb, int sides, bool caps, uv_rect uv,
-          const weight_rule& w = {}, int rings = 1) {
+          const weight_rule& w = {}, int rings = 1, bool side_by_side = false) {
   if (std::max(ra, rb) < DETAIL_LEVELS[detail].least_radius) return;
-  // A limb keeps four sides: with three its corners would show as it turns, and reach across to the other limb.
-  const int n = w ? std::max(sides_of(sides), std::min(sides, 4)) : sides_of(sides);
+  const bool four = w && (!DETAIL_LEVELS[detail].far_shapes || side_by_side);
+  const int n = four ? std::max(sides_of(sides), std::min(sides, 4)) : sides_of(sides);
   const float k = keep_area(sides, n);
   // Coarser caps are the flat polygons of their corners: the same face in fewer triangles.
   mesh_tube(part, a, b, k * ra, k * rb, n, caps && DETAIL_LEVELS[detail].caps, uv, w, rings_of(rings), detail > 0);
@@ -74,9 +82,10 @@ void tube(mesh_part* part, const float a[3], const float b[3], float ra, float r
 // least_slices and least_stacks, when not 0, are the least counts kept instead of the level's.
 void ellipsoid(mesh_part* part, const float centre[3], const float radii[3], int slices, int stacks, uv_rect uv,
                const weight_rule& w = {}, int least_slices = 0, int least_stacks = 0) {
-  // The rider's skinned body keeps four slices, as his limbs keep four sides.
+  // The rider's skinned body keeps four slices as long as his limbs keep four sides.
   const detail_level& level = DETAIL_LEVELS[detail];
-  const int s = facets(slices, least_slices ? least_slices : w ? std::max(level.least_slices, 4) : level.least_slices);
+  const int body_least = w && !level.far_shapes ? std::max(level.least_slices, 4) : level.least_slices;
+  const int s = facets(slices, least_slices ? least_slices : body_least);
   const int t = facets(stacks, least_stacks ? least_stacks : level.least_stacks);
   // Widened across only: the poles keep the full height.
   const float across = keep_area(slices, s);
@@ -147,10 +156,13 @@ std::vector<mesh_part> frame_model() {
   mesh_part body = mesh_part_make(20, 1, 0.55f, 0.55f, 0.55f);
   mesh_part chrome = mesh_part_make(-1, 0.75f, 0.9f, 0.9f, 0.95f);
   tube_path(&body, {add(fork_upper_pos, STEER, -0.18f), add(fork_upper_pos, STEER, -0.62f)}, 0.1f, atlas::FRAME);
-  tube_path_pair(&body,
-                 {p3(0.12f, 2.62f, 2.12f), p3(0.34f, 2.35f, 3.2f), p3(0.36f, 1.95f, 3.95f), p3(0.32f, 1.35f, 4.1f),
-                  p3(0.18f, 0.95f, 3.6f), p3(0.15f, 0.95f, 2.6f), p3(0.05f, 2.25f, 2.0f)},
-                 0.07f, atlas::FRAME);
+  const bool far = DETAIL_LEVELS[detail].far_shapes;
+  std::vector<P3> loop = {p3(0.12f, 2.62f, 2.12f), p3(0.34f, 2.35f, 3.2f),  p3(0.36f, 1.95f, 3.95f),
+                          p3(0.32f, 1.35f, 4.1f),  p3(0.18f, 0.95f, 3.6f),  p3(0.15f, 0.95f, 2.6f),
+                          p3(0.05f, 2.25f, 2.0f)};
+  // Far off the loop goes straight past three of its bends, round the engine's underside.
+  if (far) loop = {loop[0], loop[2], loop[4], loop[6]};
+  tube_path_pair(&body, loop, 0.07f, atlas::FRAME);
   tube_path_pair(&body, {p3(0.34f, 2.35f, 3.6f), p3(0.24f, 2.8f, 5.4f), p3(0.34f, 1.95f, 4.0f)}, 0.05f, atlas::FRAME);
   float engine_half[3] = {0.26f, 0.4f, 0.45f};
   mesh_box(&body, p3(0, 1.45f, 3.25f), engine_half, atlas::ENGINE);
@@ -175,11 +187,14 @@ std::vector<mesh_part> frame_model() {
   for (float s : {-1.0f, 1.0f})
     tube(&body, p3(s * 0.3f, peg_y, peg_z), p3(s * (peg_right[0] + 0.12f), peg_y, peg_z), 0.05f, 0.05f, 8, true,
               atlas::BLACK);
-  tube(&body, p3(-0.4f, swingarm_pivot[1], swingarm_pivot[2]), p3(0.4f, swingarm_pivot[1], swingarm_pivot[2]),
-            0.06f, 0.06f, 8, true, atlas::METAL);
+  if (!far)
+    tube(&body, p3(-0.4f, swingarm_pivot[1], swingarm_pivot[2]), p3(0.4f, swingarm_pivot[1], swingarm_pivot[2]),
+         0.06f, 0.06f, 8, true, atlas::METAL);
   tube(&body, p3(0, 2.45f, 4.25f), p3(0, 1.5f, 4.55f), 0.09f, 0.08f, 10, true, atlas::BLACK);
-  tube_path(&chrome, {p3(0.08f, 2.15f, 2.75f), p3(0.3f, 1.55f, 2.85f), p3(0.38f, 1.55f, 3.6f), p3(0.44f, 2.1f, 4.4f)},
-            0.06f, atlas::METAL);
+  std::vector<P3> pipe = {p3(0.08f, 2.15f, 2.75f), p3(0.3f, 1.55f, 2.85f), p3(0.38f, 1.55f, 3.6f),
+                          p3(0.44f, 2.1f, 4.4f)};
+  if (far) pipe.erase(pipe.begin() + 2);
+  tube_path(&chrome, pipe, 0.06f, atlas::METAL);
   tube(&chrome, p3(0.45f, 2.25f, 4.45f), p3(0.47f, 2.75f, 5.9f), 0.16f, 0.14f, 14, true, atlas::METAL);
   return {body, chrome};
 }
@@ -193,8 +208,9 @@ std::vector<mesh_part> fork_upper_model() {
                       across.v[0] * STEER.v[1] - across.v[1] * STEER.v[0]};
   P3 normal = unit3(fwd_raw[0], fwd_raw[1], fwd_raw[2]);
   float clamp_half[3] = {0.55f, 0.05f, 0.13f};
+  const bool far = DETAIL_LEVELS[detail].far_shapes;
   mesh_box_axes(&body, add(fork_upper_pos, STEER, 0.05f), across, STEER, normal, clamp_half, atlas::METAL);
-  mesh_box_axes(&body, add(fork_upper_pos, STEER, -0.45f), across, STEER, normal, clamp_half, atlas::METAL);
+  if (!far) mesh_box_axes(&body, add(fork_upper_pos, STEER, -0.45f), across, STEER, normal, clamp_half, atlas::METAL);
   float half = fork_leg_spacing / 2;
   for (float s : {-1.0f, 1.0f}) {
     P3 top = add(add(fork_upper_pos, X_AXIS, s * half), STEER, 0.12f);
@@ -203,6 +219,11 @@ std::vector<mesh_part> fork_upper_model() {
   float gx = grip_right[0], gy = fork_upper_pos[1] + grip_right[1], gz = fork_upper_pos[2] + grip_right[2];
   std::vector<P3> bar = {p3(-gx, gy, gz), p3(-0.6f, gy - 0.07f, gz - 0.12f), p3(0, gy - 0.1f, gz - 0.18f),
                          p3(0.6f, gy - 0.07f, gz - 0.12f), p3(gx, gy, gz)};
+  if (far) {
+    // Far off the bar and its grips are one tube from end to end, as thick as the grips.
+    tube(&body, p3(-(gx + 0.05f), gy, gz), p3(gx + 0.05f, gy, gz), 0.07f, 0.07f, 10, true, atlas::METAL);
+    return {body};
+  }
   tube_path(&body, bar, 0.045f, atlas::METAL);
   for (float s : {-1.0f, 1.0f}) {
     tube(&body, p3(s * 0.2f, fork_upper_pos[1] + 0.1f, fork_upper_pos[2] + 0.05f),
@@ -223,13 +244,14 @@ std::vector<mesh_part> fork_lower_model() {
     tube(&chrome, add(axle, STEER, 0.08f), add(add(fork_lower_pos, X_AXIS, s * half), STEER, 0.35f), 0.085f,
               0.085f, 12, true, atlas::METAL);
     float lug[3] = {0.07f, 0.14f, 0.1f};
-    mesh_box(&body, axle, lug, atlas::BLACK);
+    if (!DETAIL_LEVELS[detail].far_shapes) mesh_box(&body, axle, lug, atlas::BLACK);
   }
   tube(&body, add(front_wheel_pos, X_AXIS, -half), add(front_wheel_pos, X_AXIS, half), 0.05f, 0.05f, 8, true,
             atlas::METAL);
   // The fender: plates along an arc over the wheel, from behind its top to well ahead of it.
   const float r = 1.33f;
-  const int steps = DETAIL_LEVELS[detail].details ? 7 : 3;
+  const bool coarsest = detail + 1 == int(std::size(DETAIL_LEVELS));
+  const int steps = DETAIL_LEVELS[detail].details ? 7 : coarsest ? 2 : 3;
   for (int i = 0; i < steps; ++i) {
     float a0 = (-35.0f + 95.0f * static_cast<float>(i) / steps) * PI_F / 180;
     float a1 = (-35.0f + 95.0f * static_cast<float>(i + 1) / steps) * PI_F / 180;
@@ -253,7 +275,7 @@ std::vector<mesh_part> swingarm_model() {
   }
   tube(&body, p3(-0.3f, 1.52f, 4.4f), p3(0.3f, 1.52f, 4.4f), 0.08f, 0.08f, 10, true, atlas::FRAME);
   float guide[3] = {0.04f, 0.12f, 0.35f};
-  mesh_box(&body, p3(-0.36f, 1.15f, 5.1f), guide, atlas::BLACK);
+  if (!DETAIL_LEVELS[detail].far_shapes) mesh_box(&body, p3(-0.36f, 1.15f, 5.1f), guide, atlas::BLACK);
   return {body};
 }
 
@@ -306,7 +328,8 @@ std::vector<mesh_part> wheel_model(float wheel_radius, float tube_radius, float 
   }
   // Far away the sprocket is lost in the wheel's disc, and the brake disc only shines: a few steps do.
   if (sprocket && details) flat_ring_x(&body, -0.27f, 0.13f, 0.42f, 24, atlas::HUB);
-  flat_ring_x(&disc, disc_x, 0.2f, disc_radius, 24, atlas::DISC, details ? 0 : 6);
+  flat_ring_x(&disc, disc_x, DETAIL_LEVELS[detail].far_shapes ? 0.0f : 0.2f, disc_radius, 24, atlas::DISC,
+              details ? 0 : 6);
   return {body, disc};
 }
 
@@ -372,16 +395,27 @@ void rider_limbs(mesh_part* part, float side) {
   if (joints) ellipsoid(part, shoulder, p3(0.17f, 0.17f, 0.17f), 12, 6, atlas::JERSEY, limb_weights(upper_arm));
   if (joints) ellipsoid(part, elbow, ball13, 10, 5, atlas::JERSEY, limb_weights(upper_arm));
   P3 wrist = lerp3(elbow, hand, 0.85f);
-  tube(part, elbow, wrist, 0.13f, 0.105f, 12, false, atlas::JERSEY, limb_weights(lower_arm), 8);
+  const bool far = DETAIL_LEVELS[detail].far_shapes;
+  // The forearm turns as one bone: far off it needs no section in its middle.
+  tube(part, elbow, wrist, 0.13f, 0.105f, 12, false, atlas::JERSEY, limb_weights(lower_arm), far ? 1 : 8);
   // Far off the glove's end closes the hand.
   const bool hand_ball = DETAIL_LEVELS[detail].hidden;
   tube(part, wrist, hand, 0.11f, 0.1f, 10, !hand_ball, atlas::GLOVES, limb_weights(lower_arm));
   if (hand_ball) ellipsoid(part, hand, p3(0.14f, 0.11f, 0.12f), 10, 6, atlas::GLOVES, limb_weights(lower_arm));
-  tube(part, hip, knee, 0.24f, 0.18f, 14, false, atlas::PANTS, limb_weights(upper_leg), 10);
+  tube(part, hip, knee, 0.24f, 0.18f, 14, false, atlas::PANTS, limb_weights(upper_leg), 10, true);
   if (joints) ellipsoid(part, knee, ball18, 12, 6, atlas::PANTS, limb_weights(upper_leg));
   P3 boot_top = lerp3(knee, ankle, 0.35f);
-  tube(part, knee, boot_top, 0.175f, 0.17f, 14, false, atlas::PANTS, limb_weights(lower_leg), 4);
-  tube(part, boot_top, ankle, 0.2f, 0.17f, 14, true, atlas::BOOTS, limb_weights(lower_leg), 6);
+  if (far) {
+    // One tube from the knee to the ankle, its picture running from the trousers into the boot where the boot's
+    // top is (the right halves of both, side by side in the picture, trousers above).
+    const float boot_v = atlas::BOOTS.v0, end_v = 0.95f;
+    const float start_v = (boot_v - 0.35f * end_v) / 0.65f;
+    tube(part, knee, ankle, 0.18f, 0.18f, 14, true, {atlas::BOOTS.u0, start_v, atlas::BOOTS.u1, end_v},
+         limb_weights(lower_leg), 6);
+  } else {
+    tube(part, knee, boot_top, 0.175f, 0.17f, 14, false, atlas::PANTS, limb_weights(lower_leg), 4);
+    tube(part, boot_top, ankle, 0.2f, 0.17f, 14, true, atlas::BOOTS, limb_weights(lower_leg), 6);
+  }
   float foot[3] = {0.12f, 0.1f, 0.32f};
   mesh_box(part, p3(ankle.v[0], ankle.v[1] + 0.02f, ankle.v[2] - 0.2f), foot, atlas::BOOTS, limb_weights(lower_leg));
 }
@@ -394,8 +428,11 @@ std::vector<mesh_part> rider_body_model(bool first_person) {
   P3 pelvis = rest(TORSO);
   ellipsoid(&body, add(pelvis, p3(0, 1, 0), 0.1f), p3(0.46f, 0.32f, 0.3f), 16, 8, atlas::PANTS, torso_weights());
   if (!first_person) {
-    ellipsoid(&body, p3(0, 0.1f, 0.01f), p3(0.5f, 0.9f, 0.3f), 18, 10, atlas::JERSEY, torso_weights());
-    tube(&body, p3(0, 0.8f, 0.01f), p3(0, 1.22f, 0.01f), 0.15f, 0.14f, 12, true, atlas::JERSEY, torso_weights());
+    // The chest keeps four slices: with three, a corner would point straight back at the camera behind.
+    ellipsoid(&body, p3(0, 0.1f, 0.01f), p3(0.5f, 0.9f, 0.3f), 18, 10, atlas::JERSEY, torso_weights(), 4);
+    // Far off the neck's ends are inside the jersey and the helmet.
+    tube(&body, p3(0, 0.8f, 0.01f), p3(0, 1.22f, 0.01f), 0.15f, 0.14f, 12, !DETAIL_LEVELS[detail].far_shapes,
+         atlas::JERSEY, torso_weights());
   }
   return {body};
 }
