@@ -107,7 +107,7 @@ uint32_t stream_read(stream* s, void* buffer, uint32_t n) {
       got = scram_read(s->enciphered_reader, out, n);
     } else {
       got = read_ahead(s) < n ? read_ahead(s) : n;
-      std::memcpy(out, s->output_read, got);
+      if (got > 0) std::memcpy(out, s->output_read, got);
       s->output_read += got;
       if (got < n) got += static_cast<uint32_t>(std::fread(out + got, 1, n - got, s->file));
     }

@@ -204,13 +204,14 @@ void BM_robot_race_seconds(benchmark::State& state) {
   if (n < 1 || n > MAX_RIDERS || !(seconds > 0)) return state.SkipWithError("bad robots or seconds");
   const char* workers_text = std::getenv("TARVEX_RACE_WORKERS");
   const int workers = workers_text ? std::atoi(workers_text) : 0;
-  race_set_worker_threads(workers);
-  const int32_t started = race_worker_threads();
+  int32_t started = 0;
   for (auto _ : state) {
     sim_tick = 0;
     std::vector<int32_t> kinds(MAX_RIDERS, SLOT_FROM_DEMO);
     for (int i = 0; i < n; ++i) kinds[size_t(i)] = SLOT_ROBOT;
     race_start(kinds.data(), 0, 0, 0, 3, 1);  // the race clock starts at 0
+    race_set_worker_threads(workers);  // the workers start with the racing, not while the race loads
+    started = race_worker_threads();
     while (sim_tick < seconds * TICKS_PER_SECOND) race_step();
     state.SetLabel(state_digest());
     free_riders();
