@@ -3,12 +3,14 @@
 #include <cstring>
 
 #include "graphics/font.h"
+#include "graphics/gl_probe.h"
 #include "graphics/mip_chain.h"
 #include "graphics/texture_upload.h"
 
 uint32_t texture_from_mask(const char* text, int32_t width, int32_t height, const uint8_t background[3],
                            const uint8_t foreground[3]) {
   if (!image_size_ok(width, height)) return 0;
+  if (gl_headless) return texture_headless_name(width, height, 4, 0);  // a plate nothing will draw
   uint8_t* chain = mip_chain_alloc(width, height, 4);
   const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
   for (size_t i = 0; i < n; ++i) chain[4 * i] = chain[4 * i + 1] = chain[4 * i + 2] = 255, chain[4 * i + 3] = 0;

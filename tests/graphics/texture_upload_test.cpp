@@ -275,12 +275,14 @@ TEST(HeadlessTextureUpload, NamesOfItsOwnAndTheBytesCounted) {
   const uint32_t full = texture_upload(chain.data(), 64, 32, 4, TEXTURE_COMPRESS);
   const uint32_t single = texture_upload_nomip(chain.data(), 64, 32, 4);
   const uint32_t created = texture_create(chain.data(), 64, 32, 4, 0, 0);
+  const uint8_t white[3] = {255, 255, 255}, black[3] = {0, 0, 0};
+  const uint32_t plate = texture_from_mask("17", 64, 64, white, black);
   gl_headless = 0;
-  EXPECT_NE(full, 0u);
-  EXPECT_NE(single, 0u);
-  EXPECT_NE(created, 0u);
-  EXPECT_NE(full, single);
-  EXPECT_NE(single, created);
-  EXPECT_NE(full, created);
-  EXPECT_EQ(texture_memory_bytes - before, 2 * 4 * mip_chain_pixels(64, 32) + 64 * 32 * 4);
+  const uint32_t names[] = {full, single, created, plate};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_NE(names[i], 0u) << i;
+    for (size_t j = 0; j < i; ++j) EXPECT_NE(names[i], names[j]) << i << " beside " << j;
+  }
+  EXPECT_EQ(texture_memory_bytes - before,
+            2 * 4 * mip_chain_pixels(64, 32) + 64 * 32 * 4 + texture_upload_bytes(64, 64, 4));
 }
