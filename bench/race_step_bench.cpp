@@ -27,6 +27,7 @@
 #include "base/stream.h"
 #include "physics/physics_world.h"
 #include "platform/quav_workers.h"
+#include "race/demo_read_ahead.h"
 #include "race/race_services.h"
 #include "race/race_step.h"
 #include "race/race_workers.h"
@@ -280,8 +281,10 @@ BENCHMARK(BM_bare_world_step)->Arg(1)->Arg(20)->Arg(160)->Iterations(RUN_TICKS)-
 // (counter tick_share: the demo's time over the tick's): recording (each rider's frame encoded and handed to the
 // thread that writes the file), timed inside the race step between its recording and playing stages (counter
 // writer_share: that thread's processor time over the tick's); and playing (each replayed rider's record read and
-// decoded into it), timed around the playing of each tick's records after a race step of the replayed riders. Goal:
-// each at most 2% of the race tick.
+// decoded into it), timed around the playing of each tick's records after a race step of the replayed riders, the
+// poses of the records read ahead worked out by the playback's own thread (counter prepare_share: its processor time
+// over the tick's; ticks_ahead: the share of ticks that found their poses made). Goal: each at most 2% of the race
+// tick.
 std::string demo_scratch_file() {
   const char* tmp = std::getenv("TMPDIR");
   return std::string(tmp && tmp[0] ? tmp : "/tmp") + "/tarvex_demo_bench." + std::to_string(getpid()) + ".zvdemo";
@@ -376,12 +379,15 @@ void BM_demo_play_tick(benchmark::State& state) {
   demo_playback.version = 5;
   demo_playback.record_bytes = RIDER_STATE_FRAME_BYTES;
   demo_playback.rider_count = n;
+  demo_ahead_open(demo, path.c_str());  // as the playback opens a demo
   for (int i = 0; i < n; ++i) {
     demo_playback.riders[i].slot = i;
     rider_control[i] = CONTROL_REPLAYED;
     bike_disable(field.bikes[size_t(i)]);
   }
   double play = 0;
+  const int64_t served_from = demo_ahead_served;
+  const double process_from = process_seconds(), thread_from = thread_seconds();
   for (auto _ : state) {
     demo_playback.file = nullptr;  // the race step of the replayed riders, without their records
     race_step();
@@ -392,10 +398,17 @@ void BM_demo_play_tick(benchmark::State& state) {
     state.SetIterationTime(took);
     play += took;
   }
+  // The thread that works out the poses of the ticks read ahead: the process's processor time beside the game
+  // thread's (no workers run here).
+  const double others = (process_seconds() - process_from) - (thread_seconds() - thread_from);
+  demo_ahead_stop();
   file_close(demo);
   demo_playback = {};
   std::remove(path.c_str());
-  state.counters["tick_share"] = ticks > 0 ? play / (ticks * double(state.iterations()) / (RUN_TICKS + 1)) : 0;
+  const double tick = ticks / (RUN_TICKS + 1);
+  state.counters["tick_share"] = tick > 0 ? play / (tick * double(state.iterations())) : 0;
+  state.counters["prepare_share"] = tick > 0 ? others / (tick * double(state.iterations())) : 0;
+  state.counters["ticks_ahead"] = double(demo_ahead_served - served_from) / double(state.iterations());
 }
 BENCHMARK(BM_demo_play_tick)->ArgNames({"riders"})->Arg(20)->Iterations(RUN_TICKS)->UseManualTime()->Unit(
     benchmark::kMicrosecond);

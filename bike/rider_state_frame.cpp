@@ -178,6 +178,11 @@ rider_state_values rider_state_unpack(const uint8_t* f, int32_t version, const r
 
 namespace {
 
+// The fields of the state byte and the engine speed after the bodies' 49 values of a pose.
+void pose_fields(const bike_record* b, double* f) {
+  f[0] = b->fall_timer, f[1] = b->gear, f[2] = b->foot_blend, f[3] = b->throttle, f[4] = b->engine_speed;
+}
+
 // What the frame of a bike is made from: its bodies' positions and quaternions and the fields of the state byte
 // and the engine speed.
 void pose_of(const bike_record* cb, double out[BIKE_BODY_COUNT * 7 + 5]) {
@@ -186,8 +191,7 @@ void pose_of(const bike_record* cb, double out[BIKE_BODY_COUNT * 7 + 5]) {
     std::memcpy(out + 7 * i, dBodyGetPosition(bike_body(b, i)), 3 * sizeof(double));
     std::memcpy(out + 7 * i + 3, dBodyGetQuaternion(bike_body(b, i)), 4 * sizeof(double));
   }
-  double* f = out + 7 * BIKE_BODY_COUNT;
-  f[0] = b->fall_timer, f[1] = b->gear, f[2] = b->foot_blend, f[3] = b->throttle, f[4] = b->engine_speed;
+  pose_fields(b, out + 7 * BIKE_BODY_COUNT);
 }
 
 // The frame of the bike's pose as it stands, from its pose as pose_of reads it (pose), its joints and its fields.
@@ -238,26 +242,115 @@ void rider_state_encode(const bike_record* cb, uint8_t out[RIDER_STATE_FRAME_BYT
   b->cached_frame_valid = 1;
 }
 
+namespace {
+
+// The bodies' orientations before and after a decode in single precision, one after another, and an unused eighth
+// that turns nowhere, for angular_velocities_between four at a time.
+constexpr int32_t QUAT_LANES = 8;
+static_assert(BIKE_BODY_COUNT == QUAT_LANES - 1);
+
+// The bike's bodies in bike_body order, which is the order of the record's fields.
+void bodies_of(const bike_record* b, dBodyID bodies[BIKE_BODY_COUNT]) {
+  static_assert(offsetof(bike_record, rider_body) - offsetof(bike_record, frame_body) ==
+                (BIKE_BODY_COUNT - 1) * sizeof(dBodyID));
+  std::memcpy(bodies, &b->frame_body, BIKE_BODY_COUNT * sizeof(dBodyID));
+}
+
+// The orientations the bodies hold before the decode (read only when the velocities are set).
+void orientations_before(const dBodyID bodies[BIKE_BODY_COUNT], bool moving, float q0[4 * QUAT_LANES]) {
+  q0[4 * (QUAT_LANES - 1)] = 1;
+  for (int c = 1; c < 4; ++c) q0[4 * (QUAT_LANES - 1) + c] = 0;
+  if (moving)
+    for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i) quat_floats(dBodyGetQuaternion(bodies[i]), q0 + 4 * i);
+}
+
+// The rider state byte: a fall starts or ends here, since a decoded rider's timer is not counted down. True when
+// the rider was put back on his bike, which hands his body its own pose again.
+bool apply_state_byte(bike_record* b, uint8_t state) {
+  const stock_bike& s = b->stock;
+  bool feet_down, reattached = false;
+  if ((state & 7) == RIDER_STATE_DOWN) {
+    if (b->fall_timer == 0) {
+      bike_seed_fallen_feet(b);
+      dJointAttach(b->rider_joint, nullptr, nullptr);
+    }
+    b->throttle = 0;
+    b->fall_timer = rider_state_fall_timer(state);
+    feet_down = true;
+  } else {
+    if (b->fall_timer != 0) {
+      dVector3 at;
+      dQuaternion turn;
+      const dReal* p = dBodyGetPosition(b->rider_body);
+      for (int i = 0; i < 3; ++i) at[i] = p[i];
+      std::memcpy(turn, dBodyGetQuaternion(b->rider_body), sizeof turn);
+      bike_rider_reattach(b);
+      dBodySetPosition(b->rider_body, at[0], at[1], at[2]);
+      dBodySetQuaternion(b->rider_body, turn);
+      reattached = true;
+    }
+    b->fall_timer = 0;
+    int32_t g = (state & 7) < 5 ? (state & 7) : 5;
+    while (g > 0 && !(s.gear_ratio[g] > 0)) --g;
+    b->gear = g;
+    b->throttle = float(state >> 4) / 15.0f;
+    feet_down = (state & 8) != 0;
+  }
+  fallen_feet_step(b);
+  if (feet_down) b->foot_blend = std::fmin(1.0f, b->foot_blend + 8.0f * TICK_SECONDS);
+  return reattached;
+}
+
+// The velocities of the change from q0 (orientations_before) to pose (pose_of's values of the bike after the decode),
+// the positions saved from pose, and the frame cached for a version-5 one.
+// spun: the one-tick angular velocities already worked out for q0 and pose, or null.
+void finish_decode(bike_record* b, const dBodyID bodies[BIKE_BODY_COUNT], const uint8_t* frame, int32_t version,
+                   int32_t ticks, bool moving, const float q0[4 * QUAT_LANES], const double* pose,
+                   const float* spun = nullptr) {
+  alignas(16) float q1[4 * QUAT_LANES], omega[3 * QUAT_LANES];
+  if (moving && spun) {
+    std::memcpy(omega, spun, 3 * BIKE_BODY_COUNT * sizeof(float));
+  } else if (moving) {
+    for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i) quat_floats(pose + 7 * i + 3, q1 + 4 * i);
+    q1[4 * (QUAT_LANES - 1)] = 1;
+    for (int c = 1; c < 4; ++c) q1[4 * (QUAT_LANES - 1) + c] = 0;
+    angular_velocities_between(q0, q1, QUAT_LANES, omega);
+  }
+  // Spread over the ticks: a single tick's (the playback's) are the velocities of one tick, unscaled.
+  const float per_tick = ticks > 1 ? 1.0f / float(ticks) : 1.0f, per_span = float(TICKS_PER_SECOND) * per_tick;
+  if (moving && ticks > 1)
+    for (float& component : omega) component *= per_tick;
+  for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i) {
+    const double* p = pose + 7 * i;
+    const float at[3] = {float(p[0]), float(p[1]), float(p[2])};
+    if (moving) {
+      const float* was = b->saved_positions[i];
+      dBodySetLinearVel(bodies[i], (at[0] - was[0]) * per_span, (at[1] - was[1]) * per_span,
+                        (at[2] - was[2]) * per_span);
+      const float* spin = omega + 3 * i;
+      dBodySetAngularVel(bodies[i], spin[0], spin[1], spin[2]);
+    }
+    std::memcpy(b->saved_positions[i], at, sizeof at);  // bike_positions_save
+  }
+  b->cached_frame_valid = version != 4;
+  if (b->cached_frame_valid) {
+    std::memcpy(b->cached_frame, frame, RIDER_STATE_FRAME_BYTES);
+    b->cached_scales[0] = current_terrain ? current_terrain->terrain_size : 0.0f;
+    b->cached_scales[1] = rider_state_height_origin;
+  }
+}
+
+}  // namespace
+
 void rider_state_decode(bike_record* b, const uint8_t* frame, int32_t version, int32_t ticks) {
   QUAV_CHECK(b != nullptr && frame != nullptr);
   const stock_bike& s = b->stock;
   const rider_state_values v = rider_state_unpack(frame, version, scales_of(b));
-  const bool clock_running = sim_tick > 0;
-
-  // The bodies' orientations before and after in single precision, one after another, and an unused eighth that
-  // turns nowhere, for angular_velocities_between four at a time.
-  constexpr int32_t L = 8;
-  static_assert(BIKE_BODY_COUNT == L - 1);
-  const bool moving = ticks > 0 && clock_running;
-  dBodyID bodies[BIKE_BODY_COUNT];  // in bike_body order, which is the order of the record's fields
-  static_assert(offsetof(bike_record, rider_body) - offsetof(bike_record, frame_body) ==
-                (BIKE_BODY_COUNT - 1) * sizeof(dBodyID));
-  std::memcpy(bodies, &b->frame_body, sizeof bodies);
-  alignas(16) float q0[4 * L], q1[4 * L];
-  q0[4 * (L - 1)] = q1[4 * (L - 1)] = 1;
-  for (int c = 1; c < 4; ++c) q0[4 * (L - 1) + c] = q1[4 * (L - 1) + c] = 0;
-  if (moving)
-    for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i) quat_floats(dBodyGetQuaternion(bodies[i]), q0 + 4 * i);
+  const bool moving = ticks > 0 && sim_tick > 0;
+  dBodyID bodies[BIKE_BODY_COUNT];
+  bodies_of(b, bodies);
+  alignas(16) float q0[4 * QUAT_LANES];
+  orientations_before(bodies, moving, q0);
 
   // Frame, then the bodies hung from it, each placed at its build offset and turned by its joint's angle.
   dQuaternion q;
@@ -298,69 +391,160 @@ void rider_state_decode(bike_record* b, const uint8_t* frame, int32_t version, i
   axle_turned(q, dBodyGetQuaternion(b->swingarm_body), axles[1]);
   set_pose(b->rear_wheel_body, body_point(b->swingarm_body, sub(s.rear_wheel_pos, s.swingarm_pos)), q);
 
-  // The rider state byte: a fall starts or ends here, since a decoded rider's timer is not counted down.
-  bool feet_down;
-  if ((v.state & 7) == RIDER_STATE_DOWN) {
-    if (b->fall_timer == 0) {
-      bike_seed_fallen_feet(b);
-      dJointAttach(b->rider_joint, nullptr, nullptr);
-    }
-    b->throttle = 0;
-    b->fall_timer = rider_state_fall_timer(v.state);
-    feet_down = true;
-  } else {
-    if (b->fall_timer != 0) {
-      dVector3 at;
-      dQuaternion turn;
-      const dReal* p = dBodyGetPosition(b->rider_body);
-      for (int i = 0; i < 3; ++i) at[i] = p[i];
-      std::memcpy(turn, dBodyGetQuaternion(b->rider_body), sizeof turn);
-      bike_rider_reattach(b);
-      dBodySetPosition(b->rider_body, at[0], at[1], at[2]);
-      dBodySetQuaternion(b->rider_body, turn);
-    }
-    b->fall_timer = 0;
-    int32_t g = (v.state & 7) < 5 ? (v.state & 7) : 5;
-    while (g > 0 && !(s.gear_ratio[g] > 0)) --g;
-    b->gear = g;
-    b->throttle = float(v.state >> 4) / 15.0f;
-    feet_down = (v.state & 8) != 0;
-  }
-  fallen_feet_step(b);
-  if (feet_down) b->foot_blend = std::fmin(1.0f, b->foot_blend + 8.0f * TICK_SECONDS);
+  apply_state_byte(b, v.state);
   b->engine_speed = v.engine_rpm * float(2.0 * PI / 60.0);
 
   // The pose the frame left, read once: the velocities, the saved positions and the cached frame take it from here.
   double own_pose[BIKE_BODY_COUNT * 7 + 5];
   double* pose = version != 4 ? b->cached_pose : own_pose;
   pose_of(b, pose);
-  alignas(16) float omega[3 * L];
-  if (moving) {
-    for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i) quat_floats(pose + 7 * i + 3, q1 + 4 * i);
-    angular_velocities_between(q0, q1, L, omega);
+  finish_decode(b, bodies, frame, version, ticks, moving, q0, pose);
+}
+
+void rider_state_geometry_of(const bike_record* b, rider_state_geometry* g) {
+  QUAV_CHECK(b != nullptr && g != nullptr);
+  const stock_bike& s = b->stock;
+  auto put = [](float* to, const float* from) { std::memcpy(to, from, 3 * sizeof(float)); };
+  put(g->frame_pos, s.frame_pos);
+  put(g->fork_upper_pos, s.fork_upper_pos);
+  put(g->fork_lower_pos, s.fork_lower_pos);
+  put(g->swingarm_pos, s.swingarm_pos);
+  put(g->swingarm_pivot, s.swingarm_pivot);
+  put(g->front_wheel_pos, s.front_wheel_pos);
+  put(g->rear_wheel_pos, s.rear_wheel_pos);
+  g->swingarm_travel = s.swingarm_travel;
+  g->fork_travel = s.fork_travel;
+  g->terrain_size = current_terrain ? current_terrain->terrain_size : 0.0f;
+  g->height_origin = rider_state_height_origin;
+}
+
+namespace {
+
+// A body as the physics library holds it once posed: position, normalised quaternion and its rotation matrix.
+struct held_body {
+  const double* position;
+  const double* q;
+  dMatrix3 r;
+};
+
+// Poses body i of out: the position and quaternion handed to its setters, and what the setters make of them.
+held_body hold(rider_state_pose* out, int32_t i, const double p[3], const dReal* turn) {
+  double* at = out->pose + 7 * i;
+  std::memcpy(at, p, 3 * sizeof(double));
+  std::memcpy(out->turn[i], turn, 4 * sizeof(double));
+  std::memcpy(at + 3, turn, 4 * sizeof(double));
+  dNormalize4(at + 3);  // as dBodySetQuaternion does
+  held_body h;
+  h.position = at;
+  h.q = at + 3;
+  dQtoR(h.q, h.r);
+  return h;
+}
+held_body hold(rider_state_pose* out, int32_t i, vec3 p, const dReal* turn) {
+  const double at[3] = {p.x, p.y, p.z};
+  return hold(out, i, at, turn);
+}
+
+// body_point of a held body: its matrix times the local point, plus its position, summed as the library sums it.
+vec3 held_point(const held_body& h, vec3 local) {
+  dVector3 l = {local.x, local.y, local.z, 0}, w;
+  dMultiply0_331(w, h.r, l);
+  return {float(w[0] + h.position[0]), float(w[1] + h.position[1]), float(w[2] + h.position[2])};
+}
+
+}  // namespace
+
+void rider_state_pose_of(const uint8_t* frame, const rider_state_geometry& g, rider_state_pose* out) {
+  QUAV_CHECK(frame != nullptr && out != nullptr);
+  out->has_spin = 0;
+  rider_state_scales sc = {};
+  sc.terrain_size = g.terrain_size;
+  sc.height_origin = g.height_origin;
+  sc.swingarm_travel = g.swingarm_travel;
+  sc.fork_travel = g.fork_travel;
+  const rider_state_values v = rider_state_unpack(frame, 5, sc);
+
+  // rider_state_decode's chain of bodies, each parent as its setters leave it.
+  dQuaternion q, r;
+  for (int i = 0; i < 4; ++i) q[i] = v.frame_orientation[i];
+  const held_body body_frame = hold(out, BODY_FRAME, v.frame_position, q);
+
+  const vec3 steer_axis = sub(g.fork_upper_pos, g.fork_lower_pos);
+  dQFromAxisAndAngle(r, steer_axis.x, steer_axis.y, steer_axis.z, v.steering_angle);
+  quat_multiply(q, body_frame.q, r);
+  const held_body upper = hold(out, BODY_FORK_UPPER, held_point(body_frame, sub(g.fork_upper_pos, g.frame_pos)), q);
+
+  const float w = v.swingarm_angle;
+  const vec3 arm = sub(g.swingarm_pos, g.swingarm_pivot);
+  const vec3 arm_turned = {arm.x, arm.y * std::cos(w) - arm.z * std::sin(w), arm.y * std::sin(w) + arm.z * std::cos(w)};
+  const vec3 arm_point = vec3{g.swingarm_pivot[0], g.swingarm_pivot[1], g.swingarm_pivot[2]} + arm_turned;
+  const vec3 one_x = {1, 0, 0};
+  dQFromAxisAndAngle(r, one_x.x, one_x.y, one_x.z, w);
+  quat_multiply(q, body_frame.q, r);
+  const held_body swingarm = hold(
+      out, BODY_SWINGARM, held_point(body_frame, arm_point - vec3{g.frame_pos[0], g.frame_pos[1], g.frame_pos[2]}), q);
+
+  const vec3 leg = sub(g.fork_lower_pos, g.fork_upper_pos);
+  const vec3 slide = leg + vec3_normalize(leg) * v.fork_position;
+  const held_body lower = hold(out, BODY_FORK_LOWER, held_point(upper, slide), upper.q);
+
+  for (int i = 0; i < 4; ++i) q[i] = v.rider_orientation[i];
+  const double rider_at[3] = {v.frame_position[0] + v.rider_offset[0], v.frame_position[1] + v.rider_offset[1],
+                              v.frame_position[2] + v.rider_offset[2]};
+  hold(out, BODY_RIDER, rider_at, q);
+
+  axle_turned(q, lower.q, frame[34]);
+  hold(out, BODY_FRONT_WHEEL, held_point(lower, sub(g.front_wheel_pos, g.fork_lower_pos)), q);
+  axle_turned(q, swingarm.q, frame[35]);
+  hold(out, BODY_REAR_WHEEL, held_point(swingarm, sub(g.rear_wheel_pos, g.swingarm_pos)), q);
+}
+
+void rider_state_decode_posed(bike_record* b, const uint8_t* frame, const rider_state_pose& p) {
+  QUAV_CHECK(b != nullptr && frame != nullptr);
+  const bool moving = sim_tick > 0;
+  dBodyID bodies[BIKE_BODY_COUNT];
+  bodies_of(b, bodies);
+  alignas(16) float q0[4 * QUAT_LANES];
+  orientations_before(bodies, moving, q0);
+
+  // The setters in rider_state_decode's order: the space's record of moved shapes follows it.
+  static constexpr int32_t order[BIKE_BODY_COUNT] = {BODY_FRAME,      BODY_FORK_UPPER, BODY_SWINGARM,   BODY_FORK_LOWER,
+                                                     BODY_RIDER,      BODY_FRONT_WHEEL, BODY_REAR_WHEEL};
+  for (const int32_t i : order) {
+    const double* at = p.pose + 7 * i;
+    dBodySetPosition(bodies[i], at[0], at[1], at[2]);
+    dBodySetQuaternion(bodies[i], p.turn[i]);
   }
-  // Spread over the ticks: a single tick's (the playback's) are the velocities of one tick, unscaled.
-  const float per_tick = ticks > 1 ? 1.0f / float(ticks) : 1.0f, per_span = float(TICKS_PER_SECOND) * per_tick;
-  if (moving && ticks > 1)
-    for (float& component : omega) component *= per_tick;
+
+  const uint8_t state = frame[36];
+  const bool reattached = apply_state_byte(b, state);
+  b->engine_speed = float(get_le(frame + 37, 2)) / 65535.0f * ENGINE_RPM_RANGE * float(2.0 * PI / 60.0);
+
+  // The pose the bodies hold is the one worked out ahead, unless putting the rider back set his body again.
+  double* pose = b->cached_pose;
+  if (reattached) {
+    pose_of(b, pose);
+  } else {
+    std::memcpy(pose, p.pose, sizeof p.pose);
+    pose_fields(b, pose + 7 * BIKE_BODY_COUNT);
+  }
+  // The spin worked out ahead holds for bodies that stood as it took them to.
+  const bool spun = !reattached && p.has_spin && std::memcmp(q0, p.before, sizeof p.before) == 0;
+  finish_decode(b, bodies, frame, 5, 1, moving, q0, pose, spun ? &p.spin[0][0] : nullptr);
+}
+
+void rider_state_pose_spin(rider_state_pose* p, const rider_state_pose& before) {
+  alignas(16) float q0[4 * QUAT_LANES], q1[4 * QUAT_LANES], omega[3 * QUAT_LANES];
   for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i) {
-    const double* p = pose + 7 * i;
-    const float at[3] = {float(p[0]), float(p[1]), float(p[2])};
-    if (moving) {
-      const float* was = b->saved_positions[i];
-      dBodySetLinearVel(bodies[i], (at[0] - was[0]) * per_span, (at[1] - was[1]) * per_span,
-                        (at[2] - was[2]) * per_span);
-      const float* spin = omega + 3 * i;
-      dBodySetAngularVel(bodies[i], spin[0], spin[1], spin[2]);
-    }
-    std::memcpy(b->saved_positions[i], at, sizeof at);  // bike_positions_save
+    quat_floats(before.pose + 7 * i + 3, q0 + 4 * i);
+    quat_floats(p->pose + 7 * i + 3, q1 + 4 * i);
   }
-  b->cached_frame_valid = version != 4;
-  if (b->cached_frame_valid) {
-    std::memcpy(b->cached_frame, frame, RIDER_STATE_FRAME_BYTES);
-    b->cached_scales[0] = current_terrain ? current_terrain->terrain_size : 0.0f;
-    b->cached_scales[1] = rider_state_height_origin;
-  }
+  q0[4 * (QUAT_LANES - 1)] = q1[4 * (QUAT_LANES - 1)] = 1;
+  for (int c = 1; c < 4; ++c) q0[4 * (QUAT_LANES - 1) + c] = q1[4 * (QUAT_LANES - 1) + c] = 0;
+  angular_velocities_between(q0, q1, QUAT_LANES, omega);
+  std::memcpy(p->before, q0, sizeof p->before);
+  std::memcpy(p->spin, omega, sizeof p->spin);
+  p->has_spin = 1;
 }
 
 void rider_state_front_wheel(const bike_record* cb, const uint8_t frame[RIDER_STATE_FRAME_BYTES], double out[3]) {

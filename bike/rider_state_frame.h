@@ -83,6 +83,37 @@ rider_state_values rider_state_unpack(const uint8_t* frame, int32_t version, con
 void rider_state_encode(const bike_record* bike, uint8_t out[RIDER_STATE_FRAME_BYTES]);
 void rider_state_decode(bike_record* bike, const uint8_t* frame, int32_t version, int32_t ticks);
 
+// What posing a bike from a version-5 frame depends on besides the frame: the stock bike's build positions and
+// travels, and the terrain's scales. Floats only, no padding: two are the same geometry when their bytes are.
+struct rider_state_geometry {
+  float frame_pos[3], fork_upper_pos[3], fork_lower_pos[3], swingarm_pos[3], swingarm_pivot[3], front_wheel_pos[3],
+      rear_wheel_pos[3];
+  float swingarm_travel, fork_travel;
+  float terrain_size, height_origin;  // as rider_state_decode reads them now (0 size without a terrain)
+};
+// The bodies' poses rider_state_decode gives a bike from a version-5 frame, worked out without the bike, on any
+// thread: each body's position and the quaternion its setter is handed, and the normalised quaternion the physics
+// library then holds, bit for bit as the decode's chain of bodies leaves them.
+struct rider_state_pose {
+  double pose[7 * 7];  // body i in bike_body order: position at 7 i, the held quaternion (w, x, y, z) at 7 i + 3
+  double turn[7][4];   // the quaternion handed to body i's setter
+  // The angular velocities of one tick's turn to these poses from the bodies' orientations in single precision
+  // before (rider_state_pose_spin), which a decode takes when the bodies stand so before it: valid when has_spin is 1.
+  float before[7][4];
+  float spin[7][3];
+  uint8_t has_spin;  // 0 none (rider_state_pose_of leaves none)
+};
+void rider_state_geometry_of(const bike_record* bike, rider_state_geometry* out);
+// The spin of pose after the bodies held the poses of before (the tick's before it).
+void rider_state_pose_spin(rider_state_pose* pose, const rider_state_pose& before);
+void rider_state_pose_of(const uint8_t frame[RIDER_STATE_FRAME_BYTES], const rider_state_geometry& geometry,
+                         rider_state_pose* out);
+// rider_state_decode(bike, frame, 5, 1) with the bodies' poses worked out ahead: the setters called in the same
+// order with the same values, the rest as the decode does it, so the bike ends in the same state to the bit. pose is
+// rider_state_pose_of(frame, g), g equal to rider_state_geometry_of(bike) as the bike stands now.
+void rider_state_decode_posed(bike_record* bike, const uint8_t frame[RIDER_STATE_FRAME_BYTES],
+                              const rider_state_pose& pose);
+
 // The front wheel centre that a version-5 frame gives the bike (its frame body, steering and fork as decoding places
 // them), in world coordinates; the bike's own front wheel body when there is no terrain to scale positions by.
 void rider_state_front_wheel(const bike_record* bike, const uint8_t frame[RIDER_STATE_FRAME_BYTES], double out[3]);

@@ -11,6 +11,7 @@
 #include "base/stream.h"
 #include "bike/bike_identity.h"
 #include "bike/rider_state_frame.h"
+#include "race/demo_read_ahead.h"
 #include "race/race_state.h"
 #include "terrain/terrain_files.h"
 #include "track/track_files.h"
@@ -136,22 +137,26 @@ void demo_header_write(stream* s) {
 int demo_play_open_file() {
   clear_riders(&demo_playback);
   if (demo_playback.file) demo_play_close_file();
+  demo_ahead_stop();  // another demo: nothing read ahead of the last one is kept
   char* track_file = nullptr;
   const char* name = demo_to_play;
   if (!name && time_trial_mode) name = track_file = track_data_name("fastlap.zvdemo");
   if (!name) name = DEMO_DEFAULT_FILE;
   stream* s = file_open(name, "rb");
-  std::free(track_file);
-  if (!s) return 0;
-  if (!demo_header_read(s, &demo_playback, &demo_header_bytes, race_laps)) {
+  if (s && !demo_header_read(s, &demo_playback, &demo_header_bytes, race_laps)) {
     file_close(s);
-    return 0;
+    s = nullptr;
   }
-  demo_playback.file = s;
-  return 1;
+  if (s) {
+    demo_playback.file = s;
+    demo_ahead_open(s, name);  // the frames read ahead through a stream of their own
+  }
+  std::free(track_file);
+  return s ? 1 : 0;
 }
 
 void demo_play_close_file() {
+  demo_ahead_stop();
   if (demo_playback.file) file_close(demo_playback.file);
   demo_playback.file = nullptr;
   demo_playback.rider_count = 0;

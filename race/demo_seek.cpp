@@ -6,6 +6,7 @@
 #include "bike/bike_record.h"
 #include "bike/dirt_spray.h"
 #include "race/demo_files.h"
+#include "race/demo_read_ahead.h"
 #include "race/race_state.h"
 #include "race/race_step.h"
 #include "race/race_timing.h"
@@ -44,6 +45,7 @@ void demo_seek_seconds(double seconds) {
   const int64_t f = wanted < 0 ? 0 : wanted > 4e9 ? int64_t(4e9) : int64_t(wanted);
   const uint64_t offset = uint64_t(demo_header_bytes) +
                           uint64_t(f) * uint64_t(demo_playback.rider_count) * uint64_t(demo_playback.record_bytes);
+  demo_ahead_drop();  // the ticks read ahead are those after the old place
   if (offset >= STREAM_WHOLE_FILE || !stream_seek(demo_playback.file, uint32_t(offset))) return;
   const int32_t n = int32_t(f + 2);
   if (n < sim_tick) {

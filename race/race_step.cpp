@@ -23,6 +23,7 @@
 #include "bike/rider_state_frame.h"
 #include "bike/wheel_ruts.h"
 #include "physics/physics_world.h"
+#include "race/demo_read_ahead.h"
 #include "race/race_services.h"
 #include "race/race_start.h"
 #include "race/race_state.h"
@@ -332,16 +333,28 @@ void race_play_demo_frame() {
   const int32_t n = demo_playback.rider_count < MAX_RIDERS ? demo_playback.rider_count : MAX_RIDERS;
   if (n <= 0) return;
   uint8_t records[MAX_RIDERS * RIDER_STATE_FRAME_BYTES];
-  const uint32_t got = stream_read(demo_playback.file, records, uint32_t(n) * bytes);
+  stream* file = demo_playback.file;
+  const uint32_t at = file->position;
+  const uint32_t got = stream_read(file, records, uint32_t(n) * bytes);
+  // The poses of records read ahead were worked out meanwhile; the riders are handed those.
+  const bool ahead = demo_ahead_tick(file, at, records, got);
   // Records come in demo order; each reaches the slot race start gave its rider (none when its bike could not
   // be made), so a missing bike never shifts the records of the riders after it.
   for (int32_t i = 0; i < n; ++i) {
     const bool whole = uint32_t(i + 1) * bytes <= got;
     const int32_t s = demo_playback.riders[i].slot;
     if (s < 0 || s >= MAX_RIDERS || !rider_slots[s] || rider_control[s] != CONTROL_REPLAYED) continue;
-    if (whole) rider_state_decode(rider_slots[s], records + size_t(i) * bytes, demo_playback.version, 1);
+    if (whole) {
+      const uint8_t* record = records + size_t(i) * bytes;
+      const rider_state_pose* pose = ahead ? demo_ahead_pose(i, rider_slots[s]) : nullptr;
+      if (pose)
+        rider_state_decode_posed(rider_slots[s], record, *pose);
+      else
+        rider_state_decode(rider_slots[s], record, demo_playback.version, 1);
+    }
     engine_sound_set_level(s, whole ? 1.0f : 0.0f);
   }
+  demo_ahead_read_on(file);
 }
 
 namespace {

@@ -1,9 +1,13 @@
 // State frames of real bikes: a known pose's bytes, one bike posed from another, version 4, falls, velocities.
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "bike/rider_state_frame.h"
 #include "ride_harness.h"
+#include "support/bike_state_bytes.h"
 
 namespace {
 
@@ -304,4 +308,71 @@ TEST_F(RiderStateBikeTest, ADecodePosesAsTheFirstDecodeThoughTheBikeChanged) {
     }
     rider_slots[1] = rider_slots[2] = nullptr;
   }
+}
+
+// Posing a bike from a frame's poses worked out ahead (with the spin from the frame before or without) leaves it as
+// the decode does, to the bit, tick after tick: frames of a ride with the steering at both stops, the wheels at every axle byte, a fall's start, its ticks down and
+// its end, and version-4 frames (decoded as ever) between them.
+TEST_F(RiderStateBikeTest, APoseWorkedOutAheadDecodesAsTheDecode) {
+  ride_input in;
+  in.throttle = 1;
+  ride(128);
+  std::vector<std::array<uint8_t, RIDER_STATE_FRAME_BYTES>> frames;
+  for (int32_t t = 0; t < 300; ++t) {
+    in.steer = std::sin(0.05f * float(t));
+    ride(1, in);
+    frames.emplace_back();
+    rider_state_encode(bike.get(), frames.back().data());
+  }
+  struct Case {
+    int32_t from, to;  // the frames changed
+    const char* what;
+    void (*change)(uint8_t* frame, int32_t k);
+  };
+  const Case cases[] = {
+      {0, 300, "axles at every byte", [](uint8_t* f, int32_t k) { f[34] = uint8_t(k), f[35] = uint8_t(255 - k); }},
+      {20, 30, "steering at the left stop", [](uint8_t* f, int32_t) { f[17] = 0; }},
+      {30, 40, "steering at the right stop", [](uint8_t* f, int32_t) { f[17] = 255; }},
+      {60, 61, "a fall's start", [](uint8_t* f, int32_t) { f[36] = 0xF7; }},
+      {61, 90, "down", [](uint8_t* f, int32_t k) { f[36] = uint8_t(RIDER_STATE_DOWN | (15 - (k - 61) / 2) << 4); }},
+      {90, 91, "a fall's end", [](uint8_t* f, int32_t) { f[36] = 0x3D; }},
+      {120, 121, "a fall of one tick", [](uint8_t* f, int32_t) { f[36] = 0x07; }},
+  };
+  for (const Case& c : cases)
+    for (int32_t k = c.from; k < c.to; ++k) c.change(frames[size_t(k)].data(), k);
+
+  bike_ptr old_way = place_bike(1, 100, 100), ahead = place_bike(2, 100, 100);
+  rider_control[1] = rider_control[2] = CONTROL_REPLAYED;
+  ASSERT_EQ(bike_state_bytes(old_way.get()), bike_state_bytes(ahead.get()));
+  int32_t falls = 0, rises = 0;
+  rider_state_pose before = {};  // the last frame's poses, whose turn to the next the spin is
+  for (int32_t k = 0; k < int32_t(frames.size()); ++k) {
+    SCOPED_TRACE("frame " + std::to_string(k));
+    sim_tick = k < 2 ? 0 : 1000 + k;  // the first two before the clock runs: no velocities
+    const uint8_t* f = frames[size_t(k)].data();
+    const int32_t was_down = ahead->fall_timer;
+    if (k >= 200 && k < 210) {  // version 4
+      uint8_t v4[RIDER_STATE_FRAME_V4_BYTES];
+      std::memcpy(v4, f, 20);
+      v4[20] = uint8_t(25 * (k - 200));
+      std::memcpy(v4 + 21, f + 34, 5);
+      rider_state_decode(old_way.get(), v4, 4, 1);
+      rider_state_decode(ahead.get(), v4, 4, 1);
+    } else {
+      rider_state_geometry g;
+      rider_state_geometry_of(ahead.get(), &g);
+      rider_state_pose pose;
+      rider_state_pose_of(f, g, &pose);
+      if (k % 50 != 0) rider_state_pose_spin(&pose, before);  // now and then none, as after a seek
+      before = pose;
+      rider_state_decode(old_way.get(), f, 5, 1);
+      rider_state_decode_posed(ahead.get(), f, pose);
+    }
+    ASSERT_EQ(bike_state_bytes(old_way.get()), bike_state_bytes(ahead.get()));
+    falls += !was_down && ahead->fall_timer;
+    rises += was_down && !ahead->fall_timer;
+  }
+  EXPECT_EQ(falls, 2);
+  EXPECT_EQ(rises, 2);
+  rider_slots[1] = rider_slots[2] = nullptr;
 }

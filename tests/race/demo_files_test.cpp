@@ -178,7 +178,10 @@ TEST_F(DemoRace, ARecordingHoldsTheHeaderAndEveryTicksFrameAsTheRaceRuns) {
   std::string file;
   for (int waited = 0; waited < 10000; ++waited) {
     file = read_whole_file(data.user_file("demos/default.zvdemo"));
-    if (file.size() >= frames.size() + header.size()) break;
+    // (the rider lines lie between the header's first lines and the frames: the file is whole once it ends so)
+    if (file.size() >= frames.size() + header.size() &&
+        file.compare(file.size() - frames.size(), frames.size(), frames) == 0)
+      break;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ASSERT_EQ(file.compare(0, header.size(), header), 0) << file.substr(0, 80);
