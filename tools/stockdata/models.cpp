@@ -248,7 +248,8 @@ std::vector<mesh_part> fork_lower_model() {
   }
   tube(&body, add(front_wheel_pos, X_AXIS, -half), add(front_wheel_pos, X_AXIS, half), 0.05f, 0.05f, 8, true,
             atlas::METAL);
-  // The fender: plates along an arc over the wheel, from behind its top to well ahead of it.
+  // The fender: plates along an arc over the wheel, from behind its top to well ahead of it (two at the coarsest
+  // level, whose chords fall short of the arc by a pixel or so there).
   const float r = 1.33f;
   const bool coarsest = detail + 1 == int(std::size(DETAIL_LEVELS));
   const int steps = DETAIL_LEVELS[detail].details ? 7 : coarsest ? 2 : 3;
