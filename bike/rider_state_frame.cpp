@@ -418,6 +418,19 @@ void rider_state_geometry_of(const bike_record* b, rider_state_geometry* g) {
   g->height_origin = rider_state_height_origin;
 }
 
+bool rider_state_geometry_holds(const rider_state_geometry& g, const bike_record* b) {
+  static_assert(offsetof(rider_state_geometry, height_origin) - offsetof(rider_state_geometry, swingarm_travel) ==
+                3 * sizeof(float));
+  const stock_bike& s = b->stock;
+  auto same = [](const float* a, const float* c) { return std::memcmp(a, c, 3 * sizeof(float)) == 0; };
+  const float scales[4] = {s.swingarm_travel, s.fork_travel, current_terrain ? current_terrain->terrain_size : 0.0f,
+                           rider_state_height_origin};
+  return same(g.frame_pos, s.frame_pos) && same(g.fork_upper_pos, s.fork_upper_pos) &&
+         same(g.fork_lower_pos, s.fork_lower_pos) && same(g.swingarm_pos, s.swingarm_pos) &&
+         same(g.swingarm_pivot, s.swingarm_pivot) && same(g.front_wheel_pos, s.front_wheel_pos) &&
+         same(g.rear_wheel_pos, s.rear_wheel_pos) && std::memcmp(&g.swingarm_travel, scales, sizeof scales) == 0;
+}
+
 namespace {
 
 // A body as the physics library holds it once posed: position, normalised quaternion and its rotation matrix.

@@ -230,9 +230,7 @@ int demo_ahead_tick(stream* file, uint32_t at, const uint8_t* records, uint32_t 
 
 const rider_state_pose* demo_ahead_pose(int32_t i, const bike_record* b) {
   if (ahead.found < 0 || i < 0 || i >= ahead.riders || !ahead.posed[size_t(i)]) return nullptr;
-  rider_state_geometry g;
-  rider_state_geometry_of(b, &g);
-  if (std::memcmp(&g, &ahead.geometry[size_t(i)], sizeof g) != 0) return nullptr;
+  if (!rider_state_geometry_holds(ahead.geometry[size_t(i)], b)) return nullptr;
   return &ahead.poses[size_t(ahead.found) * size_t(ahead.riders) + size_t(i)];
 }
 

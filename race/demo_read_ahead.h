@@ -7,8 +7,8 @@ struct bike_record;
 struct rider_state_pose;
 struct stream;
 
-constexpr int32_t DEMO_AHEAD_TICKS = 32;         // the most ticks read ahead at once: the worker's whole queue
-constexpr int32_t DEMO_AHEAD_RIDER_TICKS = 640;  // and the most records (fewer ticks of many riders)
+constexpr int32_t DEMO_AHEAD_TICKS = 64;          // the most ticks read ahead at once: the worker's whole queue
+constexpr int32_t DEMO_AHEAD_RIDER_TICKS = 1280;  // and the most records (fewer ticks of many riders)
 
 extern int64_t demo_ahead_served;  // ticks whose poses came from the read ahead, counted up (tests watch it)
 extern int32_t demo_ahead_wait;    // tests: 1 = the worker's ticks are waited for as soon as they are handed out

@@ -374,5 +374,22 @@ TEST_F(RiderStateBikeTest, APoseWorkedOutAheadDecodesAsTheDecode) {
   }
   EXPECT_EQ(falls, 2);
   EXPECT_EQ(rises, 2);
+
+  // A pose worked out for one geometry is not taken for another: each build position, travel and scale counts.
+  rider_state_geometry g;
+  rider_state_geometry_of(ahead.get(), &g);
+  EXPECT_TRUE(rider_state_geometry_holds(g, ahead.get()));
+  const float height = rider_state_height_origin;
+  for (float* field : {&ahead->stock.frame_pos[2], &ahead->stock.fork_upper_pos[1], &ahead->stock.fork_lower_pos[0],
+                       &ahead->stock.swingarm_pos[1], &ahead->stock.swingarm_pivot[2], &ahead->stock.front_wheel_pos[0],
+                       &ahead->stock.rear_wheel_pos[1], &ahead->stock.swingarm_travel, &ahead->stock.fork_travel,
+                       &current_terrain->terrain_size, &rider_state_height_origin}) {
+    const float kept = *field;
+    *field += 0.5f;
+    EXPECT_FALSE(rider_state_geometry_holds(g, ahead.get()));
+    *field = kept;
+  }
+  EXPECT_EQ(rider_state_height_origin, height);
+  EXPECT_TRUE(rider_state_geometry_holds(g, ahead.get()));
   rider_slots[1] = rider_slots[2] = nullptr;
 }
