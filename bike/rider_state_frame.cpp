@@ -546,6 +546,16 @@ void rider_state_decode_posed(bike_record* b, const uint8_t* frame, const rider_
   finish_decode(b, bodies, frame, 5, 1, moving, q0, pose, spun ? &p.spin[0][0] : nullptr);
 }
 
+void rider_state_decode_prefetch(const bike_record* b, const rider_state_pose* p) {
+  constexpr size_t line = 64;
+  const char* at = reinterpret_cast<const char*>(p);
+  for (size_t k = 0; k < sizeof *p; k += line) __builtin_prefetch(at + k);
+  at = reinterpret_cast<const char*>(b->cached_pose);
+  for (size_t k = 0; k < sizeof b->cached_pose; k += line) __builtin_prefetch(at + k, 1);
+  __builtin_prefetch(b->saved_positions, 1);
+  __builtin_prefetch(&b->fall_timer, 1);
+}
+
 void rider_state_pose_spin(rider_state_pose* p, const rider_state_pose& before) {
   alignas(16) float q0[4 * QUAT_LANES], q1[4 * QUAT_LANES], omega[3 * QUAT_LANES];
   for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i) {

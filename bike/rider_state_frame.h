@@ -106,6 +106,9 @@ struct rider_state_pose {
 void rider_state_geometry_of(const bike_record* bike, rider_state_geometry* out);
 // 1 when rider_state_geometry_of(bike) would give g now, byte for byte.
 bool rider_state_geometry_holds(const rider_state_geometry& g, const bike_record* bike);
+// Asks the processor for what a posed decode of bike from pose reads and writes in memory of the bike's own and
+// in pose, so that it arrives while another rider is posed.
+void rider_state_decode_prefetch(const bike_record* bike, const rider_state_pose* pose);
 // The spin of pose after the bodies held the poses of before (the tick's before it).
 void rider_state_pose_spin(rider_state_pose* pose, const rider_state_pose& before);
 void rider_state_pose_of(const uint8_t frame[RIDER_STATE_FRAME_BYTES], const rider_state_geometry& geometry,

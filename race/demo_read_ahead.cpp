@@ -234,6 +234,13 @@ const rider_state_pose* demo_ahead_pose(int32_t i, const bike_record* b) {
   return &ahead.poses[size_t(ahead.found) * size_t(ahead.riders) + size_t(i)];
 }
 
+void demo_ahead_prefetch(int32_t i) {
+  if (ahead.found < 0 || i < 0 || i >= ahead.riders) return;
+  const int32_t s = demo_playback.riders[i].slot;
+  if (s < 0 || s >= MAX_RIDERS || !rider_slots[s]) return;
+  rider_state_decode_prefetch(rider_slots[s], &ahead.poses[size_t(ahead.found) * size_t(ahead.riders) + size_t(i)]);
+}
+
 void demo_ahead_read_on(stream* file) {
   ahead.found = -1;
   const int32_t n = tick_riders();

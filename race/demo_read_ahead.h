@@ -24,6 +24,9 @@ int demo_ahead_tick(stream* file, uint32_t at, const uint8_t* records, uint32_t 
 // The pose worked out ahead for demo rider i's record of the tick demo_ahead_tick found, if it was worked out for a
 // bike of b's geometry and the terrain's scales as they are now; else null.
 const rider_state_pose* demo_ahead_pose(int32_t i, const bike_record* b);
+// Asks the processor for demo rider i's pose of the tick demo_ahead_tick found, and the fields of its bike that
+// posing it touches (nothing when there is none).
+void demo_ahead_prefetch(int32_t i);
 // After the tick's records were decoded: once every tick read ahead was played, the worker is given the next ones,
 // from where file stands.
 void demo_ahead_read_on(stream* file);

@@ -347,10 +347,12 @@ void race_play_demo_frame() {
     if (whole) {
       const uint8_t* record = records + size_t(i) * bytes;
       const rider_state_pose* pose = ahead ? demo_ahead_pose(i, rider_slots[s]) : nullptr;
-      if (pose)
+      if (pose) {
+        demo_ahead_prefetch(i + 1);  // the next rider's, on its way while this one is posed
         rider_state_decode_posed(rider_slots[s], record, *pose);
-      else
+      } else {
         rider_state_decode(rider_slots[s], record, demo_playback.version, 1);
+      }
     }
     engine_sound_set_level(s, whole ? 1.0f : 0.0f);
   }
