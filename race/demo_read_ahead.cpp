@@ -35,6 +35,7 @@ struct ring {
   bool posted = false;           // a job was posted and not yet finished
   std::atomic<bool> job_done{true};  // the posted job has returned (set by the worker as its last step)
   std::atomic<bool> cancel{false};   // the posted job's ticks are thrown away: it stops at its next rider
+  std::atomic<int32_t> playing{0};   // the run's tick the playback reads next: a worker behind skips to it
 
   stream* played = nullptr;  // the playback's stream that reader follows; null when none
   stream* reader = nullptr;  // the game thread's own stream on the played file, plain; null when none
@@ -106,8 +107,10 @@ bool pose_tick(ring* a, int32_t t) {
 // The worker's job, a single index: the posted ticks one after another, through its one stream.
 void pose_ticks(void* context, int32_t) {
   ring* a = static_cast<ring*>(context);
-  for (int32_t t = a->posted_from; t < a->posted_to; ++t)
+  for (int32_t t = a->posted_from; t < a->posted_to; ++t) {
+    if (t < a->playing.load(std::memory_order_relaxed)) continue;  // played meanwhile, by the tick itself
     if (a->cancel.load(std::memory_order_relaxed) || !pose_tick(a, t)) break;
+  }
   a->job_done.store(true, std::memory_order_release);
 }
 
@@ -187,6 +190,7 @@ void begin_run(stream* file, uint32_t from, int32_t n) {
   ahead.riders = n;
   ahead.tick_bytes = uint32_t(n) * RIDER_STATE_FRAME_BYTES;
   ahead.next = 0;
+  ahead.playing.store(0, std::memory_order_relaxed);
   ahead.found = -1;
   ahead.records.resize(size_t(ahead.slots()) * ahead.tick_bytes);
   ahead.poses.resize(size_t(ahead.slots()) * size_t(n));
@@ -220,6 +224,7 @@ int demo_ahead_tick(stream* file, uint32_t at, const uint8_t* records, uint32_t 
     return 0;
   }
   const int32_t t = ahead.next++, s = t % ahead.slots();
+  ahead.playing.store(ahead.next, std::memory_order_relaxed);
   if (got != ahead.tick_bytes || !ahead.ready[s].load(std::memory_order_acquire) || ahead.slot_tick[s] != t ||
       std::memcmp(records, ahead.records.data() + size_t(s) * ahead.tick_bytes, got) != 0)
     return 0;
