@@ -57,18 +57,24 @@ static_assert(MAX_BONE == 10, "the source texts define MAX_BONE as 10");
   "varying vec4 diffuse;\n" \
   "varying vec4 ambient;\n"
 
+// The riders' and bikes' lit programs interpolate only what changes over a triangle (the software renderer's cost
+// for a triangle grows with the values it interpolates): the light's direction and colours are the same at every
+// vertex, so the pixels read them from GL's state themselves.
+#define GLSL_NEAR_VARYINGS \
+  "varying vec3 normal;\n" \
+  "varying vec3 viewer;\n" \
+  "varying vec2 uv;\n"
+
 #define GLSL_ENV_VARYINGS \
   "varying vec3 normal;\n" \
   "varying vec3 viewer;\n"
 
-// Per-vertex light terms of the lit programs.
-#define GLSL_LIGHT_TERMS                                                                        \
-  "  light = normalize(gl_LightSource[0].position.xyz);\n"                                      \
-  "  diffuse = gl_FrontMaterial.diffuse * gl_LightSource[0].diffuse;\n"                         \
-  "  ambient = gl_FrontMaterial.ambient * gl_LightSource[0].ambient\n"                          \
-  "          + gl_LightModel.ambient * gl_FrontMaterial.ambient;\n"                             \
-  "  ambient.a = min(ambient.a, 1.0);\n"                                                        \
-  "  gl_TexCoord[0] = gl_MultiTexCoord0;\n"
+// The lit programs' light terms, read from GL's state in the fragment program (the alpha comes from the material).
+#define GLSL_LIGHT_TERMS                                                                      \
+  "  vec3 light = normalize(gl_LightSource[0].position.xyz);\n"                               \
+  "  vec3 diffuse = gl_FrontMaterial.diffuse.rgb * gl_LightSource[0].diffuse.rgb;\n"          \
+  "  vec3 ambient = gl_FrontMaterial.ambient.rgb * gl_LightSource[0].ambient.rgb\n"           \
+  "               + gl_LightModel.ambient.rgb * gl_FrontMaterial.ambient.rgb;\n"
 
 // Diffuse and reflected-light factors from the eye-space normal n.
 #define GLSL_NDL_RDL                                                      \
@@ -90,14 +96,14 @@ static_assert(MAX_BONE == 10, "the source texts define MAX_BONE as 10");
   "  vec3 n = normalize(normal);\n"                                            \
   "  vec3 t = normalize(tangent - n * dot(n, tangent));\n"                     \
   "  vec3 b = cross(n, t);\n"                                                  \
-  "  vec3 m = texture2D(nmap, gl_TexCoord[0].st).rgb * 2.0 - 1.0;\n"           \
+  "  vec3 m = texture2D(nmap, uv).rgb * 2.0 - 1.0;\n"                         \
   "  n = normalize(t * m.x + b * m.y + n * m.z);\n"
 
 // Diffuse, texture and the material's specular; the caller's n must be set.
 #define GLSL_LIT_BODY(SPECULAR)                                      \
-  "  vec4 c = ambient;\n" GLSL_NDL_RDL                               \
-  "  c.rgb += diffuse.rgb * ndl;\n"                                  \
-  "  vec4 texel = texture2D(tex, gl_TexCoord[0].st);\n"              \
+  GLSL_LIGHT_TERMS "  vec4 c = vec4(ambient, 1.0);\n" GLSL_NDL_RDL   \
+  "  c.rgb += diffuse * ndl;\n"                                      \
+  "  vec4 texel = texture2D(tex, uv);\n"                             \
   "  c *= texel;\n" SPECULAR GLSL_FOG                                \
   "  c.a = gl_FrontMaterial.diffuse.a * texel.a;\n"                  \
   "  gl_FragColor = c;\n"
@@ -106,7 +112,7 @@ static_assert(MAX_BONE == 10, "the source texts define MAX_BONE as 10");
   "  c.rgb += gl_FrontMaterial.specular.rgb * gl_LightSource[0].specular.rgb * pow(rdl, gl_FrontMaterial.shininess);\n"
 
 #define GLSL_MAP_SPECULAR                                                         \
-  "  vec4 s = texture2D(smap, gl_TexCoord[0].st);\n"                              \
+  "  vec4 s = texture2D(smap, uv);\n"                                            \
   "  float exponent = s.a * 128.0 + 0.125;\n"                                     \
   "  if (exponent >= 127.875) exponent = gl_FrontMaterial.shininess;\n"           \
   "  c.rgb += s.rgb * gl_LightSource[0].specular.rgb * pow(rdl, exponent);\n"
@@ -117,10 +123,10 @@ static_assert(MAX_BONE == 10, "the source texts define MAX_BONE as 10");
   "  vec2 tc = 0.5 + normalize(vec2(v.x, v.z)) * acos(v.y) * 0.15915494309189535;\n"     \
   "  gl_FragColor = texture2D(tex, tc) * gl_Color;\n"
 
-static const char lit_vertex[] = GLSL_HEADER GLSL_BONES GLSL_LIT_VARYINGS
-    "void main() {\n" GLSL_SKIN_PLAIN GLSL_LIGHT_TERMS "}\n";
+static const char lit_vertex[] = GLSL_HEADER GLSL_BONES GLSL_NEAR_VARYINGS
+    "void main() {\n" GLSL_SKIN_PLAIN "  uv = gl_MultiTexCoord0.st;\n}\n";
 
-static const char lit_fragment[] = GLSL_HEADER GLSL_LIT_VARYINGS
+static const char lit_fragment[] = GLSL_HEADER GLSL_NEAR_VARYINGS
     "uniform sampler2D tex;\n"
     "void main() {\n"
     "  vec3 n = normalize(normal);\n" GLSL_LIT_BODY(GLSL_MATERIAL_SPECULAR) "}\n";
@@ -136,11 +142,11 @@ static const char env_fragment[] = GLSL_HEADER GLSL_ENV_VARYINGS
     "void main() {\n"
     "  vec3 n = normalize(normal);\n" GLSL_ENV_LOOKUP "}\n";
 
-static const char norm_lit_vertex[] = GLSL_HEADER GLSL_BONES GLSL_LIT_VARYINGS
+static const char norm_lit_vertex[] = GLSL_HEADER GLSL_BONES GLSL_NEAR_VARYINGS
     "varying vec3 tangent;\n"
-    "void main() {\n" GLSL_SKIN_TANGENT GLSL_LIGHT_TERMS "}\n";
+    "void main() {\n" GLSL_SKIN_TANGENT "  uv = gl_MultiTexCoord0.st;\n}\n";
 
-static const char norm_lit_fragment[] = GLSL_HEADER GLSL_LIT_VARYINGS
+static const char norm_lit_fragment[] = GLSL_HEADER GLSL_NEAR_VARYINGS
     "varying vec3 tangent;\n"
     "uniform sampler2D tex;\n"
     "uniform sampler2D nmap;\n"
@@ -148,19 +154,21 @@ static const char norm_lit_fragment[] = GLSL_HEADER GLSL_LIT_VARYINGS
 
 static const char norm_env_vertex[] = GLSL_HEADER GLSL_BONES GLSL_ENV_VARYINGS
     "varying vec3 tangent;\n"
+    "varying vec2 uv;\n"
     "void main() {\n" GLSL_SKIN_TANGENT
     "  gl_FrontColor = gl_Color;\n"
-    "  gl_TexCoord[0] = gl_MultiTexCoord0;\n"
+    "  uv = gl_MultiTexCoord0.st;\n"
     "}\n";
 
 static const char norm_env_fragment[] = GLSL_HEADER GLSL_ENV_VARYINGS
     "varying vec3 tangent;\n"
+    "varying vec2 uv;\n"
     "uniform sampler2D tex;\n"
     "uniform sampler2D nmap;\n"
     "uniform mat3 envmat;\n"
     "void main() {\n" GLSL_NORMAL_MAP_FRAME GLSL_ENV_LOOKUP "}\n";
 
-static const char norm_spec_lit_fragment[] = GLSL_HEADER GLSL_LIT_VARYINGS
+static const char norm_spec_lit_fragment[] = GLSL_HEADER GLSL_NEAR_VARYINGS
     "varying vec3 tangent;\n"
     "uniform sampler2D tex;\n"
     "uniform sampler2D nmap;\n"
