@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "autopilot/autopilot_drive.h"
 #include "autopilot/line_store.h"
@@ -38,31 +39,99 @@ bool lines_connect(const line_slot* from, const line_slot* to) {
          d0 * d0 <= r_max * r_max && std::fabs(d1 - d0) <= 2;
 }
 
+namespace {
+
+// What lines_connect reads of a slot as the one a chain comes from (its count and last three points) and as the one
+// it leads into (its count and first two points); zero where the count leaves no such points.
+struct slot_end {
+  int32_t point_count;
+  line_point last[3];
+};
+struct slot_start {
+  int32_t point_count;
+  line_point first[2];
+};
+
+slot_end end_of(const line_slot& l) {
+  slot_end e = {};
+  e.point_count = l.point_count;
+  if (l.point_count > 2) std::memcpy(e.last, l.points + l.point_count - 3, sizeof e.last);
+  return e;
+}
+
+slot_start start_of(const line_slot& l) {
+  slot_start e = {};
+  e.point_count = l.point_count;
+  if (l.point_count > 1) std::memcpy(e.first, l.points, sizeof e.first);
+  return e;
+}
+
+// The connections of one section's slots into the next's, kept from call to call: a pick walks the same sections
+// again and again while their slots hardly change. Row j stands while slot j's end is as it was when worked out,
+// column k while slot k's start is; any change (learning, loading, clearing) is seen in the points themselves.
+struct section_connections {
+  int32_t to = -1;  // the section whose slots the columns are; -1 while nothing is kept
+  slot_end ends[LINE_SLOTS];
+  slot_start starts[LINE_SLOTS];
+  bool connects[LINE_SLOTS][LINE_SLOTS];
+};
+std::vector<section_connections> kept;  // by section of the store; the game thread's alone
+
+const section_connections* connections(int32_t from, const line_slot* a, int32_t to, const line_slot* b) {
+  if (size_t(from) >= kept.size()) kept.resize(size_t(from) + 1);
+  section_connections& c = kept[size_t(from)];
+  bool row_stale[LINE_SLOTS], column_stale[LINE_SLOTS];
+  const bool all = c.to != to;
+  c.to = to;
+  for (int32_t j = 0; j < LINE_SLOTS; ++j) {
+    const slot_end e = end_of(a[j]);
+    row_stale[j] = all || std::memcmp(&e, &c.ends[j], sizeof e) != 0;
+    if (row_stale[j]) c.ends[j] = e;
+    const slot_start st = start_of(b[j]);
+    column_stale[j] = all || std::memcmp(&st, &c.starts[j], sizeof st) != 0;
+    if (column_stale[j]) c.starts[j] = st;
+  }
+  for (int32_t j = 0; j < LINE_SLOTS; ++j)
+    for (int32_t k = 0; k < LINE_SLOTS; ++k)
+      if (row_stale[j] || column_stale[k]) c.connects[j][k] = lines_connect(&a[j], &b[k]);
+  return &c;
+}
+
+}  // namespace
+
 void line_connectivity(step_table* steps, chain_table& chain, int32_t first, int32_t count, int32_t mode) {
   for (auto& row : chain)
     for (int32_t& e : row) e = CHAIN_NONE;
   for (int32_t n = first; n < first + count; ++n) {
-    const line_slot* a = line_section_slots(line_section(n));
-    const line_slot* b = line_section_slots(line_section(n + 1));
+    const int32_t sa = line_section(n), sb = line_section(n + 1);
+    const line_slot* a = line_section_slots(sa);
+    const line_slot* b = line_section_slots(sb);
     if (!a || !b) return;
-    bool connects[LINE_SLOTS][LINE_SLOTS];
+    const auto& connects = connections(sa, a, sb, b)->connects;
     int32_t cost[LINE_SLOTS];
-    for (int32_t j = 0; j < LINE_SLOTS; ++j) {
-      cost[j] = route_slot_cost(&a[j], mode);
-      for (int32_t k = 0; k < LINE_SLOTS; ++k) connects[j][k] = lines_connect(&a[j], &b[k]);
-    }
+    for (int32_t j = 0; j < LINE_SLOTS; ++j) cost[j] = route_slot_cost(&a[j], mode);
     if (n == first) {
       for (int32_t j = 0; j < LINE_SLOTS; ++j)
         for (int32_t k = 0; k < LINE_SLOTS; ++k) chain[j][k] = connects[j][k] ? cost[j] : CHAIN_NONE;
       continue;
+    }
+    // The slots flowing into each slot k, in slot order: only they can carry a chain into k, and they are tried
+    // in the order a full sweep tries them, so the first of equal costs still wins.
+    uint8_t into[LINE_SLOTS][LINE_SLOTS];
+    int32_t into_count[LINE_SLOTS];
+    for (int32_t k = 0; k < LINE_SLOTS; ++k) {
+      into_count[k] = 0;
+      for (int32_t i = 0; i < LINE_SLOTS; ++i)
+        if (connects[i][k]) into[k][into_count[k]++] = uint8_t(i);
     }
     chain_table next;
     for (int32_t j = 0; j < LINE_SLOTS; ++j)
       for (int32_t k = 0; k < LINE_SLOTS; ++k) {
         int32_t best = CHAIN_NONE;
         uint8_t via = STEP_NONE;
-        for (int32_t i = 0; i < LINE_SLOTS; ++i) {
-          if (!connects[i][k] || chain[j][i] >= CHAIN_NONE) continue;
+        for (int32_t m = 0; m < into_count[k]; ++m) {
+          const int32_t i = into[k][m];
+          if (chain[j][i] >= CHAIN_NONE) continue;
           const int64_t v = int64_t(chain[j][i]) + cost[i];
           if (v < best) best = int32_t(v), via = uint8_t(i);
         }

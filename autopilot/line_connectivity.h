@@ -19,4 +19,6 @@ bool lines_connect(const line_slot* from, const line_slot* to);
 // The cheapest chains over race sections first .. first + count - 1: chain[j][k] is the least cost of a chain that
 // starts with slot j and leads into slot k of the section after the run (CHAIN_NONE unreachable). steps, when
 // given, holds count - 1 tables: the slot of each later section on the best chain from j into k (STEP_NONE none).
+// Which slots connect is kept from call to call and worked out again only for slots whose points changed; one
+// thread at a time calls it (the game thread: line picks and route plans).
 void line_connectivity(step_table* steps, chain_table& chain, int32_t first, int32_t count, int32_t mode);
