@@ -106,7 +106,53 @@ float rounding_margin(vec3 w, float rw) {
   return 1.0e-3f + 4.0e-6f * extent;
 }
 
-contact_result edge_contact_within(vec3 w, vec3 a, float r_wheel, float r_tube, const vec3 tri[3], vec3 n, float reach);
+// A margin past the rounding of the distances the edge stage measures about a ring (centre w, radius rw): each of its
+// points is rounded by half a unit in the last place of single precision at most, some eight such units of the
+// ring's greatest coordinate lie within, and the constant holds the rounding of the lengths about the ring.
+float measure_margin(vec3 w, float rw) {
+  const float extent = greatest_of(std::fabs(w.x), greatest_of(std::fabs(w.y), std::fabs(w.z))) + rw;
+  return 2.5e-4f + 1.0e-6f * extent;
+}
+
+// The patch of a triangle's plane that the disc of a ring lying wholly above it can come within reach of: every such
+// point lies within radius of foot (both in the plane). radius < 0: no patch found (the test below passes nothing).
+struct plane_patch {
+  vec3 foot;
+  float radius;
+};
+
+contact_result edge_contact_within(vec3 w, vec3 a, float r_wheel, float r_tube, const vec3 tri[3], vec3 n, float reach,
+                                   const plane_patch& patch);
+
+// The disc of a ring (radius rw, axle a) lying wholly above a plane of normal n (nn = |n|^2), its point nearest the
+// plane q at a height over it of no less than low (> -reach): the points of the plane within reach of the disc. A
+// disc point within reach lies less than (reach - low) / sin(b) from q's edge of the disc along it (b the angle
+// between axle and normal), so within sqrt(2 rw that) of q; and the plane point less than
+// sqrt(reach^2 - max(0, low)^2) beside it. The margin widens the patch past the rounding of the foot and of the
+// distances measured to it.
+plane_patch patch_within(vec3 a, float rw, vec3 n, float nn, vec3 q, float above, float low, float reach,
+                         float margin) {
+  plane_patch patch{q, -1};
+  const float aa = vec3_dot(a, a);
+  if (!(aa > 0)) return patch;
+  const float sine = vec3_length(vec3_cross(n, a)) / (std::sqrt(nn) * std::sqrt(aa));
+  if (!(sine >= 0.25f)) return patch;  // a disc nearly flat over the plane: no small patch
+  const float spread = (reach - low) / (sine * 0.999f);
+  const float flat = low > 0 ? low : 0;
+  patch.foot = q - n * (above / nn);
+  patch.radius = std::sqrt(reach * reach - flat * flat) + std::sqrt(2 * rw * spread) + margin;
+  return patch;
+}
+
+// Whether no point of the segment p0 + t e (0 <= t <= 1) lies within the patch; false when not sure.
+bool segment_beyond_patch(const plane_patch& patch, vec3 p0, vec3 e) {
+  if (!(patch.radius >= 0)) return false;
+  const vec3 c = patch.foot - p0;
+  const float ee = vec3_dot(e, e);
+  float t = ee > 0 ? vec3_dot(c, e) / ee : 0;
+  t = t > 0 ? (t < 1 ? t : 1) : 0;
+  return vec3_length_sq(c - e * t) > patch.radius * patch.radius;
+}
 
 // No point of the triangle comes nearer the disc of the ring (centre w, axle a, radius rw) than this: the triangle's
 // least offset along the axle when it lies wholly to one side of the disc's plane, and its distance from the centre
@@ -189,13 +235,29 @@ contact_result torus_against(vec3 w, vec3 a, float rw, float rt, const vec3 tri[
 
   if (!edge_stage) return contact_result{0, q_plus, up};
   // That stage measures points of the triangle against points of the disc: none nearer than the floor distance. Of
-  // the rest, only edges that may come nearer the ring than rt - floor are measured.
+  // the rest, only edges that may come nearer the ring than rt - floor are measured: with the disc above the
+  // triangle's plane, only those reaching into the patch of the plane within that of the disc.
   float reach = INFINITY;
+  plane_patch patch{q_plus, -1};
   if (floor > -INFINITY) {
-    if (rt - disc_distance_floor(w, a, rw, tri) < floor) return contact_result{0, q_plus, up};
     reach = rt - floor + rounding_margin(w, rw);
+    const float nn = vec3_dot(f.n, f.n);
+    if (above_plus > 0 && nn > 0) {
+      // No point of the disc comes nearer the plane than its point q_plus.
+      const float margin = measure_margin(w, rw);
+      const float within = rt - floor + margin;
+      const float low = above_plus / std::sqrt(nn) - margin;
+      if (low >= within) return contact_result{0, q_plus, up};
+      patch = patch_within(a, rw, f.n, nn, q_plus, above_plus, low, within, margin);
+      if (patch.radius >= 0) {
+        const vec3 o = patch.foot;
+        if (triangle_origin_distance_sq(tri[0] - o, tri[1] - o, tri[2] - o) > patch.radius * patch.radius)
+          return contact_result{0, q_plus, up};
+      }
+    }
+    if (rt - disc_distance_floor(w, a, rw, tri) < floor) return contact_result{0, q_plus, up};
   }
-  c = edge_contact_within(w, a, rw, rt, tri, f.n, reach);
+  c = edge_contact_within(w, a, rw, rt, tri, f.n, reach, patch);
   c.depth = rt - c.depth;
   return c;
 }
@@ -249,16 +311,17 @@ contact_result torus_triangle_probe(vec3 w, vec3 a, float r_wheel, float r_tube,
 }
 
 contact_result torus_edge_contact(vec3 w, vec3 a, float r_wheel, float r_tube, const vec3 tri[3], vec3 n) {
-  return edge_contact_within(w, a, r_wheel, r_tube, tri, n, INFINITY);
+  return edge_contact_within(w, a, r_wheel, r_tube, tri, n, INFINITY, plane_patch{w, -1});
 }
 
 namespace {
 
 // torus_edge_contact where only an approach nearer than reach matters: an edge whose box lies farther than the wheel
-// radius and reach from the centre is not measured (its points cannot come nearer the ring than reach), so the
-// result is torus_edge_contact's wherever that comes out nearer than reach.
-contact_result edge_contact_within(vec3 w, vec3 a, float r_wheel, float r_tube, const vec3 tri[3], vec3 n,
-                                   float reach) {
+// radius and reach from the centre, or that passes outside the patch of the plane within the patch's own reach (no
+// more than reach) of the disc, is not measured (its points cannot come nearer the ring than that), so the result is
+// torus_edge_contact's wherever that comes out nearer than the lesser reach.
+contact_result edge_contact_within(vec3 w, vec3 a, float r_wheel, float r_tube, const vec3 tri[3], vec3 n, float reach,
+                                   const plane_patch& patch) {
   const float far = r_wheel + reach;
   double aa = vec3_dot(a, a);
   double inv_aa = aa > 0 ? 1.0 / aa : 0.0;
@@ -272,6 +335,7 @@ contact_result edge_contact_within(vec3 w, vec3 a, float r_wheel, float r_tube, 
     if (far < INFINITY) {
       const vec3 ends[3] = {p0, tri[(i + 1) % 3], p0};
       if (!(far >= 0) || triangle_box_distance_sq(ends, w) > far * far) continue;
+      if (segment_beyond_patch(patch, p0, e)) continue;
     }
     vec3 c = w - p0;
     double ee = vec3_dot(e, e), ce = vec3_dot(c, e), ea = vec3_dot(e, a), ca = vec3_dot(c, a), cc = vec3_dot(c, c);

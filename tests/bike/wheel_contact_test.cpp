@@ -252,6 +252,10 @@ TEST_F(WheelContactTest, LeavingOutUnreachableTrianglesChangesNoContact) {
       {"flat", nullptr, -0.2f, 0.2f},
       {"steep", [](int x, int z) { return 0.9f * float((7 * x + 3 * z) % 5); }, 0.0f, 3.0f},
       {"sunk steep", [](int x, int z) { return 0.9f * float((7 * x + 3 * z) % 5); }, -3.5f, 3.0f},
+      // Gentle folds between neighbouring faces, tyres pressed in a little: the neighbours of the deepest face come
+      // close to the ring without beating it.
+      {"creases", [](int x, int z) { return 0.03f * float((x + 2 * z) % 3) + 0.01f * float((x * z) % 2); }, -0.15f,
+       0.15f},
   };
   uint32_t seed = 12345;
   auto next = [&] {
@@ -264,7 +268,7 @@ TEST_F(WheelContactTest, LeavingOutUnreachableTrianglesChangesNoContact) {
     const float rest = wheel->wheel_radius + wheel->tube_radius;
     int touching = 0;
     for (int i = 0; i < 2000; ++i) {
-      const float origin = i % 2 ? 890.0f : 40.0f;
+      const float origin = i % 3 == 2 ? 3000.0f : i % 3 ? 890.0f : 40.0f;
       const float x = origin + 20 * next(), z = origin + 20 * next();
       const float y = rest * (1 + g.low + g.span * next());
       dMatrix3 r;
