@@ -283,8 +283,8 @@ BENCHMARK(BM_bare_world_step)->Arg(1)->Arg(20)->Arg(160)->Iterations(RUN_TICKS)-
 // writer_share: that thread's processor time over the tick's); and playing (each replayed rider's record read and
 // decoded into it), timed around the playing of each tick's records after a race step of the replayed riders, the
 // poses of the records read ahead worked out by the playback's own thread (counter prepare_share: its processor time
-// over the tick's; ticks_ahead: the share of ticks that found their poses made). Goal: each at most 2% of the race
-// tick.
+// over the tick's; ticks_ahead: the share of ticks that found their poses made; served_us: the playing of such a tick,
+// in microseconds). Goal: each at most 2% of the race tick.
 std::string demo_scratch_file() {
   const char* tmp = std::getenv("TMPDIR");
   return std::string(tmp && tmp[0] ? tmp : "/tmp") + "/tarvex_demo_bench." + std::to_string(getpid()) + ".zvdemo";
@@ -385,7 +385,8 @@ void BM_demo_play_tick(benchmark::State& state) {
     rider_control[i] = CONTROL_REPLAYED;
     bike_disable(field.bikes[size_t(i)]);
   }
-  double play = 0;
+  double play = 0, served_time = 0;
+  int64_t served_ticks = 0;
   const int64_t served_from = demo_ahead_served;
   const double process_from = process_seconds(), thread_from = thread_seconds();
   for (auto _ : state) {
@@ -393,10 +394,12 @@ void BM_demo_play_tick(benchmark::State& state) {
     race_step();
     demo_playback.file = demo;
     const bench_clock::time_point start = bench_clock::now();
+    const int64_t was_served = demo_ahead_served;
     race_play_demo_frame();
     const double took = seconds_between(start, bench_clock::now());
     state.SetIterationTime(took);
     play += took;
+    if (demo_ahead_served != was_served) served_time += took, ++served_ticks;
   }
   // The thread that works out the poses of the ticks read ahead: the process's processor time beside the game
   // thread's (no workers run here).
@@ -409,6 +412,7 @@ void BM_demo_play_tick(benchmark::State& state) {
   state.counters["tick_share"] = tick > 0 ? play / (tick * double(state.iterations())) : 0;
   state.counters["prepare_share"] = tick > 0 ? others / (tick * double(state.iterations())) : 0;
   state.counters["ticks_ahead"] = double(demo_ahead_served - served_from) / double(state.iterations());
+  state.counters["served_us"] = served_ticks ? 1e6 * served_time / double(served_ticks) : 0;
 }
 BENCHMARK(BM_demo_play_tick)->ArgNames({"riders"})->Arg(20)->Iterations(RUN_TICKS)->UseManualTime()->Unit(
     benchmark::kMicrosecond);

@@ -63,6 +63,16 @@ void quat_floats(const dReal* q, float out[4]) {
 #endif
 }
 
+// n doubles copied two at a time: a copy of this size as a library call or a string instruction costs more to start
+// than to do.
+inline void copy_doubles(double* to, const double* from, size_t n) {
+  size_t k = 0;
+#if defined(__SSE2__)
+  for (; k + 2 <= n; k += 2) _mm_storeu_pd(to + k, _mm_loadu_pd(from + k));
+#endif
+  for (; k < n; ++k) to[k] = from[k];
+}
+
 vec3 sub(const float a[3], const float b[3]) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 
 void set_pose(dBodyID body, vec3 p, const dReal* q) {
@@ -256,11 +266,111 @@ void bodies_of(const bike_record* b, dBodyID bodies[BIKE_BODY_COUNT]) {
   std::memcpy(bodies, &b->frame_body, BIKE_BODY_COUNT * sizeof(dBodyID));
 }
 
+// Where the physics library keeps a body's position, rotation, quaternion and velocities: byte offsets from the
+// body's handle, the same for every body, read off the library's own getters. A decode writes a body's pose and
+// velocities there itself, and reads its quaternion there, when direct is 1: a body without collision shapes then
+// holds exactly what its setters would leave (they store the values, the quaternion's setter normalising it and
+// making the rotation from it with the library's own dNormalize4 and dQtoR, and mark the shapes moved, of which
+// there are none), as checked on bodies of a world of its own before the first decode takes this way; else every
+// body is set and read through the library's calls.
+struct body_layout {
+  ptrdiff_t position, rotation, quaternion, linear, angular;
+  bool direct;
+};
+
+inline dReal* body_field(dBodyID body, ptrdiff_t at) {
+  return reinterpret_cast<dReal*>(reinterpret_cast<char*>(body) + at);
+}
+
+// The rotation matrix (3 rows of 4, the fourth 0) of a unit quaternion, as the quaternion's setter makes it: the
+// library's dQtoR, each entry summed in its order (the probe below compares the two), kept in registers here.
+inline void rotation_of(const dReal* q, dReal* r) {
+  const double w = q[0], x = q[1], y = q[2], z = q[3];
+  const double xx = 2 * x * x, yy = 2 * y * y, zz = 2 * z * z;
+  r[0] = 1 - yy - zz, r[1] = 2 * (x * y - w * z), r[2] = 2 * (x * z + w * y), r[3] = 0;
+  r[4] = 2 * (x * y + w * z), r[5] = 1 - xx - zz, r[6] = 2 * (y * z - w * x), r[7] = 0;
+  r[8] = 2 * (x * z - w * y), r[9] = 2 * (y * z + w * x), r[10] = 1 - xx - yy, r[11] = 0;
+}
+
+// Quaternions of a unit's length, of other lengths, with w below 0, near the smallest and largest numbers.
+const dReal probe_turns[][4] = {{1, 0, 0, 0},         {0.5, -0.5, 0.5, 0.5},        {0.9238795, 0.1, -0.3, 0.2},
+                                {-3, 1e-3, 2, 0.25},  {1e-150, 2e-150, 0, -3e-150}, {7e150, 1e150, -2e150, 0},
+                                {0.0001, 0.99999, -0.001, 0.002}, {0.2, -0.4, 0.6, -0.66332496}};
+
+// 1 when rotation_of gives the library's dQtoR to the bit (pure arithmetic: any thread may ask).
+bool same_rotation() {
+  static const bool same = [] {
+    for (const dReal* q : probe_turns) {
+      dQuaternion n = {q[0], q[1], q[2], q[3]};
+      dNormalize4(n);
+      dMatrix3 ours, theirs;
+      rotation_of(n, ours);
+      dQtoR(n, theirs);
+      if (std::memcmp(ours, theirs, sizeof ours) != 0) return false;
+    }
+    return true;
+  }();
+  return same;
+}
+
+body_layout probe_body_layout() {
+  body_layout l = {};
+  if (!same_rotation()) return l;
+  dWorldID world = dWorldCreate();
+  if (!world) return l;
+  dBodyID a = dBodyCreate(world), c = dBodyCreate(world);
+  auto offset = [](dBodyID body, const dReal* field) {
+    return reinterpret_cast<const char*>(field) - reinterpret_cast<const char*>(body);
+  };
+  l.position = offset(a, dBodyGetPosition(a));
+  l.rotation = offset(a, dBodyGetRotation(a));
+  l.quaternion = offset(a, dBodyGetQuaternion(a));
+  l.linear = offset(a, dBodyGetLinearVel(a));
+  l.angular = offset(a, dBodyGetAngularVel(a));
+  bool same = offset(c, dBodyGetPosition(c)) == l.position && offset(c, dBodyGetRotation(c)) == l.rotation &&
+              offset(c, dBodyGetQuaternion(c)) == l.quaternion && offset(c, dBodyGetLinearVel(c)) == l.linear &&
+              offset(c, dBodyGetAngularVel(c)) == l.angular && !dBodyGetFirstGeom(a) && !dBodyGetFirstGeom(c);
+  for (size_t k = 0; same && k < sizeof probe_turns / sizeof probe_turns[0]; ++k) {
+    const dReal* q = probe_turns[k];
+    const dReal p[3] = {1.5 + double(k), -2.25e3, 1.0 / 3}, v[3] = {0.1f, -2.5f, 1e-7}, w[3] = {-0.3, 4.0f, 9e9};
+    dBodySetPosition(a, p[0], p[1], p[2]);
+    dBodySetQuaternion(a, q);
+    dBodySetLinearVel(a, v[0], v[1], v[2]);
+    dBodySetAngularVel(a, w[0], w[1], w[2]);
+    dQuaternion n = {q[0], q[1], q[2], q[3]};
+    dNormalize4(n);
+    std::memcpy(body_field(c, l.position), p, sizeof p);
+    std::memcpy(body_field(c, l.quaternion), n, sizeof n);
+    rotation_of(n, body_field(c, l.rotation));
+    std::memcpy(body_field(c, l.linear), v, sizeof v);
+    std::memcpy(body_field(c, l.angular), w, sizeof w);
+    same = std::memcmp(dBodyGetPosition(a), dBodyGetPosition(c), 3 * sizeof(dReal)) == 0 &&
+           std::memcmp(dBodyGetQuaternion(a), dBodyGetQuaternion(c), sizeof(dQuaternion)) == 0 &&
+           std::memcmp(dBodyGetRotation(a), dBodyGetRotation(c), sizeof(dMatrix3)) == 0 &&
+           std::memcmp(dBodyGetLinearVel(a), dBodyGetLinearVel(c), 3 * sizeof(dReal)) == 0 &&
+           std::memcmp(dBodyGetAngularVel(a), dBodyGetAngularVel(c), 3 * sizeof(dReal)) == 0;
+  }
+  dBodyDestroy(a);
+  dBodyDestroy(c);
+  dWorldDestroy(world);
+  l.direct = same;
+  return l;
+}
+
+const body_layout& layout() {
+  static const body_layout l = probe_body_layout();
+  return l;
+}
+
 // The orientations the bodies hold before the decode (read only when the velocities are set).
 void orientations_before(const dBodyID bodies[BIKE_BODY_COUNT], bool moving, float q0[4 * QUAT_LANES]) {
   q0[4 * (QUAT_LANES - 1)] = 1;
   for (int c = 1; c < 4; ++c) q0[4 * (QUAT_LANES - 1) + c] = 0;
-  if (moving)
+  if (!moving) return;
+  const body_layout& l = layout();
+  if (l.direct)
+    for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i) quat_floats(body_field(bodies[i], l.quaternion), q0 + 4 * i);
+  else
     for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i) quat_floats(dBodyGetQuaternion(bodies[i]), q0 + 4 * i);
 }
 
@@ -308,7 +418,10 @@ void finish_decode(bike_record* b, const dBodyID bodies[BIKE_BODY_COUNT], const 
                    int32_t ticks, bool moving, const float q0[4 * QUAT_LANES], const double* pose,
                    const float* spun = nullptr) {
   alignas(16) float q1[4 * QUAT_LANES], omega[3 * QUAT_LANES];
-  if (moving && spun) {
+  const float* spins = omega;  // the bodies' angular velocities, 3 a body
+  if (moving && spun && ticks <= 1) {
+    spins = spun;
+  } else if (moving && spun) {
     std::memcpy(omega, spun, 3 * BIKE_BODY_COUNT * sizeof(float));
   } else if (moving) {
     for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i) quat_floats(pose + 7 * i + 3, q1 + 4 * i);
@@ -320,17 +433,27 @@ void finish_decode(bike_record* b, const dBodyID bodies[BIKE_BODY_COUNT], const 
   const float per_tick = ticks > 1 ? 1.0f / float(ticks) : 1.0f, per_span = float(TICKS_PER_SECOND) * per_tick;
   if (moving && ticks > 1)
     for (float& component : omega) component *= per_tick;
+  // Each value is stored where it goes, none through a copy on the stack: a wide read of values just written one
+  // by one would wait for them to reach the cache.
+  const body_layout& l = layout();
   for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i) {
     const double* p = pose + 7 * i;
-    const float at[3] = {float(p[0]), float(p[1]), float(p[2])};
+    const float x = float(p[0]), y = float(p[1]), z = float(p[2]);
+    float* saved = b->saved_positions[i];
     if (moving) {
-      const float* was = b->saved_positions[i];
-      dBodySetLinearVel(bodies[i], (at[0] - was[0]) * per_span, (at[1] - was[1]) * per_span,
-                        (at[2] - was[2]) * per_span);
-      const float* spin = omega + 3 * i;
-      dBodySetAngularVel(bodies[i], spin[0], spin[1], spin[2]);
+      const float* spin = spins + 3 * i;
+      if (l.direct) {
+        dReal* linear = body_field(bodies[i], l.linear);
+        dReal* angular = body_field(bodies[i], l.angular);
+        linear[0] = (x - saved[0]) * per_span, linear[1] = (y - saved[1]) * per_span;
+        linear[2] = (z - saved[2]) * per_span;
+        angular[0] = spin[0], angular[1] = spin[1], angular[2] = spin[2];
+      } else {
+        dBodySetLinearVel(bodies[i], (x - saved[0]) * per_span, (y - saved[1]) * per_span, (z - saved[2]) * per_span);
+        dBodySetAngularVel(bodies[i], spin[0], spin[1], spin[2]);
+      }
     }
-    std::memcpy(b->saved_positions[i], at, sizeof at);  // bike_positions_save
+    saved[0] = x, saved[1] = y, saved[2] = z;  // bike_positions_save
   }
   b->cached_frame_valid = version != 4;
   if (b->cached_frame_valid) {
@@ -441,7 +564,8 @@ struct held_body {
 };
 
 // Poses body i of out: the position and quaternion handed to its setters, and what the setters make of them.
-held_body hold(rider_state_pose* out, int32_t i, const double p[3], const dReal* turn) {
+// The rotation only for a body that others hang from (parent), whose points are asked for.
+held_body hold(rider_state_pose* out, int32_t i, const double p[3], const dReal* turn, bool parent = false) {
   double* at = out->pose + 7 * i;
   std::memcpy(at, p, 3 * sizeof(double));
   std::memcpy(out->turn[i], turn, 4 * sizeof(double));
@@ -450,12 +574,15 @@ held_body hold(rider_state_pose* out, int32_t i, const double p[3], const dReal*
   held_body h;
   h.position = at;
   h.q = at + 3;
-  dQtoR(h.q, h.r);
+  if (parent && same_rotation())
+    rotation_of(h.q, h.r);
+  else if (parent)
+    dQtoR(h.q, h.r);
   return h;
 }
-held_body hold(rider_state_pose* out, int32_t i, vec3 p, const dReal* turn) {
+held_body hold(rider_state_pose* out, int32_t i, vec3 p, const dReal* turn, bool parent = false) {
   const double at[3] = {p.x, p.y, p.z};
-  return hold(out, i, at, turn);
+  return hold(out, i, at, turn, parent);
 }
 
 // body_point of a held body: its matrix times the local point, plus its position, summed as the library sums it.
@@ -480,12 +607,13 @@ void rider_state_pose_of(const uint8_t* frame, const rider_state_geometry& g, ri
   // rider_state_decode's chain of bodies, each parent as its setters leave it.
   dQuaternion q, r;
   for (int i = 0; i < 4; ++i) q[i] = v.frame_orientation[i];
-  const held_body body_frame = hold(out, BODY_FRAME, v.frame_position, q);
+  const held_body body_frame = hold(out, BODY_FRAME, v.frame_position, q, true);
 
   const vec3 steer_axis = sub(g.fork_upper_pos, g.fork_lower_pos);
   dQFromAxisAndAngle(r, steer_axis.x, steer_axis.y, steer_axis.z, v.steering_angle);
   quat_multiply(q, body_frame.q, r);
-  const held_body upper = hold(out, BODY_FORK_UPPER, held_point(body_frame, sub(g.fork_upper_pos, g.frame_pos)), q);
+  const held_body upper =
+      hold(out, BODY_FORK_UPPER, held_point(body_frame, sub(g.fork_upper_pos, g.frame_pos)), q, true);
 
   const float w = v.swingarm_angle;
   const vec3 arm = sub(g.swingarm_pos, g.swingarm_pivot);
@@ -495,11 +623,12 @@ void rider_state_pose_of(const uint8_t* frame, const rider_state_geometry& g, ri
   dQFromAxisAndAngle(r, one_x.x, one_x.y, one_x.z, w);
   quat_multiply(q, body_frame.q, r);
   const held_body swingarm = hold(
-      out, BODY_SWINGARM, held_point(body_frame, arm_point - vec3{g.frame_pos[0], g.frame_pos[1], g.frame_pos[2]}), q);
+      out, BODY_SWINGARM, held_point(body_frame, arm_point - vec3{g.frame_pos[0], g.frame_pos[1], g.frame_pos[2]}), q,
+      true);
 
   const vec3 leg = sub(g.fork_lower_pos, g.fork_upper_pos);
   const vec3 slide = leg + vec3_normalize(leg) * v.fork_position;
-  const held_body lower = hold(out, BODY_FORK_LOWER, held_point(upper, slide), upper.q);
+  const held_body lower = hold(out, BODY_FORK_LOWER, held_point(upper, slide), upper.q, true);
 
   for (int i = 0; i < 4; ++i) q[i] = v.rider_orientation[i];
   const double rider_at[3] = {v.frame_position[0] + v.rider_offset[0], v.frame_position[1] + v.rider_offset[1],
@@ -523,10 +652,18 @@ void rider_state_decode_posed(bike_record* b, const uint8_t* frame, const rider_
   // The setters in rider_state_decode's order: the space's record of moved shapes follows it.
   static constexpr int32_t order[BIKE_BODY_COUNT] = {BODY_FRAME,      BODY_FORK_UPPER, BODY_SWINGARM,   BODY_FORK_LOWER,
                                                      BODY_RIDER,      BODY_FRONT_WHEEL, BODY_REAR_WHEEL};
+  const body_layout& l = layout();
   for (const int32_t i : order) {
     const double* at = p.pose + 7 * i;
-    dBodySetPosition(bodies[i], at[0], at[1], at[2]);
-    dBodySetQuaternion(bodies[i], p.turn[i]);
+    if (l.direct) {
+      QUAV_CHECK(!dBodyGetFirstGeom(bodies[i]));
+      std::memcpy(body_field(bodies[i], l.position), at, 3 * sizeof(dReal));
+      std::memcpy(body_field(bodies[i], l.quaternion), at + 3, sizeof(dQuaternion));
+      rotation_of(at + 3, body_field(bodies[i], l.rotation));
+    } else {
+      dBodySetPosition(bodies[i], at[0], at[1], at[2]);
+      dBodySetQuaternion(bodies[i], p.turn[i]);
+    }
   }
 
   const uint8_t state = frame[36];
@@ -538,12 +675,19 @@ void rider_state_decode_posed(bike_record* b, const uint8_t* frame, const rider_
   if (reattached) {
     pose_of(b, pose);
   } else {
-    std::memcpy(pose, p.pose, sizeof p.pose);
+    copy_doubles(pose, p.pose, sizeof p.pose / sizeof p.pose[0]);
     pose_fields(b, pose + 7 * BIKE_BODY_COUNT);
   }
   // The spin worked out ahead holds for bodies that stood as it took them to.
   const bool spun = !reattached && p.has_spin && std::memcmp(q0, p.before, sizeof p.before) == 0;
   finish_decode(b, bodies, frame, 5, 1, moving, q0, pose, spun ? &p.spin[0][0] : nullptr);
+}
+
+bool rider_state_bodies_bare(const bike_record* cb) {
+  bike_record* b = const_cast<bike_record*>(cb);
+  for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i)
+    if (dBodyGetFirstGeom(bike_body(b, i))) return false;
+  return true;
 }
 
 void rider_state_decode_prefetch(const bike_record* b, const rider_state_pose* p) {

@@ -113,9 +113,13 @@ void rider_state_decode_prefetch(const bike_record* bike, const rider_state_pose
 void rider_state_pose_spin(rider_state_pose* pose, const rider_state_pose& before);
 void rider_state_pose_of(const uint8_t frame[RIDER_STATE_FRAME_BYTES], const rider_state_geometry& geometry,
                          rider_state_pose* out);
-// rider_state_decode(bike, frame, 5, 1) with the bodies' poses worked out ahead: the setters called in the same
-// order with the same values, the rest as the decode does it, so the bike ends in the same state to the bit. pose is
-// rider_state_pose_of(frame, g), g equal to rider_state_geometry_of(bike) as the bike stands now.
+// rider_state_decode(bike, frame, 5, 1) with the bodies' poses worked out ahead: each body handed the position,
+// quaternion and rotation the decode's setters would leave it (written into it where the physics library keeps them,
+// the library having been found to hold values so), the rest as the decode does it, so the bike ends in the same
+// state to the bit. pose is rider_state_pose_of(frame, g), g equal to rider_state_geometry_of(bike) as the bike
+// stands now; the bike's bodies carry no collision shapes (rider_state_bodies_bare), which such a pose would leave
+// behind.
+bool rider_state_bodies_bare(const bike_record* bike);
 void rider_state_decode_posed(bike_record* bike, const uint8_t frame[RIDER_STATE_FRAME_BYTES],
                               const rider_state_pose& pose);
 

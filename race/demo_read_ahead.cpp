@@ -163,13 +163,16 @@ void begin_run(stream* file, uint32_t from, int32_t n) {
     ahead.dry_at = from;
     return;
   }
-  // The geometry of each demo rider's bike as it stands: a rider without a replayed bike is not posed.
+  // The geometry of each demo rider's bike as it stands: a rider without a replayed bike, or whose bodies carry
+  // collision shapes, is not posed.
   ahead.geometry.resize(size_t(n));
   ahead.posed.assign(size_t(n), 0);
   bool any = false;
   for (int32_t i = 0; i < n; ++i) {
     const int32_t s = demo_playback.riders[i].slot;
-    if (s < 0 || s >= MAX_RIDERS || !rider_slots[s] || rider_control[s] != CONTROL_REPLAYED) continue;
+    if (s < 0 || s >= MAX_RIDERS || !rider_slots[s] || rider_control[s] != CONTROL_REPLAYED ||
+        !rider_state_bodies_bare(rider_slots[s]))
+      continue;
     rider_state_geometry_of(rider_slots[s], &ahead.geometry[size_t(i)]);
     ahead.posed[size_t(i)] = 1;
     any = true;

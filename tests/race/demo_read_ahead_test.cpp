@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "bike/bike_bodies.h"
@@ -59,19 +60,23 @@ class DemoReadAhead : public ::testing::Test {
     recorded = bytes.str();
   }
   // The demo at path played through its ticks with seeks between (tick, seconds), the riders' state after each tick.
+  // each_tick, when given, is called after race start and after every tick.
   std::vector<std::vector<uint8_t>> play(const std::string& path, bool read_ahead,
-                                         std::vector<std::pair<int32_t, double>> seeks) {
+                                         std::vector<std::pair<int32_t, double>> seeks,
+                                         const std::function<void()>& each_tick = nullptr) {
     demo_to_play = path.c_str();
     demo_ahead_wait = 1;  // each tick read ahead is ready when it plays, however busy the machine
     const std::vector<int32_t> replay(MAX_RIDERS, SLOT_FROM_DEMO);
     race_start(replay.data(), 1, 0, 0, 10, 0);
     EXPECT_NE(demo_playback.file, nullptr);
+    if (each_tick) each_tick();
     if (!read_ahead) demo_ahead_stop();  // no stream of its own: every tick decoded as it is read
     std::vector<std::vector<uint8_t>> states;
     for (int32_t n = 0; n < TICKS + 20; ++n) {
       for (auto [at, seconds] : seeks)
         if (n == at) demo_seek_seconds(seconds);
       race_step();
+      if (each_tick) each_tick();
       std::vector<uint8_t> all;
       for (int32_t s = 0; s < RIDERS; ++s) {
         const std::vector<uint8_t> one = bike_state_bytes(rider_slots[s]);
@@ -109,6 +114,43 @@ TEST_F(DemoReadAhead, RidersStandAsTheDecodePutsThemThroughSeeksAndTheEnd) {
     ASSERT_EQ(decoded.size(), ahead.size());
     for (size_t t = 0; t < decoded.size(); ++t) ASSERT_EQ(decoded[t], ahead[t]) << "tick " << t;
   }
+}
+
+// Poses worked out ahead are written into the bodies past the setters, which would leave a collision shape on a body
+// where it was: a rider whose bodies carry one when the reading ahead begins is decoded tick by tick as ever, the
+// shape following his body.
+TEST_F(DemoReadAhead, ARiderWithACollisionShapeIsDecodedAsEver) {
+  ASSERT_NO_FATAL_FAILURE(record());
+  const std::string path = data.root + "/ahead.zvdemo";
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << recorded;
+  const std::vector<std::vector<uint8_t>> decoded = play(path, false, {});
+  dGeomID shape = nullptr;
+  int32_t checked = 0;
+  const int64_t served = demo_ahead_served;
+  const std::vector<std::vector<uint8_t>> ahead = play(path, true, {}, [&] {
+    dBodyID body = rider_slots[2]->rider_body;
+    if (!shape) {
+      shape = dCreateBox(nullptr, 0.5, 0.5, 0.5);
+      dGeomSetBody(shape, body);
+      EXPECT_FALSE(rider_state_bodies_bare(rider_slots[2]));
+      EXPECT_TRUE(rider_state_bodies_bare(rider_slots[1]));
+      demo_ahead_drop();  // what race start read ahead, for the bikes as they were
+      return;
+    }
+    dReal box[6];
+    dGeomGetAABB(shape, box);
+    const dReal* at = dBodyGetPosition(body);
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_LT(box[2 * c], at[c]) << "tick " << checked;
+      EXPECT_GT(box[2 * c + 1], at[c]) << "tick " << checked;
+    }
+    ++checked;
+  });
+  dGeomDestroy(shape);
+  EXPECT_GT(checked, TICKS);
+  EXPECT_GT(demo_ahead_served - served, int64_t(TICKS) * 9 / 10);  // the other riders still posed ahead
+  ASSERT_EQ(decoded.size(), ahead.size());
+  for (size_t t = 0; t < decoded.size(); ++t) ASSERT_EQ(decoded[t], ahead[t]) << "tick " << t;
 }
 
 }  // namespace
