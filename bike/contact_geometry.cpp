@@ -10,7 +10,7 @@ constexpr float two_pow_minus_20 = 9.5367431640625e-07f;
 constexpr float two_pow_minus_10 = 0.0009765625f;
 constexpr vec3 up = {0, 1, 0};
 
-vec3 remove_along(vec3 v, vec3 n) {
+[[gnu::always_inline]] inline vec3 remove_along(vec3 v, vec3 n) {
   float nn = vec3_dot(n, n);
   return nn > 0 ? v - n * (vec3_dot(v, n) / nn) : v;
 }
@@ -21,7 +21,7 @@ struct triangle_frame {
   vec3 e[3];  // edge directions
 };
 
-triangle_frame frame_of(const vec3 tri[3]) {
+[[gnu::always_inline]] inline triangle_frame frame_of(const vec3 tri[3]) {
   triangle_frame f;
   f.n = vec3_cross(tri[1] - tri[0], tri[2] - tri[0]);
   for (int i = 0; i < 3; ++i) {
@@ -31,17 +31,30 @@ triangle_frame frame_of(const vec3 tri[3]) {
   return f;
 }
 
-bool inside_prism(const triangle_frame& f, const vec3 tri[3], vec3 x) {
+[[gnu::always_inline]] inline bool inside_prism(const triangle_frame& f, const vec3 tri[3], vec3 x) {
   for (int i = 0; i < 3; ++i)
     if (vec3_dot(x - tri[i], f.m[i]) > 0) return false;
   return true;
 }
 
 // Inside the triangle seen from straight above.
-bool inside_from_above(const triangle_frame& f, const vec3 tri[3], vec3 x) {
+[[gnu::always_inline]] inline bool inside_from_above(const triangle_frame& f, const vec3 tri[3], vec3 x) {
   for (int i = 0; i < 3; ++i)
     if (vec3_dot(x - tri[i], vec3_cross(f.e[i], up)) > 0) return false;
   return true;
+}
+
+// The point of the ring (centre, unit or any-length axis, radius) nearest p; see circle_nearest_point.
+[[gnu::always_inline]] inline vec3 ring_nearest_point(vec3 centre, vec3 axis, float radius, vec3 p) {
+  vec3 v = remove_along(p - centre, axis);
+  float tolerance = radius * 1e-6f;
+  for (int k = 0; tolerance > vec3_length_sq(v) && k < 8; ++k) {
+    vec3 candidate = {(k & 1) ? radius : 0, (k & 2) ? radius : 0, (k & 4) ? radius : 0};
+    v = remove_along(candidate, axis);
+  }
+  float len = vec3_length(v);
+  if (!(len > 0)) return centre;
+  return centre + v * (radius / len);
 }
 
 // Any unit direction perpendicular to a.
@@ -80,7 +93,7 @@ double newton_refine(const edge_polynomial& poly, double t) {
 
 // The squared distance from the origin to the triangle (corners given from the origin): its nearest point by the
 // region of the triangle's plane the origin's foot falls in.
-float triangle_origin_distance_sq(vec3 p0, vec3 p1, vec3 p2) {
+[[gnu::always_inline]] inline float triangle_origin_distance_sq(vec3 p0, vec3 p1, vec3 p2) {
   const vec3 e1 = p1 - p0, e2 = p2 - p0, o = -p0;
   const float d1 = vec3_dot(e1, o), d2 = vec3_dot(e2, o);
   if (d1 <= 0 && d2 <= 0) return vec3_length_sq(p0);
@@ -145,7 +158,7 @@ plane_patch patch_within(vec3 a, float rw, vec3 n, float nn, vec3 q, float above
 }
 
 // Whether no point of the segment p0 + t e (0 <= t <= 1) lies within the patch; false when not sure.
-bool segment_beyond_patch(const plane_patch& patch, vec3 p0, vec3 e) {
+[[gnu::always_inline]] inline bool segment_beyond_patch(const plane_patch& patch, vec3 p0, vec3 e) {
   if (!(patch.radius >= 0)) return false;
   const vec3 c = patch.foot - p0;
   const float ee = vec3_dot(e, e);
@@ -199,7 +212,7 @@ contact_result torus_against(vec3 w, vec3 a, float rw, float rt, const vec3 tri[
     if (inside_prism(f, tri, q_plus)) {
       vec3 dropped = q_plus - f.n * (above_plus / vec3_dot(f.n, f.n));
       c.normal = vec3_normalize(f.n);
-      c.point = circle_nearest_point(w, a, rw, dropped) - c.normal * rt;
+      c.point = ring_nearest_point(w, a, rw, dropped) - c.normal * rt;
       c.depth = rt - vec3_length(dropped - q_plus);
       return c;
     }
@@ -209,7 +222,7 @@ contact_result torus_against(vec3 w, vec3 a, float rw, float rt, const vec3 tri[
     if (inside_prism(f, tri, x)) {
       c.normal = vec3_normalize(f.n);
       c.depth = rt + point_plane_distance(tri[0], f.n, q_plus);
-      c.point = circle_nearest_point(w, a, rw, q_plus) - c.normal * rt;
+      c.point = ring_nearest_point(w, a, rw, q_plus) - c.normal * rt;
       return c;
     }
     bool behind[3];
@@ -222,7 +235,7 @@ contact_result torus_against(vec3 w, vec3 a, float rw, float rt, const vec3 tri[
       vec3 t = vec3_cross(y - w, a);
       if (vec3_dot(t, f.n) < 0) t = -t;
       c.normal = vec3_normalize(vec3_cross(f.e[i], t));
-      c.point = circle_nearest_point(w, a, rw, y) - c.normal * rt;
+      c.point = ring_nearest_point(w, a, rw, y) - c.normal * rt;
       c.depth = rt - two_pow_minus_20;
       return c;
     }
@@ -265,15 +278,7 @@ contact_result torus_against(vec3 w, vec3 a, float rw, float rt, const vec3 tri[
 }  // namespace
 
 vec3 circle_nearest_point(vec3 centre, vec3 axis, float radius, vec3 p) {
-  vec3 v = remove_along(p - centre, axis);
-  float tolerance = radius * 1e-6f;
-  for (int k = 0; tolerance > vec3_length_sq(v) && k < 8; ++k) {
-    vec3 candidate = {(k & 1) ? radius : 0, (k & 2) ? radius : 0, (k & 4) ? radius : 0};
-    v = remove_along(candidate, axis);
-  }
-  float len = vec3_length(v);
-  if (!(len > 0)) return centre;
-  return centre + v * (radius / len);
+  return ring_nearest_point(centre, axis, radius, p);
 }
 
 vec3 ring_point_offset(vec3 centre, vec3 axis, float radius, vec3 p, vec3 direction, float x) {
@@ -369,7 +374,7 @@ contact_result edge_contact_within(vec3 w, vec3 a, float r_wheel, float r_tube, 
         tried = true;
         tried_tf = tf;
         vec3 p = p0 + e * tf;
-        float dist = vec3_length(p - circle_nearest_point(w, a, r_wheel, p));
+        float dist = vec3_length(p - ring_nearest_point(w, a, r_wheel, p));
         if (dist < best_edge) {
           best_edge = dist;
           t_pick = tf;
@@ -379,7 +384,7 @@ contact_result edge_contact_within(vec3 w, vec3 a, float r_wheel, float r_tube, 
     edge_point[i] = p0 + e * t_pick;
     // The picked point was measured above, unless neither start measured a number.
     float dist = best_edge < INFINITY ? best_edge
-                                      : vec3_length(edge_point[i] - circle_nearest_point(w, a, r_wheel, edge_point[i]));
+                                      : vec3_length(edge_point[i] - ring_nearest_point(w, a, r_wheel, edge_point[i]));
     if (dist < best) {
       best = dist;
       winner = i;
@@ -400,7 +405,7 @@ contact_result edge_contact_within(vec3 w, vec3 a, float r_wheel, float r_tube, 
   if (winner < 0) return c;  // non-finite input: nothing measured
   if (winner < 3) {
     vec3 x = edge_point[winner], e = tri[(winner + 1) % 3] - tri[winner];
-    vec3 k = circle_nearest_point(w, a, r_wheel, x);
+    vec3 k = ring_nearest_point(w, a, r_wheel, x);
     if (best > two_pow_minus_20) {
       c.point = x;
       c.normal = k - x;

@@ -147,10 +147,26 @@ int shape_shape_contact(collision_shape* a, dBodyID body_a, const float position
   const float reach = a->bounding_radius + b->bounding_radius;
   if (!(distance_sq(position_a, position_b) < reach * reach)) return 0;
   if (!shape_to_world(a, position_a, rotation_a) || !shape_to_world(b, position_b, rotation_b)) return 0;
+  // A sphere of a farther from b's position than its radius and the reach of b's spheres from there (as they stand
+  // in the world, past the rounding of the distances) overlaps none of them: its pairs are not tested. Only among
+  // spheres of no negative radius, whose pair test that bound holds for.
+  const float far = greatest_of(std::fabs(position_b[0]), greatest_of(std::fabs(position_b[1]), std::fabs(position_b[2])));
+  float reach_b = 0;
+  bool bounded = true;
+  for (int32_t j = 0; j < b->sphere_count; ++j) {
+    const shape_sphere& s = b->spheres[j];
+    bounded = bounded && s.radius >= 0;
+    reach_b = greatest_of(reach_b, std::sqrt(distance_sq(s.centre, position_b)) + s.radius);
+  }
+  reach_b += 1.0e-3f + 4.0e-6f * far;
   int touched = 0;
-  for (int32_t i = 0; i < a->sphere_count; ++i)
+  for (int32_t i = 0; i < a->sphere_count; ++i) {
+    const shape_sphere& s = a->spheres[i];
+    const float near = s.radius + reach_b;
+    if (bounded && s.radius >= 0 && !(distance_sq(s.centre, position_b) < near * near)) continue;
     for (int32_t j = 0; j < b->sphere_count; ++j)
-      touched |= sphere_sphere_contact(&a->spheres[i], body_a, &b->spheres[j], body_b, mode, nullptr);
+      touched |= sphere_sphere_contact(&s, body_a, &b->spheres[j], body_b, mode, nullptr);
+  }
   return touched;
 }
 

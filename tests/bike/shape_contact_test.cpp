@@ -153,6 +153,67 @@ TEST_F(ShapeContactTest, ShapesMoveToTheWorldOnlyWhenTheirBoundsMeet) {
   std::free(sb);
 }
 
+TEST_F(ShapeContactTest, ShapePairsGiveTheForcesOfEverySpherePair) {
+  // Two chains of spheres crossing in every attitude, near the origin and far out, under turns that keep lengths and
+  // under one that stretches: the pair test gives the forces and torques of every sphere pair tested in turn.
+  collision_shape* sa = shape("chain_a.shp",
+                              "6  0 0 -1.5 0.3 1 1000 10   0 0 -0.9 0.25 1 1000 10   0 0.2 -0.3 0.35 1 1000 10"
+                              "   0 0 0.3 0.3 1 1000 10   0 -0.1 0.9 0.2 1 1000 10   0 0 1.5 0.3 1 1000 10");
+  collision_shape* sb = shape("chain_b.shp",
+                              "5  -1 0 0 0.3 1 1000 10   -0.5 0 0 0.3 1 1000 10   0 0 0 0.4 1 1000 10"
+                              "   0.5 0.1 0 0.3 1 1000 10   1 0 0 0.2 1 1000 10");
+  ASSERT_NE(sa, nullptr);
+  ASSERT_NE(sb, nullptr);
+  uint32_t seed = 777;
+  auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return float(seed >> 8) / float(1 << 24);
+  };
+  auto turn = [&](float r[9], bool stretch) {
+    dMatrix3 m;
+    dRFromAxisAndAngle(m, next() - 0.5f, next() - 0.5f, next() - 0.5f, 6.3 * next());
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) r[3 * i + j] = float(m[4 * i + j]) * (stretch && j == 2 ? 1.6f : 1.0f);
+  };
+  int touching = 0;
+  for (int trial = 0; trial < 3000; ++trial) {
+    const float origin = trial % 2 ? 1500.0f : 3.0f;
+    float ra[9], rb[9];
+    turn(ra, trial % 5 == 4);
+    turn(rb, false);
+    const float pa[3] = {origin, origin / 4, origin};
+    const float pb[3] = {origin + 3.6f * (next() - 0.5f), origin / 4 + 3.6f * (next() - 0.5f),
+                         origin + 3.6f * (next() - 0.5f)};
+    dBodySetForce(a, 0, 0, 0), dBodySetForce(b, 0, 0, 0), dBodySetTorque(a, 0, 0, 0), dBodySetTorque(b, 0, 0, 0);
+    const int got = shape_shape_contact(sa, a, pa, ra, sb, b, pb, rb, CONTACT_PENALTY);
+    dVector3 forces[4];
+    for (int k = 0; k < 3; ++k)
+      forces[0][k] = dBodyGetForce(a)[k], forces[1][k] = dBodyGetForce(b)[k], forces[2][k] = dBodyGetTorque(a)[k],
+      forces[3][k] = dBodyGetTorque(b)[k];
+    dBodySetForce(a, 0, 0, 0), dBodySetForce(b, 0, 0, 0), dBodySetTorque(a, 0, 0, 0), dBodySetTorque(b, 0, 0, 0);
+    int want = 0;
+    const float reach = sa->bounding_radius + sb->bounding_radius;
+    const float dx = pa[0] - pb[0], dy = pa[1] - pb[1], dz = pa[2] - pb[2];
+    if (dx * dx + dy * dy + dz * dz < reach * reach)
+      for (int32_t i = 0; i < sa->sphere_count; ++i)
+        for (int32_t j = 0; j < sb->sphere_count; ++j)
+          want |= sphere_sphere_contact(&sa->spheres[i], a, &sb->spheres[j], b, CONTACT_PENALTY, nullptr);
+    ASSERT_EQ(got, want) << trial;
+    touching += got;
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(forces[0][k], dBodyGetForce(a)[k]) << trial;
+      EXPECT_EQ(forces[1][k], dBodyGetForce(b)[k]) << trial;
+      EXPECT_EQ(forces[2][k], dBodyGetTorque(a)[k]) << trial;
+      EXPECT_EQ(forces[3][k], dBodyGetTorque(b)[k]) << trial;
+    }
+  }
+  EXPECT_GT(touching, 300);
+  EXPECT_LT(touching, 2700);
+  dBodySetForce(a, 0, 0, 0), dBodySetForce(b, 0, 0, 0), dBodySetTorque(a, 0, 0, 0), dBodySetTorque(b, 0, 0, 0);
+  std::free(sa);
+  std::free(sb);
+}
+
 TEST_F(ShapeContactTest, ShapeAgainstAWheel) {
   bike_ptr bike = make_bike();
   wheel_record* wheel = &bike->front_wheel;
