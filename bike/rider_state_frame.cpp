@@ -123,149 +123,6 @@ inline void memo_turned(bike_record* b, int which, dQuaternion out, const dReal*
   quat_multiply(out, parent, r);
 }
 
-}  // namespace
-
-uint8_t rider_state_byte(int32_t fall_timer, int32_t gear, float foot_blend, float throttle) {
-  if (fall_timer > 0) {
-    int64_t t = (int64_t(fall_timer) * 15 - 15) / 127;
-    return uint8_t(RIDER_STATE_DOWN | ((t < 15 ? t : 15) << 4));
-  }
-  int32_t g = gear < 0 ? 0 : (gear > 6 ? 6 : gear);
-  float th = throttle * 15.0f;
-  int32_t t = th > 0.0f ? (th < 15.0f ? int32_t(th) : 15) : 0;  // truncation; NaN gives 0
-  return uint8_t(g | (foot_blend > 0.0f ? 8 : 0) | (t << 4));
-}
-
-int32_t rider_state_fall_timer(uint8_t state) { return (state >> 4) * 127 / 15 + 1; }
-
-void rider_state_pack(const rider_state_values& v, const rider_state_scales& s, uint8_t out[RIDER_STATE_FRAME_BYTES]) {
-  const float size = s.terrain_size, y0 = s.height_origin;
-  put_le(out + 0, state_quantize(v.frame_position[0], 0, size, 24), 3);
-  put_le(out + 3, state_quantize(v.frame_position[1], y0, y0 + size, 24), 3);
-  put_le(out + 6, state_quantize(v.frame_position[2], 0, size, 24), 3);
-  for (int i = 0; i < 4; ++i) put_le(out + 9 + 2 * i, state_quantize(v.frame_orientation[i], -1, 1, 16), 2);
-  const double steer = clamp_to(v.steering_angle, -PI_F / 4, PI_F / 4);
-  out[17] = byte_of_fraction((steer + PI_F / 4) * (2.0 / PI_F));
-  out[18] = uint8_t(state_quantize(v.swingarm_angle, -s.swingarm_travel, 0, 8) | 1);
-  out[19] = uint8_t(state_quantize(v.fork_position, -s.fork_travel, 0, 8) & ~1u);
-  for (int i = 0; i < 3; ++i)
-    put_le(out + 20 + 2 * i, state_quantize(v.rider_offset[i], -RIDER_OFFSET_RANGE, RIDER_OFFSET_RANGE, 16), 2);
-  for (int i = 0; i < 4; ++i) put_le(out + 26 + 2 * i, state_quantize(v.rider_orientation[i], -1, 1, 16), 2);
-  out[34] = byte_of_fraction((double(clamp_to(v.front_axle_angle, -PI_F, PI_F)) + PI_F) * (1.0 / (2.0 * PI_F)));
-  out[35] = byte_of_fraction((double(clamp_to(v.rear_axle_angle, -PI_F, PI_F)) + PI_F) * (1.0 / (2.0 * PI_F)));
-  out[36] = v.state;
-  put_le(out + 37, state_quantize(v.engine_rpm, 0, ENGINE_RPM_RANGE, 16), 2);
-}
-
-rider_state_values rider_state_unpack(const uint8_t* f, int32_t version, const rider_state_scales& s) {
-  rider_state_values v = {};
-  const float size = s.terrain_size, y0 = s.height_origin;
-  v.frame_position[0] = state_dequantize(get_le(f + 0, 3), 0, size, 24);
-  v.frame_position[1] = state_dequantize(get_le(f + 3, 3), y0, y0 + size, 24);
-  v.frame_position[2] = state_dequantize(get_le(f + 6, 3), 0, size, 24);
-  for (int i = 0; i < 4; ++i) v.frame_orientation[i] = float(state_dequantize(get_le(f + 9 + 2 * i, 2), -1, 1, 16));
-  v.steering_angle = float(f[17]) / 255.0f * (PI_F / 2) - PI_F / 4;
-  v.swingarm_angle = (float(f[18]) / 255.0f - 1.0f) * s.swingarm_travel;
-  v.fork_position = (float(f[19]) / 255.0f - 1.0f) * s.fork_travel;
-  const uint8_t* tail;
-  if (version == 4) {
-    v.rider_lean = s.lean_min + float(f[20]) / 255.0f * (s.lean_max - s.lean_min);
-    std::memcpy(v.rider_orientation, v.frame_orientation, sizeof v.rider_orientation);
-    tail = f + 21;
-  } else {
-    for (int i = 0; i < 3; ++i)
-      v.rider_offset[i] =
-          float(state_dequantize(get_le(f + 20 + 2 * i, 2), -RIDER_OFFSET_RANGE, RIDER_OFFSET_RANGE, 16));
-    for (int i = 0; i < 4; ++i) v.rider_orientation[i] = float(state_dequantize(get_le(f + 26 + 2 * i, 2), -1, 1, 16));
-    tail = f + 34;
-  }
-  v.front_axle_angle = axle_angle(tail[0]);
-  v.rear_axle_angle = axle_angle(tail[1]);
-  v.state = tail[2];
-  v.engine_rpm = float(get_le(tail + 3, 2)) / 65535.0f * ENGINE_RPM_RANGE;
-  return v;
-}
-
-namespace {
-
-// The fields of the state byte and the engine speed after the bodies' 49 values of a pose.
-void pose_fields(const bike_record* b, double* f) {
-  f[0] = b->fall_timer, f[1] = b->gear, f[2] = b->foot_blend, f[3] = b->throttle, f[4] = b->engine_speed;
-}
-
-// What the frame of a bike is made from: its bodies' positions and quaternions and the fields of the state byte
-// and the engine speed.
-void pose_of(const bike_record* cb, double out[BIKE_BODY_COUNT * 7 + 5]) {
-  bike_record* b = const_cast<bike_record*>(cb);
-  for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i) {
-    std::memcpy(out + 7 * i, dBodyGetPosition(bike_body(b, i)), 3 * sizeof(double));
-    std::memcpy(out + 7 * i + 3, dBodyGetQuaternion(bike_body(b, i)), 4 * sizeof(double));
-  }
-  pose_fields(b, out + 7 * BIKE_BODY_COUNT);
-}
-
-// The frame of the bike's pose as it stands, from its pose as pose_of reads it (pose), its joints and its fields.
-void encode_pose(const bike_record* cb, const double* pose, uint8_t out[RIDER_STATE_FRAME_BYTES]) {
-  bike_record* b = const_cast<bike_record*>(cb);  // the physics library's getters take non-const handles
-  rider_state_values v = {};
-  const double* fp = pose + 7 * BODY_FRAME;
-  const double* fq = fp + 3;
-  const double* rp = pose + 7 * BODY_RIDER;
-  const double* rq = rp + 3;
-  for (int i = 0; i < 3; ++i) {
-    v.frame_position[i] = fp[i];
-    v.rider_offset[i] = float(rp[i] - fp[i]);
-  }
-  for (int i = 0; i < 4; ++i) {
-    v.frame_orientation[i] = float(fq[i]);
-    v.rider_orientation[i] = float(rq[i]);
-  }
-  v.steering_angle = float(dJointGetHingeAngle(b->steering_hinge));
-  v.swingarm_angle = float(dJointGetHingeAngle(b->swingarm_hinge));
-  v.fork_position = float(dJointGetSliderPosition(b->fork_slider));
-  v.front_axle_angle = float(dJointGetHingeAngle(b->front_axle));
-  v.rear_axle_angle = float(dJointGetHingeAngle(b->rear_axle));
-  v.state = rider_state_byte(b->fall_timer, b->gear, b->foot_blend, b->throttle);
-  v.engine_rpm = b->engine_speed * float(60.0 / (2.0 * PI));
-  rider_state_pack(v, scales_of(b), out);
-}
-
-}  // namespace
-
-void rider_state_encode(const bike_record* cb, uint8_t out[RIDER_STATE_FRAME_BYTES]) {
-  QUAV_CHECK(cb != nullptr && out != nullptr);
-  // The cache is the bike's own (a pose encodes to one frame however often it is asked for), so it is kept through a
-  // const bike too: the gates and the demo recording ask for the same frame within a tick.
-  bike_record* b = const_cast<bike_record*>(cb);
-  double now[BIKE_BODY_COUNT * 7 + 5];
-  pose_of(b, now);
-  const float scales[2] = {current_terrain ? current_terrain->terrain_size : 0.0f, rider_state_height_origin};
-  if (b->cached_frame_valid && std::memcmp(now, b->cached_pose, sizeof now) == 0 &&
-      std::memcmp(scales, b->cached_scales, sizeof scales) == 0) {
-    std::memcpy(out, b->cached_frame, RIDER_STATE_FRAME_BYTES);
-    return;
-  }
-  encode_pose(b, now, out);
-  std::memcpy(b->cached_frame, out, RIDER_STATE_FRAME_BYTES);
-  std::memcpy(b->cached_pose, now, sizeof now);
-  std::memcpy(b->cached_scales, scales, sizeof scales);
-  b->cached_frame_valid = 1;
-}
-
-namespace {
-
-// The bodies' orientations before and after a decode in single precision, one after another, and an unused eighth
-// that turns nowhere, for angular_velocities_between four at a time.
-constexpr int32_t QUAT_LANES = 8;
-static_assert(BIKE_BODY_COUNT == QUAT_LANES - 1);
-
-// The bike's bodies in bike_body order, which is the order of the record's fields.
-void bodies_of(const bike_record* b, dBodyID bodies[BIKE_BODY_COUNT]) {
-  static_assert(offsetof(bike_record, rider_body) - offsetof(bike_record, frame_body) ==
-                (BIKE_BODY_COUNT - 1) * sizeof(dBodyID));
-  std::memcpy(bodies, &b->frame_body, BIKE_BODY_COUNT * sizeof(dBodyID));
-}
-
 // Where the physics library keeps a body's position, rotation, quaternion and velocities: byte offsets from the
 // body's handle, the same for every body, read off the library's own getters. A decode writes a body's pose and
 // velocities there itself, and reads its quaternion there, when direct is 1: a body without collision shapes then
@@ -361,6 +218,154 @@ const body_layout& layout() {
   static const body_layout l = probe_body_layout();
   return l;
 }
+
+}  // namespace
+
+uint8_t rider_state_byte(int32_t fall_timer, int32_t gear, float foot_blend, float throttle) {
+  if (fall_timer > 0) {
+    int64_t t = (int64_t(fall_timer) * 15 - 15) / 127;
+    return uint8_t(RIDER_STATE_DOWN | ((t < 15 ? t : 15) << 4));
+  }
+  int32_t g = gear < 0 ? 0 : (gear > 6 ? 6 : gear);
+  float th = throttle * 15.0f;
+  int32_t t = th > 0.0f ? (th < 15.0f ? int32_t(th) : 15) : 0;  // truncation; NaN gives 0
+  return uint8_t(g | (foot_blend > 0.0f ? 8 : 0) | (t << 4));
+}
+
+int32_t rider_state_fall_timer(uint8_t state) { return (state >> 4) * 127 / 15 + 1; }
+
+void rider_state_pack(const rider_state_values& v, const rider_state_scales& s, uint8_t out[RIDER_STATE_FRAME_BYTES]) {
+  const float size = s.terrain_size, y0 = s.height_origin;
+  put_le(out + 0, state_quantize(v.frame_position[0], 0, size, 24), 3);
+  put_le(out + 3, state_quantize(v.frame_position[1], y0, y0 + size, 24), 3);
+  put_le(out + 6, state_quantize(v.frame_position[2], 0, size, 24), 3);
+  for (int i = 0; i < 4; ++i) put_le(out + 9 + 2 * i, state_quantize(v.frame_orientation[i], -1, 1, 16), 2);
+  const double steer = clamp_to(v.steering_angle, -PI_F / 4, PI_F / 4);
+  out[17] = byte_of_fraction((steer + PI_F / 4) * (2.0 / PI_F));
+  out[18] = uint8_t(state_quantize(v.swingarm_angle, -s.swingarm_travel, 0, 8) | 1);
+  out[19] = uint8_t(state_quantize(v.fork_position, -s.fork_travel, 0, 8) & ~1u);
+  for (int i = 0; i < 3; ++i)
+    put_le(out + 20 + 2 * i, state_quantize(v.rider_offset[i], -RIDER_OFFSET_RANGE, RIDER_OFFSET_RANGE, 16), 2);
+  for (int i = 0; i < 4; ++i) put_le(out + 26 + 2 * i, state_quantize(v.rider_orientation[i], -1, 1, 16), 2);
+  out[34] = byte_of_fraction((double(clamp_to(v.front_axle_angle, -PI_F, PI_F)) + PI_F) * (1.0 / (2.0 * PI_F)));
+  out[35] = byte_of_fraction((double(clamp_to(v.rear_axle_angle, -PI_F, PI_F)) + PI_F) * (1.0 / (2.0 * PI_F)));
+  out[36] = v.state;
+  put_le(out + 37, state_quantize(v.engine_rpm, 0, ENGINE_RPM_RANGE, 16), 2);
+}
+
+rider_state_values rider_state_unpack(const uint8_t* f, int32_t version, const rider_state_scales& s) {
+  rider_state_values v = {};
+  const float size = s.terrain_size, y0 = s.height_origin;
+  v.frame_position[0] = state_dequantize(get_le(f + 0, 3), 0, size, 24);
+  v.frame_position[1] = state_dequantize(get_le(f + 3, 3), y0, y0 + size, 24);
+  v.frame_position[2] = state_dequantize(get_le(f + 6, 3), 0, size, 24);
+  for (int i = 0; i < 4; ++i) v.frame_orientation[i] = float(state_dequantize(get_le(f + 9 + 2 * i, 2), -1, 1, 16));
+  v.steering_angle = float(f[17]) / 255.0f * (PI_F / 2) - PI_F / 4;
+  v.swingarm_angle = (float(f[18]) / 255.0f - 1.0f) * s.swingarm_travel;
+  v.fork_position = (float(f[19]) / 255.0f - 1.0f) * s.fork_travel;
+  const uint8_t* tail;
+  if (version == 4) {
+    v.rider_lean = s.lean_min + float(f[20]) / 255.0f * (s.lean_max - s.lean_min);
+    std::memcpy(v.rider_orientation, v.frame_orientation, sizeof v.rider_orientation);
+    tail = f + 21;
+  } else {
+    for (int i = 0; i < 3; ++i)
+      v.rider_offset[i] =
+          float(state_dequantize(get_le(f + 20 + 2 * i, 2), -RIDER_OFFSET_RANGE, RIDER_OFFSET_RANGE, 16));
+    for (int i = 0; i < 4; ++i) v.rider_orientation[i] = float(state_dequantize(get_le(f + 26 + 2 * i, 2), -1, 1, 16));
+    tail = f + 34;
+  }
+  v.front_axle_angle = axle_angle(tail[0]);
+  v.rear_axle_angle = axle_angle(tail[1]);
+  v.state = tail[2];
+  v.engine_rpm = float(get_le(tail + 3, 2)) / 65535.0f * ENGINE_RPM_RANGE;
+  return v;
+}
+
+namespace {
+
+// The fields of the state byte and the engine speed after the bodies' 49 values of a pose.
+void pose_fields(const bike_record* b, double* f) {
+  f[0] = b->fall_timer, f[1] = b->gear, f[2] = b->foot_blend, f[3] = b->throttle, f[4] = b->engine_speed;
+}
+
+// What the frame of a bike is made from: its bodies' positions and quaternions and the fields of the state byte
+// and the engine speed.
+void pose_of(const bike_record* cb, double out[BIKE_BODY_COUNT * 7 + 5]) {
+  bike_record* b = const_cast<bike_record*>(cb);
+  const body_layout& l = layout();
+  for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i) {
+    dBodyID body = bike_body(b, i);
+    const dReal* p = l.direct ? body_field(body, l.position) : dBodyGetPosition(body);
+    const dReal* q = l.direct ? body_field(body, l.quaternion) : dBodyGetQuaternion(body);
+    std::memcpy(out + 7 * i, p, 3 * sizeof(double));
+    std::memcpy(out + 7 * i + 3, q, 4 * sizeof(double));
+  }
+  pose_fields(b, out + 7 * BIKE_BODY_COUNT);
+}
+
+// The frame of the bike's pose as it stands, from its pose as pose_of reads it (pose), its joints and its fields.
+void encode_pose(const bike_record* cb, const double* pose, uint8_t out[RIDER_STATE_FRAME_BYTES]) {
+  bike_record* b = const_cast<bike_record*>(cb);  // the physics library's getters take non-const handles
+  rider_state_values v = {};
+  const double* fp = pose + 7 * BODY_FRAME;
+  const double* fq = fp + 3;
+  const double* rp = pose + 7 * BODY_RIDER;
+  const double* rq = rp + 3;
+  for (int i = 0; i < 3; ++i) {
+    v.frame_position[i] = fp[i];
+    v.rider_offset[i] = float(rp[i] - fp[i]);
+  }
+  for (int i = 0; i < 4; ++i) {
+    v.frame_orientation[i] = float(fq[i]);
+    v.rider_orientation[i] = float(rq[i]);
+  }
+  v.steering_angle = float(dJointGetHingeAngle(b->steering_hinge));
+  v.swingarm_angle = float(dJointGetHingeAngle(b->swingarm_hinge));
+  v.fork_position = float(dJointGetSliderPosition(b->fork_slider));
+  v.front_axle_angle = float(dJointGetHingeAngle(b->front_axle));
+  v.rear_axle_angle = float(dJointGetHingeAngle(b->rear_axle));
+  v.state = rider_state_byte(b->fall_timer, b->gear, b->foot_blend, b->throttle);
+  v.engine_rpm = b->engine_speed * float(60.0 / (2.0 * PI));
+  rider_state_pack(v, scales_of(b), out);
+}
+
+}  // namespace
+
+void rider_state_encode(const bike_record* cb, uint8_t out[RIDER_STATE_FRAME_BYTES]) {
+  QUAV_CHECK(cb != nullptr && out != nullptr);
+  // The cache is the bike's own (a pose encodes to one frame however often it is asked for), so it is kept through a
+  // const bike too: the gates and the demo recording ask for the same frame within a tick.
+  bike_record* b = const_cast<bike_record*>(cb);
+  double now[BIKE_BODY_COUNT * 7 + 5];
+  pose_of(b, now);
+  const float scales[2] = {current_terrain ? current_terrain->terrain_size : 0.0f, rider_state_height_origin};
+  if (b->cached_frame_valid && std::memcmp(now, b->cached_pose, sizeof now) == 0 &&
+      std::memcmp(scales, b->cached_scales, sizeof scales) == 0) {
+    std::memcpy(out, b->cached_frame, RIDER_STATE_FRAME_BYTES);
+    return;
+  }
+  encode_pose(b, now, out);
+  std::memcpy(b->cached_frame, out, RIDER_STATE_FRAME_BYTES);
+  copy_doubles(b->cached_pose, now, sizeof now / sizeof now[0]);
+  std::memcpy(b->cached_scales, scales, sizeof scales);
+  b->cached_frame_valid = 1;
+}
+
+namespace {
+
+// The bodies' orientations before and after a decode in single precision, one after another, and an unused eighth
+// that turns nowhere, for angular_velocities_between four at a time.
+constexpr int32_t QUAT_LANES = 8;
+static_assert(BIKE_BODY_COUNT == QUAT_LANES - 1);
+
+// The bike's bodies in bike_body order, which is the order of the record's fields.
+void bodies_of(const bike_record* b, dBodyID bodies[BIKE_BODY_COUNT]) {
+  static_assert(offsetof(bike_record, rider_body) - offsetof(bike_record, frame_body) ==
+                (BIKE_BODY_COUNT - 1) * sizeof(dBodyID));
+  std::memcpy(bodies, &b->frame_body, BIKE_BODY_COUNT * sizeof(dBodyID));
+}
+
 
 // The orientations the bodies hold before the decode (read only when the velocities are set).
 void orientations_before(const dBodyID bodies[BIKE_BODY_COUNT], bool moving, float q0[4 * QUAT_LANES]) {
@@ -563,13 +568,14 @@ struct held_body {
   dMatrix3 r;
 };
 
-// Poses body i of out: the position and quaternion handed to its setters, and what the setters make of them.
-// The rotation only for a body that others hang from (parent), whose points are asked for.
-held_body hold(rider_state_pose* out, int32_t i, const double p[3], const dReal* turn, bool parent = false) {
+// Poses body i of out, whose position is in place already: the quaternion handed to its setter (w, x, y, z) and what
+// the setter makes of it; the rotation only for a body that others hang from (parent), whose points are asked for.
+// Values go in as arguments and out one by one: a wide read of values just written one by one would wait for them
+// to reach the cache.
+held_body hold(rider_state_pose* out, int32_t i, double w, double x, double y, double z, bool parent = false) {
   double* at = out->pose + 7 * i;
-  std::memcpy(at, p, 3 * sizeof(double));
-  std::memcpy(out->turn[i], turn, 4 * sizeof(double));
-  std::memcpy(at + 3, turn, 4 * sizeof(double));
+  double* turn = out->turn[i];
+  turn[0] = at[3] = w, turn[1] = at[4] = x, turn[2] = at[5] = y, turn[3] = at[6] = z;
   dNormalize4(at + 3);  // as dBodySetQuaternion does
   held_body h;
   h.position = at;
@@ -580,16 +586,22 @@ held_body hold(rider_state_pose* out, int32_t i, const double p[3], const dReal*
     dQtoR(h.q, h.r);
   return h;
 }
-held_body hold(rider_state_pose* out, int32_t i, vec3 p, const dReal* turn, bool parent = false) {
-  const double at[3] = {p.x, p.y, p.z};
-  return hold(out, i, at, turn, parent);
+held_body hold(rider_state_pose* out, int32_t i, const dReal* q, bool parent = false) {
+  return hold(out, i, q[0], q[1], q[2], q[3], parent);
 }
 
-// body_point of a held body: its matrix times the local point, plus its position, summed as the library sums it.
-vec3 held_point(const held_body& h, vec3 local) {
-  dVector3 l = {local.x, local.y, local.z, 0}, w;
-  dMultiply0_331(w, h.r, l);
-  return {float(w[0] + h.position[0]), float(w[1] + h.position[1]), float(w[2] + h.position[2])};
+// body_point of a held body: its matrix times the local point (x, y, z), plus its position, each sum in the
+// library's order, rounded to single precision as body_point gives it; into body i's position of out.
+void held_point(const held_body& h, float x, float y, float z, rider_state_pose* out, int32_t i) {
+  const double lx = x, ly = y, lz = z;
+  double* at = out->pose + 7 * i;
+  for (int c = 0; c < 3; ++c) {
+    const double* row = h.r + 4 * c;
+    at[c] = float(row[0] * lx + row[1] * ly + row[2] * lz + h.position[c]);
+  }
+}
+void held_point(const held_body& h, vec3 local, rider_state_pose* out, int32_t i) {
+  held_point(h, local.x, local.y, local.z, out, i);
 }
 
 }  // namespace
@@ -606,14 +618,16 @@ void rider_state_pose_of(const uint8_t* frame, const rider_state_geometry& g, ri
 
   // rider_state_decode's chain of bodies, each parent as its setters leave it.
   dQuaternion q, r;
-  for (int i = 0; i < 4; ++i) q[i] = v.frame_orientation[i];
-  const held_body body_frame = hold(out, BODY_FRAME, v.frame_position, q, true);
+  double* frame_at = out->pose + 7 * BODY_FRAME;
+  frame_at[0] = v.frame_position[0], frame_at[1] = v.frame_position[1], frame_at[2] = v.frame_position[2];
+  const float* fq = v.frame_orientation;
+  const held_body body_frame = hold(out, BODY_FRAME, fq[0], fq[1], fq[2], fq[3], true);
 
   const vec3 steer_axis = sub(g.fork_upper_pos, g.fork_lower_pos);
   dQFromAxisAndAngle(r, steer_axis.x, steer_axis.y, steer_axis.z, v.steering_angle);
   quat_multiply(q, body_frame.q, r);
-  const held_body upper =
-      hold(out, BODY_FORK_UPPER, held_point(body_frame, sub(g.fork_upper_pos, g.frame_pos)), q, true);
+  held_point(body_frame, sub(g.fork_upper_pos, g.frame_pos), out, BODY_FORK_UPPER);
+  const held_body upper = hold(out, BODY_FORK_UPPER, q, true);
 
   const float w = v.swingarm_angle;
   const vec3 arm = sub(g.swingarm_pos, g.swingarm_pivot);
@@ -622,23 +636,25 @@ void rider_state_pose_of(const uint8_t* frame, const rider_state_geometry& g, ri
   const vec3 one_x = {1, 0, 0};
   dQFromAxisAndAngle(r, one_x.x, one_x.y, one_x.z, w);
   quat_multiply(q, body_frame.q, r);
-  const held_body swingarm = hold(
-      out, BODY_SWINGARM, held_point(body_frame, arm_point - vec3{g.frame_pos[0], g.frame_pos[1], g.frame_pos[2]}), q,
-      true);
+  held_point(body_frame, arm_point - vec3{g.frame_pos[0], g.frame_pos[1], g.frame_pos[2]}, out, BODY_SWINGARM);
+  const held_body swingarm = hold(out, BODY_SWINGARM, q, true);
 
   const vec3 leg = sub(g.fork_lower_pos, g.fork_upper_pos);
   const vec3 slide = leg + vec3_normalize(leg) * v.fork_position;
-  const held_body lower = hold(out, BODY_FORK_LOWER, held_point(upper, slide), upper.q, true);
+  held_point(upper, slide, out, BODY_FORK_LOWER);
+  const held_body lower = hold(out, BODY_FORK_LOWER, upper.q, true);
 
-  for (int i = 0; i < 4; ++i) q[i] = v.rider_orientation[i];
-  const double rider_at[3] = {v.frame_position[0] + v.rider_offset[0], v.frame_position[1] + v.rider_offset[1],
-                              v.frame_position[2] + v.rider_offset[2]};
-  hold(out, BODY_RIDER, rider_at, q);
+  double* rider_at = out->pose + 7 * BODY_RIDER;
+  for (int c = 0; c < 3; ++c) rider_at[c] = v.frame_position[c] + v.rider_offset[c];
+  const float* rq = v.rider_orientation;
+  hold(out, BODY_RIDER, rq[0], rq[1], rq[2], rq[3]);
 
   axle_turned(q, lower.q, frame[34]);
-  hold(out, BODY_FRONT_WHEEL, held_point(lower, sub(g.front_wheel_pos, g.fork_lower_pos)), q);
+  held_point(lower, sub(g.front_wheel_pos, g.fork_lower_pos), out, BODY_FRONT_WHEEL);
+  hold(out, BODY_FRONT_WHEEL, q);
   axle_turned(q, swingarm.q, frame[35]);
-  hold(out, BODY_REAR_WHEEL, held_point(swingarm, sub(g.rear_wheel_pos, g.swingarm_pos)), q);
+  held_point(swingarm, sub(g.rear_wheel_pos, g.swingarm_pos), out, BODY_REAR_WHEEL);
+  hold(out, BODY_REAR_WHEEL, q);
 }
 
 void rider_state_decode_posed(bike_record* b, const uint8_t* frame, const rider_state_pose& p) {
@@ -691,11 +707,11 @@ bool rider_state_bodies_bare(const bike_record* cb) {
 }
 
 void rider_state_decode_prefetch(const bike_record* b, const rider_state_pose* p) {
-  constexpr size_t line = 64;
+  constexpr ptrdiff_t line = 64;
   const char* at = reinterpret_cast<const char*>(p);
-  for (size_t k = 0; k < sizeof *p; k += line) __builtin_prefetch(at + k);
+  for (ptrdiff_t k = 0; k < ptrdiff_t(offsetof(rider_state_pose, turn)); k += line) __builtin_prefetch(at + k);
   at = reinterpret_cast<const char*>(b->cached_pose);
-  for (size_t k = 0; k < sizeof b->cached_pose; k += line) __builtin_prefetch(at + k, 1);
+  for (ptrdiff_t k = 0; k < ptrdiff_t(sizeof b->cached_pose); k += line) __builtin_prefetch(at + k, 1);
   __builtin_prefetch(b->saved_positions, 1);
   __builtin_prefetch(&b->fall_timer, 1);
 }

@@ -96,12 +96,13 @@ struct rider_state_geometry {
 // library then holds, bit for bit as the decode's chain of bodies leaves them.
 struct rider_state_pose {
   double pose[7 * 7];  // body i in bike_body order: position at 7 i, the held quaternion (w, x, y, z) at 7 i + 3
-  double turn[7][4];   // the quaternion handed to body i's setter
   // The angular velocities of one tick's turn to these poses from the bodies' orientations in single precision
   // before (rider_state_pose_spin), which a decode takes when the bodies stand so before it: valid when has_spin is 1.
   float before[7][4];
   float spin[7][3];
   uint8_t has_spin;  // 0 none (rider_state_pose_of leaves none)
+  // Last, as the decode reads it only when the bodies are not posed past their setters.
+  double turn[7][4];  // the quaternion handed to body i's setter
 };
 void rider_state_geometry_of(const bike_record* bike, rider_state_geometry* out);
 // 1 when rider_state_geometry_of(bike) would give g now, byte for byte.
