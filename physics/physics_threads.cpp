@@ -43,6 +43,9 @@ struct physics_threads {
   uint64_t step = 0;  // this step's number, unique in the program: a thread's block of an older one is stale
   std::vector<physics_call*> ready;                     // calls posted from outside any chain, ready to run
   size_t ready_taken = 0;                               // of ready, the ones a thread took
+  // Called by the stepping thread before the next step's first chain runs, then cleared; null for none.
+  void (*before_islands)(void*) = nullptr;
+  void* before_context = nullptr;
 };
 
 namespace {
@@ -190,6 +193,10 @@ void wait_call(dThreadingImplementationID impl, int* out_status, dCallWaitID wai
                const char*) {
   physics_threads* t = of(impl);
   physics_wait* w = reinterpret_cast<physics_wait*>(wait_id);
+  if (void (*before)(void*) = t->before_islands) {
+    t->before_islands = nullptr;
+    before(t->before_context);
+  }
   for (;;) {
     if (w->done.load(std::memory_order_acquire)) break;
     size_t waiting;
@@ -253,6 +260,12 @@ void physics_threads_attach(dxWorld* world, physics_threads* threads) {
 
 void physics_threads_limit(physics_threads* threads, int32_t count) {
   if (threads) threads->limit = count < 1 ? 1 : count > threads->threads ? threads->threads : count;
+}
+
+void physics_threads_before_islands(physics_threads* threads, void (*done)(void* context), void* context) {
+  if (!threads) return;
+  threads->before_islands = done;
+  threads->before_context = context;
 }
 
 void physics_threads_stop(physics_threads* threads) { delete threads; }

@@ -16,5 +16,9 @@ void physics_threads_attach(dxWorld* world, physics_threads* threads);
 // The threads the next world steps may use, 1 to those it started with: a world of few islands is stepped on fewer
 // threads than it could wake. One steps the world on the calling thread alone.
 void physics_threads_limit(physics_threads* threads, int32_t count);
+// Work that may run beside the start of the next world step and must be done before any of its islands is: done
+// (context) is called once, on the stepping thread, as that step is about to hand out its islands, and forgotten.
+// A step that hands out none may never call it; its caller then sees to the work and clears it with a null done.
+void physics_threads_before_islands(physics_threads* threads, void (*done)(void* context), void* context);
 // Null does nothing; no world may be attached to it any more.
 void physics_threads_stop(physics_threads* threads);

@@ -197,12 +197,16 @@ void dirt() {
   }
 }
 
-void world_step() {
-  const bool online = race_online();
+int32_t occupied_slots() {
   int32_t riders = 0;
   for (int32_t s = 0; s < MAX_RIDERS; ++s)
     if (rider_slots[s]) ++riders;
-  race_share_world_step(riders);
+  return riders;
+}
+
+void world_step() {
+  const bool online = race_online();
+  race_share_world_step(occupied_slots());
   if (online)
     for (int32_t s = 0; s < MAX_RIDERS; ++s)
       if (rider_slots[s] && rider_control[s] == CONTROL_REPLAYED) bike_velocities_save(rider_slots[s]);
@@ -464,9 +468,10 @@ void race_step() {
   race_step_stage(3);
   collisions();
   race_step_stage(4);
-  dirt();
   race_step_stage(5);
-  world_step();
+  // The dirt reads the bodies as the contacts left them and draws the shared random numbers; the world step's
+  // islands come after it, and its set-up draws nothing, so the two may start side by side.
+  race_beside_world_step(dirt, world_step, occupied_slots());
   race_step_stage(6);
   if (erode_amount > 0)
     for (int32_t s = 0; s < MAX_RIDERS; ++s)

@@ -100,6 +100,33 @@ bool race_world_step_threaded() { return threaded_world && threaded_world == phy
 
 void race_share_world_step(int32_t riders) { physics_threads_limit(step_threads, riders / RIDERS_PER_THREAD); }
 
+namespace {
+
+void (*beside_work)() = nullptr;  // the work posted beside the world step until it is finished; null for none
+void run_beside(void*, int32_t) { beside_work(); }
+void finish_beside(void*) {
+  quav_workers_finish(pool);
+  beside_work = nullptr;
+}
+
+}  // namespace
+
+void race_beside_world_step(void (*work)(), void (*step)(), int32_t riders) {
+  if (!pool || !race_world_step_threaded() || riders < RIDERS_TO_SHARE || race_online()) {
+    work();
+    step();
+    return;
+  }
+  // The work and the step's set-up read the same bodies and change nothing the other reads; the islands, which
+  // move the bodies, start only once the work is done.
+  beside_work = work;
+  quav_workers_post(pool, 1, run_beside, nullptr);
+  physics_threads_before_islands(step_threads, finish_beside, nullptr);
+  step();
+  physics_threads_before_islands(step_threads, nullptr, nullptr);
+  if (beside_work) finish_beside(nullptr);
+}
+
 void race_collide_riders(const int32_t* slots, int32_t count) {
   if (!pool || count < RIDERS_TO_SHARE) {
     for (int32_t i = 0; i < count; ++i) track_collide_rider(rider_slots[slots[i]]);

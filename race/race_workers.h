@@ -21,6 +21,11 @@ constexpr int32_t RIDERS_PER_THREAD = 2;
 // thread than handed over.
 constexpr int32_t RIDERS_TO_SHARE = 8;
 
+// work(), then step(), which steps the current physics world: offline with workers and at least RIDERS_TO_SHARE
+// riders, work runs on a worker while the game thread sets the world step up (the library's search for islands and
+// its memory), and ends before any island is stepped. work may read the bodies' places and speeds and nothing else
+// of the physics world; nothing step does before the islands may touch what work writes.
+void race_beside_world_step(void (*work)(), void (*step)(), int32_t riders);
 // The riders of these slots (in slot order) against the terrain, then each against the statues near it.
 void race_collide_riders(const int32_t* slots, int32_t count);
 // bike_physics_step of the riders of these slots, simulated unless their control is replayed; shared out, a fallen

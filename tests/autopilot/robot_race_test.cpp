@@ -38,6 +38,7 @@
 #include "race/race_services.h"
 #include "race/race_start.h"
 #include "race/race_state.h"
+#include "scene/scene_services.h"
 #include "race/race_step.h"
 #include "race/race_timing.h"
 #include "race/race_workers.h"
@@ -568,21 +569,49 @@ TEST_F(RobotRace, TwentyRobotsRaceTheSameRaceTwice) {
 // Ten robots of mixed personalities off the gate in a pack, their contacts, world step and physics steps shared
 // over three workers, ride the very race they ride on the game thread alone, tick by tick: 40 s, the sanitizer
 // build 10 s.
+// The dirt thrown (every particle's place, speed and kind, in order) and the random numbers drawn are the same too.
+struct dirt_record {
+  uint64_t spawns = 14695981039346656037ull;
+  int64_t count = 0;
+};
+dirt_record dirt_thrown;
+
+uint64_t mix(uint64_t h, const void* data, size_t bytes);
+
+bool spawn_hashed(const float position[3], const float velocity[3], const roost_type* type) {
+  dirt_thrown.spawns = mix(dirt_thrown.spawns, position, 3 * sizeof(float));
+  dirt_thrown.spawns = mix(dirt_thrown.spawns, velocity, 3 * sizeof(float));
+  dirt_thrown.spawns = mix(dirt_thrown.spawns, &type, sizeof type);
+  ++dirt_thrown.count;
+  return true;
+}
+
 TEST_F(RobotRace, TenRobotsRaceTheSameOnThreeWorkersAsOnTheGameThread) {
 #if defined(__SANITIZE_ADDRESS__)
   constexpr int32_t SECONDS = 10;
 #else
   constexpr int32_t SECONDS = 40;
 #endif
+  bool (*real_spawn)(const float*, const float*, const roost_type*) = particle_spawn;
+  particle_spawn = spawn_hashed;
+  dirt_thrown = {};
   const race_record alone = robot_race(1, 10, 3, SECONDS);
+  const dirt_record alone_dirt = dirt_thrown;
+  const mt_state_record alone_random = mt_state;
   race_set_worker_threads(3);
+  dirt_thrown = {};
   const race_record shared = robot_race(1, 10, 3, SECONDS);
   EXPECT_TRUE(race_world_step_threaded());
   race_set_worker_threads(0);
+  particle_spawn = real_spawn;
   EXPECT_EQ(alone.frames_hash, shared.frames_hash);
   EXPECT_EQ(alone.results, shared.results);
   EXPECT_EQ(alone.lap_ticks, shared.lap_ticks);
   EXPECT_EQ(alone.ticks, shared.ticks);
+  EXPECT_GT(alone_dirt.count, 1000);
+  EXPECT_EQ(alone_dirt.count, dirt_thrown.count);
+  EXPECT_EQ(alone_dirt.spawns, dirt_thrown.spawns);
+  EXPECT_EQ(0, std::memcmp(&alone_random, &mt_state, sizeof mt_state));
 }
 
 // What a robot's step may change that the others' steps see: the random numbers, the line slots' picks, and every

@@ -83,4 +83,45 @@ TEST(PhysicsThreads, WorldOnThePoolStepsAsOnOneThread) {
   }
 }
 
+// Work set to run before the islands runs once, in the next step alone, while every body still stands where the
+// step found it; a step with none set calls nothing.
+TEST(PhysicsThreads, WorkBeforeTheIslandsSeesTheBodiesUnmoved) {
+  test_physics_world();
+  quav_workers* pool = quav_workers_start(3);
+  ASSERT_NE(pool, nullptr);
+  physics_threads* t = physics_threads_start(pool, 4);
+  ASSERT_NE(t, nullptr);
+  dWorldID world = dWorldCreate();
+  dWorldSetGravity(world, 0, -32, 0);
+  physics_threads_attach(world, t);
+  struct watch {
+    std::vector<dBodyID> bodies;
+    std::vector<dReal> heights;  // where the bodies stood before the step
+    int32_t calls = 0, moved = 0;
+  } w;
+  for (int i = 0; i < 12; ++i) {  // twelve islands
+    dBodyID b = dBodyCreate(world);
+    dBodySetPosition(b, 3.0 * i, 10, 0);
+    w.bodies.push_back(b);
+  }
+  auto seen = [](void* context) {
+    watch* v = static_cast<watch*>(context);
+    ++v->calls;
+    for (size_t i = 0; i < v->bodies.size(); ++i) v->moved += dBodyGetPosition(v->bodies[i])[1] != v->heights[i];
+  };
+  for (int step = 0; step < 4; ++step) {
+    w.heights.clear();
+    for (dBodyID b : w.bodies) w.heights.push_back(dBodyGetPosition(b)[1]);
+    if (step != 2) physics_threads_before_islands(t, seen, &w);
+    dWorldStep(world, 1.0 / 128);
+    EXPECT_EQ(w.calls, step < 2 ? step + 1 : step) << "step " << step;
+  }
+  EXPECT_EQ(w.moved, 0);
+  EXPECT_LT(dBodyGetPosition(w.bodies[0])[1], 10.0);  // the bodies did fall
+  physics_threads_attach(world, nullptr);
+  physics_threads_stop(t);
+  dWorldDestroy(world);
+  quav_workers_stop(pool);
+}
+
 }  // namespace
