@@ -176,6 +176,12 @@ int32_t bike_part_collisions(bike_record* b, collision_shape* shape, dBodyID bod
                              {b->rider_shape, b->rider_body, mode, PART_RIDER}};
   for (const own_part& p : parts) {
     if (!p.shape) continue;
+    // The pair test's own bound first, from the part's position alone: beyond it the pair test touches nothing,
+    // and the part's rotation is not needed.
+    const dReal* at = dBodyGetPosition(p.body);
+    const float dx = float(at[0]) - position[0], dy = float(at[1]) - position[1], dz = float(at[2]) - position[2];
+    const float reach = p.shape->bounding_radius + shape->bounding_radius;
+    if (!(dx * dx + dy * dy + dz * dz < reach * reach)) continue;
     part_pose pose = pose_of(p.body);
     if (shape_shape_contact(p.shape, p.body, pose.position, pose.rotation, shape, body, position, rotation, p.mode))
       bits |= p.bit;
