@@ -70,8 +70,8 @@ float bike_engine_torque(const bike_record* b) {
 
 void bike_auto_shift(bike_record* b) {
   if (!(b->assist_flags & ASSIST_AUTO_SHIFT)) return;
+  if (sim_tick % 32 != 0) return;  // (first: the hinge angle below is dear)
   if (!(dJointGetHingeAngle(b->swingarm_hinge) < -0.01)) return;  // the rear suspension must carry weight
-  if (sim_tick % 32 != 0) return;
   if (touches(b->rear_wheel) && slides(b->rear_wheel)) return;
   const stock_bike& s = b->stock;
   double wheel_rpm = dJointGetHingeAngleRate(b->rear_axle) * s.gear_ratio[b->gear] * s.primary_ratio *

@@ -233,10 +233,12 @@ int wheel_contact(const terrain_record* terrain, wheel_record* wheel, float grip
   const float cfm = 1.0f / (soft.damper + TICK_SECONDS * soft.spring);
   const float erp = TICK_SECONDS * soft.spring * cfm;
 
-  dVector3 axle;
-  dBodyVectorToWorld(wheel->body, wheel->axis[0], wheel->axis[1], wheel->axis[2], axle);
   vec3 f = vec3_cross(c.normal, velocity);
-  if (vec3_length_sq(f) < TWO_POW_MINUS_10) f = vec3_cross(c.normal, to_vec3(axle));
+  if (vec3_length_sq(f) < TWO_POW_MINUS_10) {
+    dVector3 axle;
+    dBodyVectorToWorld(wheel->body, wheel->axis[0], wheel->axis[1], wheel->axis[2], axle);
+    f = vec3_cross(c.normal, to_vec3(axle));
+  }
 
   dContact contact = {};
   contact.surface.mode = dContactApprox1 | dContactSoftERP | dContactSoftCFM;
