@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "base/data_folders.h"
@@ -156,6 +157,13 @@ void BM_terrain_only_frame(benchmark::State& state) {
 }
 BENCHMARK(BM_terrain_only_frame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The calling thread's processor time in ms.
+double thread_cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
 double median_of(std::vector<double>& v) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -183,13 +191,15 @@ void BM_riders_beside_terrain(benchmark::State& state) {
   grid_camera(eye, rotation);
   for (int warm = 0; warm < 3; ++warm) scene_draw(eye, rotation, 75, NO_SLOT);
   glFinish();
-  std::vector<double> ms[5];
+  std::vector<double> ms[5], cpu_ms[5];
   for (auto _ : state)
     for (int k = 0; k < 5; ++k) {
       scene_passes = kinds[k];
       const auto start = std::chrono::steady_clock::now();
+      const double cpu_start = thread_cpu_ms();
       scene_draw(eye, rotation, 75, NO_SLOT);
       glFinish();
+      cpu_ms[k].push_back(thread_cpu_ms() - cpu_start);
       ms[k].push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
   scene_passes = all;
@@ -203,6 +213,9 @@ void BM_riders_beside_terrain(benchmark::State& state) {
   state.counters["frame_ms"] = median[4];
   state.counters["riders_ms"] = median[4] - median[3];
   state.counters["riders_per_terrain"] = median[0] > 0 ? (median[4] - median[3]) / median[0] : 0;
+  // The drawing thread's own processor time for the riders (the driver sets up and bins their triangles there),
+  // steadier than the wall clock on a loaded machine.
+  state.counters["riders_cpu_ms"] = median_of(cpu_ms[4]) - median_of(cpu_ms[3]);
 }
 // Some 15 rounds of five frames: enough for steady medians, short enough for the smoke run.
 BENCHMARK(BM_riders_beside_terrain)->MinTime(2.0)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -105,12 +105,48 @@ gathering& gathering_for(bool lit, bool far, const bike_piece& piece, const mesh
 struct culling_record {
   int side;
   float eye[3];
+  // Triangles that cover no pixel centre are left out as well (GL draws no pixel of them): screen is set when
+  // to_window takes world points to the window, x and y in pixels over w (w > 0 in front of the eye).
+  bool screen;
+  float to_window[12];  // rows x, y, w of the world-to-window matrix, 4 floats each
+  float viewport[4];    // the viewport's left, bottom, right and top edges, pixels
 };
-culling_record culling = {0, {0, 0, 0}};
+culling_record culling = {0, {0, 0, 0}, false, {}, {}};
+
+// The world-to-window matrix from GL's matrices and viewport; c->screen stays false when the viewport is empty or
+// the matrix is not finite.
+void window_matrix(culling_record* c) {
+  GLfloat m[16], p[16];
+  GLint viewport[4];
+  glGetFloatv(GL_MODELVIEW_MATRIX, m);
+  glGetFloatv(GL_PROJECTION_MATRIX, p);
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  if (viewport[2] <= 0 || viewport[3] <= 0) return;
+  // Column order: clip row r = sum over k of p[r + 4k] * (m times the point) row k.
+  float clip[16];
+  for (int r = 0; r < 4; ++r)
+    for (int col = 0; col < 4; ++col)
+      clip[4 * r + col] = p[r] * m[4 * col] + p[r + 4] * m[4 * col + 1] + p[r + 8] * m[4 * col + 2] +
+                          p[r + 12] * m[4 * col + 3];
+  // Window x = viewport x + width (x / w + 1) / 2, and so y: in rows, x' = (width / 2) (x + w) + vx w.
+  const float half_w = 0.5f * float(viewport[2]), half_h = 0.5f * float(viewport[3]);
+  for (int col = 0; col < 4; ++col) {
+    const float w = clip[12 + col];
+    c->to_window[col] = half_w * (clip[col] + w) + float(viewport[0]) * w;
+    c->to_window[4 + col] = half_h * (clip[4 + col] + w) + float(viewport[1]) * w;
+    c->to_window[8 + col] = w;
+  }
+  for (float v : c->to_window)
+    if (!std::isfinite(v)) return;
+  c->viewport[0] = float(viewport[0]), c->viewport[1] = float(viewport[1]);
+  c->viewport[2] = float(viewport[0] + viewport[2]), c->viewport[3] = float(viewport[1] + viewport[3]);
+  c->screen = true;
+}
 
 // The culling GL does now, with the eye found from the model-view matrix (world to eye).
 culling_record culling_now() {
-  culling_record c{0, {0, 0, 0}};
+  culling_record c{0, {0, 0, 0}, false, {}, {}};
+  window_matrix(&c);
   if (!glIsEnabled(GL_CULL_FACE)) return c;
   GLint mode = GL_BACK, front = GL_CCW;
   glGetIntegerv(GL_CULL_FACE_MODE, &mode);
@@ -270,23 +306,43 @@ void pose_part(part_job& job) {
   const size_t corners = size_t(part->triangle_count) * 3;
   int32_t* k = g.triangles.data() + job.corner;
   size_t kept = 0;
-  if (culling.side == 0) {
-    for (size_t c = 0; c < corners; ++c) k[c] = int32_t(first) + part->triangles[c];
-    kept = corners;
-  } else {
-    // GL would cull the triangles facing away from the eye: left out here, so the driver never sees them nor
-    // the vertices only they use.
-    for (size_t c = 0; c < corners; c += 3) {
-      const int32_t* t = part->triangles + c;
+  // The vertices in the window (pixels), w at or below 0 where one is not in front of the eye.
+  thread_local std::vector<float> window;
+  if (culling.screen) {
+    room(window, 0, size_t(vc) * 3);
+    const float* m = culling.to_window;
+    for (int32_t i = 0; i < vc; ++i) {
+      const float* q = wp + i * 3;
+      const float w = m[8] * q[0] + m[9] * q[1] + m[10] * q[2] + m[11];
+      float* out = window.data() + size_t(i) * 3;
+      out[2] = w;
+      if (!(w > 1e-6f)) continue;
+      out[0] = (m[0] * q[0] + m[1] * q[1] + m[2] * q[2] + m[3]) / w;
+      out[1] = (m[4] * q[0] + m[5] * q[1] + m[6] * q[2] + m[7]) / w;
+    }
+  }
+  for (size_t c = 0; c < corners; c += 3) {
+    const int32_t* t = part->triangles + c;
+    if (culling.side != 0) {
+      // GL would cull the triangles facing away from the eye: left out here, so the driver never sees them nor
+      // the vertices only they use.
       const float *a = wp + t[0] * 3, *b = wp + t[1] * 3, *d = wp + t[2] * 3;
       const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, v[3] = {d[0] - a[0], d[1] - a[1], d[2] - a[2]};
       const float n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
       const float facing = n[0] * (culling.eye[0] - a[0]) + n[1] * (culling.eye[1] - a[1]) +
                            n[2] * (culling.eye[2] - a[2]);
       if (facing * culling.side <= 0.0f) continue;
-      k[kept] = int32_t(first) + t[0], k[kept + 1] = int32_t(first) + t[1], k[kept + 2] = int32_t(first) + t[2];
-      kept += 3;
     }
+    if (culling.screen) {
+      // Far off, many small facets fall between the pixel centres, and some are off the screen: GL would draw
+      // nothing of them.
+      const float *a = window.data() + size_t(t[0]) * 3, *b = window.data() + size_t(t[1]) * 3,
+                  *d = window.data() + size_t(t[2]) * 3;
+      if (a[2] > 1e-6f && b[2] > 1e-6f && d[2] > 1e-6f && triangle_misses_pixel_centres(a, b, d, culling.viewport))
+        continue;
+    }
+    k[kept] = int32_t(first) + t[0], k[kept + 1] = int32_t(first) + t[1], k[kept + 2] = int32_t(first) + t[2];
+    kept += 3;
   }
   job.kept = int32_t(kept);
 }
@@ -531,7 +587,7 @@ struct ahead_record {
   culling_record culling;
   float lod_scale;  // the detail scale they were laid out with (before the view's own)
 };
-ahead_record ahead = {false, false, {}, {}, {0, 0, 0}, {0, {0, 0, 0}}, 0};
+ahead_record ahead = {false, false, {}, {}, {0, 0, 0}, {0, {0, 0, 0}, false, {}, {}}, 0};
 // The view's detail scale stays in force from riders_pose_ahead until their pass, while a worker lays them out.
 std::optional<rider_detail_for_view> ahead_detail;
 std::vector<std::pair<float, int32_t>> order;
@@ -575,10 +631,22 @@ void prepare(bike_record* const* bikes, int32_t count, const float camera[3]) {
 }
 
 bool same_culling(const culling_record& a, const culling_record& b) {
-  return a.side == b.side && a.eye[0] == b.eye[0] && a.eye[1] == b.eye[1] && a.eye[2] == b.eye[2];
+  return a.side == b.side && a.eye[0] == b.eye[0] && a.eye[1] == b.eye[1] && a.eye[2] == b.eye[2] &&
+         a.screen == b.screen && std::equal(a.to_window, a.to_window + 12, b.to_window);
 }
 
 }  // namespace
+
+bool triangle_misses_pixel_centres(const float* a, const float* b, const float* c, const float viewport[4]) {
+  constexpr float margin = 0.05f;
+  for (int axis = 0; axis < 2; ++axis) {
+    const float low = std::max(std::min({a[axis], b[axis], c[axis]}) - margin, viewport[axis]);
+    const float high = std::min(std::max({a[axis], b[axis], c[axis]}) + margin, viewport[axis + 2]);
+    // Centres at k + 0.5: none lies in [low, high] when the first whole k from low - 0.5 on is past high - 0.5.
+    if (!(std::ceil(low - 0.5f) <= high - 0.5f)) return true;
+  }
+  return false;
+}
 
 void riders_pose_ahead(bike_record* const* bikes, const int32_t* modes, int32_t count, const float camera[3]) {
   ahead_settle();
@@ -601,6 +669,9 @@ void riders_pose_ahead(bike_record* const* bikes, const int32_t* modes, int32_t 
 }
 
 void riders_draw(bike_record* const* bikes, const int32_t* modes, int32_t count, const float camera[3]) {
+  // What is drawn so far (the sky and the ground) goes to the renderer now: a software renderer shades its pixels
+  // on its own threads while this one sets up and bins the riders' triangles, rather than all of it after.
+  glFlush();
   const float outer_scale = ahead_detail ? ahead_detail->saved : lod_scale;
   const bool ready = ahead.valid && outer_scale == ahead.lod_scale && ahead.bikes.size() == size_t(count) &&
                      std::equal(bikes, bikes + count, ahead.bikes.begin()) &&
