@@ -568,14 +568,13 @@ struct held_body {
   dMatrix3 r;
 };
 
-// Poses body i of out, whose position is in place already: the quaternion handed to its setter (w, x, y, z) and what
-// the setter makes of it; the rotation only for a body that others hang from (parent), whose points are asked for.
-// Values go in as arguments and out one by one: a wide read of values just written one by one would wait for them
-// to reach the cache.
+// Poses body i of out, whose position is in place already: the quaternion (w, x, y, z) the decode hands its setter
+// made what the setter makes of it; the rotation only for a body that others hang from (parent), whose points are
+// asked for. Values go in as arguments and out one by one: a wide read of values just written one by one would wait
+// for them to reach the cache.
 held_body hold(rider_state_pose* out, int32_t i, double w, double x, double y, double z, bool parent = false) {
   double* at = out->pose + 7 * i;
-  double* turn = out->turn[i];
-  turn[0] = at[3] = w, turn[1] = at[4] = x, turn[2] = at[5] = y, turn[3] = at[6] = z;
+  at[3] = w, at[4] = x, at[5] = y, at[6] = z;
   dNormalize4(at + 3);  // as dBodySetQuaternion does
   held_body h;
   h.position = at;
@@ -659,27 +658,23 @@ void rider_state_pose_of(const uint8_t* frame, const rider_state_geometry& g, ri
 
 void rider_state_decode_posed(bike_record* b, const uint8_t* frame, const rider_state_pose& p) {
   QUAV_CHECK(b != nullptr && frame != nullptr);
+  const body_layout& l = layout();
+  if (!l.direct) {  // the bodies take their poses only through the setters: the decode's own chain
+    rider_state_decode(b, frame, 5, 1);
+    return;
+  }
   const bool moving = sim_tick > 0;
   dBodyID bodies[BIKE_BODY_COUNT];
   bodies_of(b, bodies);
   alignas(16) float q0[4 * QUAT_LANES];
   orientations_before(bodies, moving, q0);
 
-  // The setters in rider_state_decode's order: the space's record of moved shapes follows it.
-  static constexpr int32_t order[BIKE_BODY_COUNT] = {BODY_FRAME,      BODY_FORK_UPPER, BODY_SWINGARM,   BODY_FORK_LOWER,
-                                                     BODY_RIDER,      BODY_FRONT_WHEEL, BODY_REAR_WHEEL};
-  const body_layout& l = layout();
-  for (const int32_t i : order) {
+  for (int32_t i = 0; i < BIKE_BODY_COUNT; ++i) {
+    QUAV_CHECK(!dBodyGetFirstGeom(bodies[i]));
     const double* at = p.pose + 7 * i;
-    if (l.direct) {
-      QUAV_CHECK(!dBodyGetFirstGeom(bodies[i]));
-      std::memcpy(body_field(bodies[i], l.position), at, 3 * sizeof(dReal));
-      std::memcpy(body_field(bodies[i], l.quaternion), at + 3, sizeof(dQuaternion));
-      rotation_of(at + 3, body_field(bodies[i], l.rotation));
-    } else {
-      dBodySetPosition(bodies[i], at[0], at[1], at[2]);
-      dBodySetQuaternion(bodies[i], p.turn[i]);
-    }
+    std::memcpy(body_field(bodies[i], l.position), at, 3 * sizeof(dReal));
+    std::memcpy(body_field(bodies[i], l.quaternion), at + 3, sizeof(dQuaternion));
+    rotation_of(at + 3, body_field(bodies[i], l.rotation));
   }
 
   const uint8_t state = frame[36];
@@ -709,7 +704,7 @@ bool rider_state_bodies_bare(const bike_record* cb) {
 void rider_state_decode_prefetch(const bike_record* b, const rider_state_pose* p) {
   constexpr ptrdiff_t line = 64;
   const char* at = reinterpret_cast<const char*>(p);
-  for (ptrdiff_t k = 0; k < ptrdiff_t(offsetof(rider_state_pose, turn)); k += line) __builtin_prefetch(at + k);
+  for (ptrdiff_t k = 0; k < ptrdiff_t(sizeof *p); k += line) __builtin_prefetch(at + k);
   at = reinterpret_cast<const char*>(b->cached_pose);
   for (ptrdiff_t k = 0; k < ptrdiff_t(sizeof b->cached_pose); k += line) __builtin_prefetch(at + k, 1);
   __builtin_prefetch(b->saved_positions, 1);

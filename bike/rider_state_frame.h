@@ -92,8 +92,8 @@ struct rider_state_geometry {
   float terrain_size, height_origin;  // as rider_state_decode reads them now (0 size without a terrain)
 };
 // The bodies' poses rider_state_decode gives a bike from a version-5 frame, worked out without the bike, on any
-// thread: each body's position and the quaternion its setter is handed, and the normalised quaternion the physics
-// library then holds, bit for bit as the decode's chain of bodies leaves them.
+// thread: each body's position and the normalised quaternion the physics library holds once the decode's setter has
+// been handed the decode's quaternion, bit for bit as the decode's chain of bodies leaves them.
 struct rider_state_pose {
   double pose[7 * 7];  // body i in bike_body order: position at 7 i, the held quaternion (w, x, y, z) at 7 i + 3
   // The angular velocities of one tick's turn to these poses from the bodies' orientations in single precision
@@ -101,8 +101,6 @@ struct rider_state_pose {
   float before[7][4];
   float spin[7][3];
   uint8_t has_spin;  // 0 none (rider_state_pose_of leaves none)
-  // Last, as the decode reads it only when the bodies are not posed past their setters.
-  double turn[7][4];  // the quaternion handed to body i's setter
 };
 void rider_state_geometry_of(const bike_record* bike, rider_state_geometry* out);
 // 1 when rider_state_geometry_of(bike) would give g now, byte for byte.
@@ -116,8 +114,8 @@ void rider_state_pose_of(const uint8_t frame[RIDER_STATE_FRAME_BYTES], const rid
                          rider_state_pose* out);
 // rider_state_decode(bike, frame, 5, 1) with the bodies' poses worked out ahead: each body handed the position,
 // quaternion and rotation the decode's setters would leave it (written into it where the physics library keeps them,
-// the library having been found to hold values so), the rest as the decode does it, so the bike ends in the same
-// state to the bit. pose is rider_state_pose_of(frame, g), g equal to rider_state_geometry_of(bike) as the bike
+// the library having been found to hold values so; where it was not, this is the decode itself), the rest as the
+// decode does it, so the bike ends in the same state to the bit. pose is rider_state_pose_of(frame, g), g equal to rider_state_geometry_of(bike) as the bike
 // stands now; the bike's bodies carry no collision shapes (rider_state_bodies_bare), which such a pose would leave
 // behind.
 bool rider_state_bodies_bare(const bike_record* bike);
