@@ -366,7 +366,6 @@ void bodies_of(const bike_record* b, dBodyID bodies[BIKE_BODY_COUNT]) {
   std::memcpy(bodies, &b->frame_body, BIKE_BODY_COUNT * sizeof(dBodyID));
 }
 
-
 // The orientations the bodies hold before the decode (read only when the velocities are set).
 void orientations_before(const dBodyID bodies[BIKE_BODY_COUNT], bool moving, float q0[4 * QUAT_LANES]) {
   q0[4 * (QUAT_LANES - 1)] = 1;
@@ -568,9 +567,9 @@ struct held_body {
   dMatrix3 r;
 };
 
-// Poses body i of out, whose position is in place already: the quaternion (w, x, y, z) the decode hands its setter
-// made what the setter makes of it; the rotation only for a body that others hang from (parent), whose points are
-// asked for. Values go in as arguments and out one by one: a wide read of values just written one by one would wait
+// Poses body i of out, whose position is in place already: the quaternion (w, x, y, z) the decode hands its setter,
+// normalised as the setter normalises it; the rotation only for a body that others hang from (parent), whose points
+// are asked for. Values go in as arguments and out one by one: a wide read of values just written one by one would wait
 // for them to reach the cache.
 held_body hold(rider_state_pose* out, int32_t i, double w, double x, double y, double z, bool parent = false) {
   double* at = out->pose + 7 * i;

@@ -112,13 +112,14 @@ void rider_state_decode_prefetch(const bike_record* bike, const rider_state_pose
 void rider_state_pose_spin(rider_state_pose* pose, const rider_state_pose& before);
 void rider_state_pose_of(const uint8_t frame[RIDER_STATE_FRAME_BYTES], const rider_state_geometry& geometry,
                          rider_state_pose* out);
+// 1 when none of the bike's bodies carries a collision shape.
+bool rider_state_bodies_bare(const bike_record* bike);
 // rider_state_decode(bike, frame, 5, 1) with the bodies' poses worked out ahead: each body handed the position,
 // quaternion and rotation the decode's setters would leave it (written into it where the physics library keeps them,
 // the library having been found to hold values so; where it was not, this is the decode itself), the rest as the
-// decode does it, so the bike ends in the same state to the bit. pose is rider_state_pose_of(frame, g), g equal to rider_state_geometry_of(bike) as the bike
-// stands now; the bike's bodies carry no collision shapes (rider_state_bodies_bare), which such a pose would leave
-// behind.
-bool rider_state_bodies_bare(const bike_record* bike);
+// decode does it, so the bike ends in the same state to the bit. pose is rider_state_pose_of(frame, g), g equal to
+// rider_state_geometry_of(bike) as the bike stands now; the bike's bodies are bare (rider_state_bodies_bare): a
+// shape would be left where it was, not marked moved as the setters mark it.
 void rider_state_decode_posed(bike_record* bike, const uint8_t frame[RIDER_STATE_FRAME_BYTES],
                               const rider_state_pose& pose);
 
