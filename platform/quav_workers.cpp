@@ -11,5 +11,6 @@ void quav_workers_post(quav_workers* pool, int32_t count, void (*job)(void*, int
   host_workers_post(pool, count, job, context);
 }
 void quav_workers_finish(quav_workers* pool) { host_workers_finish(pool); }
+bool quav_workers_help(quav_workers* pool) { return host_workers_help(pool); }
 void quav_workers_stop(quav_workers* pool) { host_workers_stop(pool); }
 int32_t quav_processor_count() { return host_processor_count(); }

@@ -13,5 +13,7 @@ void quav_workers_run(quav_workers* pool, int32_t count, void (*job)(void* conte
 // on the calling thread and returns when all returned. The posting thread finishes each post before its next.
 void quav_workers_post(quav_workers* pool, int32_t count, void (*job)(void* context, int32_t index), void* context);
 void quav_workers_finish(quav_workers* pool);
+// Between a post and its finish, the posting thread may take one index no worker took yet: true when it ran one.
+bool quav_workers_help(quav_workers* pool);
 void quav_workers_stop(quav_workers* pool);  // null does nothing
 int32_t quav_processor_count();              // at least 1

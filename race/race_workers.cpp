@@ -29,6 +29,7 @@ struct job {
   int32_t count;
   void (*work)(int32_t slot);
   const bool* kept;  // by list position: the rider is worked on the game thread as the queues are made; null for none
+  std::atomic<bool>* ended;  // by list position: set once the rider's joints are queued; null for none
 };
 
 // The riders of one job index, each with its joints queued.
@@ -40,13 +41,20 @@ void run_some(void* context, int32_t index) {
     joint_queue_open(&queues[i]);
     j->work(j->slots[i]);
     joint_queue_close();
+    if (j->ended) j->ended[i].store(true, std::memory_order_release);
   }
+}
+
+// Waits until the rider at list position i has ended (his queue made), running what no worker took meanwhile.
+void await_rider(const std::atomic<bool>* ended, int32_t i) {
+  for (int32_t spins = 0; !ended[i].load(std::memory_order_acquire); ++spins)
+    if (!quav_workers_help(pool) && spins % 64 == 63) std::this_thread::yield();
 }
 
 // Runs work for every slot on the pool, then makes the joints in slot order; the kept riders' work runs in its
 // place in that order, on the game thread.
 void share_out(const int32_t* slots, int32_t count, void (*work)(int32_t slot), const bool* kept) {
-  job j = {slots, count, work, kept};
+  job j = {slots, count, work, kept, nullptr};
   quav_workers_run(pool, (count + RIDERS_PER_JOB - 1) / RIDERS_PER_JOB, run_some, &j);
   for (int32_t i = 0; i < count; ++i)
     if (kept[i])
@@ -132,13 +140,18 @@ void race_collide_riders(const int32_t* slots, int32_t count) {
     for (int32_t i = 0; i < count; ++i) track_collide_rider(rider_slots[slots[i]]);
     return;
   }
-  // The terrain contacts side by side; the statues, which riders share, one rider after another.
-  job j = {slots, count, terrain_contacts, nullptr};
-  quav_workers_run(pool, (count + RIDERS_PER_JOB - 1) / RIDERS_PER_JOB, run_some, &j);
+  // The terrain contacts side by side; the statues, which riders share, one rider after another on this thread,
+  // each rider's as soon as his terrain contacts are made (they touch nothing of the others': his own joints and
+  // wheels, and the statues), while the workers make the next riders'.
+  std::atomic<bool> ended[MAX_RIDERS] = {};
+  job j = {slots, count, terrain_contacts, nullptr, ended};
+  quav_workers_post(pool, (count + RIDERS_PER_JOB - 1) / RIDERS_PER_JOB, run_some, &j);
   for (int32_t i = 0; i < count; ++i) {
+    await_rider(ended, i);
     joint_queue_flush(&queues[i]);
     track_collide_statues(rider_slots[slots[i]]);
   }
+  quav_workers_finish(pool);
 }
 
 void race_physics_steps(const int32_t* slots, int32_t count) {
@@ -168,6 +181,7 @@ struct controlled_steps {
   bool fallen[MAX_RIDERS];              // by list position: written before the rider is counted controlled (own:
                                         // by the worker, read after the finish)
   std::atomic<int32_t> controlled{0};  // riders of the list whose controller the posting thread ran or passed over
+  std::atomic<bool> ended[MAX_RIDERS] = {};  // by list position: the rider's work on the worker is over
 };
 
 void control_and_step(void* context, int32_t index) {
@@ -180,10 +194,12 @@ void control_and_step(void* context, int32_t index) {
     for (int32_t spins = 0; c->controlled.load(std::memory_order_acquire) <= i; ++spins)
       if (spins % 64 == 63) std::this_thread::yield();
   }
-  if (c->fallen[i]) return;
-  joint_queue_open(&queues[i]);
-  physics_step(c->slots[i]);
-  joint_queue_close();
+  if (!c->fallen[i]) {
+    joint_queue_open(&queues[i]);
+    physics_step(c->slots[i]);
+    joint_queue_close();
+  }
+  c->ended[i].store(true, std::memory_order_release);
 }
 
 }  // namespace
@@ -220,10 +236,19 @@ void race_controls_and_physics_steps(const int32_t* slots, int32_t count, void (
     }
     c.controlled.store(i + 1, std::memory_order_release);
   }
-  quav_workers_finish(pool);
-  for (int32_t i = 0; i < count; ++i)
-    if (c.fallen[i])
-      physics_step(slots[i]);
-    else
+  // Each rider's joints are made as soon as his step is over, while the workers go on with the others': making
+  // them touches only his own bodies' lists of joints, which no controller or step reads. A fallen rider's step,
+  // which may move his bodies, waits for every controller to have read them.
+  bool all_ended = false;
+  for (int32_t i = 0; i < count; ++i) {
+    if (!all_ended) await_rider(c.ended, i);
+    if (!c.fallen[i]) {
       joint_queue_flush(&queues[i]);
+      continue;
+    }
+    if (!all_ended) quav_workers_finish(pool);
+    all_ended = true;
+    physics_step(slots[i]);
+  }
+  if (!all_ended) quav_workers_finish(pool);
 }

@@ -31,18 +31,24 @@ struct host_workers {
 
 namespace {
 
-// Runs indices of the job of generation gen while there are any left.
-void take_indices(host_workers* p, uint32_t gen, void (*job)(void*, int32_t), void* context, int32_t count) {
+// Runs one index of the job of generation gen if one is left; returns whether it did.
+bool take_index(host_workers* p, uint32_t gen, void (*job)(void*, int32_t), void* context, int32_t count) {
   uint64_t v = p->next.load();
   for (;;) {
-    if (uint32_t(v >> 32) != gen || int32_t(uint32_t(v)) >= count) return;
-    if (!p->next.compare_exchange_weak(v, v + 1)) continue;
-    job(context, int32_t(uint32_t(v)));
-    if (p->done.fetch_add(1) + 1 == count) {
-      std::lock_guard<std::mutex> hold(p->lock);
-      p->finished.notify_one();
-    }
-    v = p->next.load();
+    if (uint32_t(v >> 32) != gen || int32_t(uint32_t(v)) >= count) return false;
+    if (p->next.compare_exchange_weak(v, v + 1)) break;
+  }
+  job(context, int32_t(uint32_t(v)));
+  if (p->done.fetch_add(1) + 1 == count) {
+    std::lock_guard<std::mutex> hold(p->lock);
+    p->finished.notify_one();
+  }
+  return true;
+}
+
+// Runs indices of the job of generation gen while there are any left.
+void take_indices(host_workers* p, uint32_t gen, void (*job)(void*, int32_t), void* context, int32_t count) {
+  while (take_index(p, gen, job, context, count)) {
   }
 }
 
@@ -140,8 +146,14 @@ void host_workers_finish(host_workers* p) {
   if (count == 0) return;
   take_indices(p, gen, p->job, p->context, count);
   watch_until(false, [&] { return p->done.load() == count; });
+  if (p->done.load() == count) return;  // the last worker's notice is not waited for
   std::unique_lock<std::mutex> hold(p->lock);
   p->finished.wait(hold, [&] { return p->done.load() == count; });
+}
+
+bool host_workers_help(host_workers* p) {
+  if (p->count == 0) return false;  // only the posting thread changes these between a post and its finish
+  return take_index(p, uint32_t(p->generation), p->job, p->context, p->count);
 }
 
 void host_workers_run(host_workers* p, int32_t count, void (*job)(void*, int32_t), void* context) {

@@ -16,6 +16,9 @@ void host_workers_run(host_workers* pool, int32_t count, void (*job)(void* conte
 // call has returned. Every post is finished by the same thread before its next post; count 0 posts nothing.
 void host_workers_post(host_workers* pool, int32_t count, void (*job)(void* context, int32_t index), void* context);
 void host_workers_finish(host_workers* pool);
+// For the posting thread between a post and its finish: runs one index of the job that no worker took yet, if one
+// is left; returns whether it ran one.
+bool host_workers_help(host_workers* pool);
 // Joins the threads and frees the pool; null does nothing.
 void host_workers_stop(host_workers* pool);
 // The processors the host offers this process, at least 1.

@@ -28,6 +28,7 @@
 #include "base/stream.h"
 #include "bike/bike_bodies.h"
 #include "bike/bike_record.h"
+#include "bike/dirt_spray.h"
 #include "bike/rider_state_frame.h"
 #include "race/demo_files.h"
 #include "support/demo_doors_reset.h"
@@ -594,6 +595,8 @@ TEST_F(RobotRace, TenRobotsRaceTheSameOnThreeWorkersAsOnTheGameThread) {
 #endif
   bool (*real_spawn)(const float*, const float*, const roost_type*) = particle_spawn;
   particle_spawn = spawn_hashed;
+  const int32_t roost = roost_frequency;
+  roost_frequency = 250;  // the game's own (the riding tests before may have left none)
   dirt_thrown = {};
   const race_record alone = robot_race(1, 10, 3, SECONDS);
   const dirt_record alone_dirt = dirt_thrown;
@@ -604,13 +607,12 @@ TEST_F(RobotRace, TenRobotsRaceTheSameOnThreeWorkersAsOnTheGameThread) {
   EXPECT_TRUE(race_world_step_threaded());
   race_set_worker_threads(0);
   particle_spawn = real_spawn;
+  roost_frequency = roost;
   EXPECT_EQ(alone.frames_hash, shared.frames_hash);
   EXPECT_EQ(alone.results, shared.results);
   EXPECT_EQ(alone.lap_ticks, shared.lap_ticks);
   EXPECT_EQ(alone.ticks, shared.ticks);
-#if !defined(__SANITIZE_ADDRESS__)
-  EXPECT_GT(alone_dirt.count, 1000);  // (the first 10 s off the gate throw none)
-#endif
+  EXPECT_GT(alone_dirt.count, 1000);
   EXPECT_EQ(alone_dirt.count, dirt_thrown.count);
   EXPECT_EQ(alone_dirt.spawns, dirt_thrown.spawns);
   EXPECT_EQ(0, std::memcmp(&alone_random, &mt_state, sizeof mt_state));

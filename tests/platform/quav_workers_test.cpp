@@ -64,6 +64,31 @@ TEST(QuavWorkers, PostedJobRunsBesideThePosterAndFinishes) {
   quav_workers_stop(pool);
 }
 
+// The poster helping between a post and its finish runs indices no worker took, each index once (a slow first
+// index now and then); once none is left, helping runs nothing; a post of nothing gives nothing to help with.
+TEST(QuavWorkers, PosterHelpsWithIndicesLeftAndEachRunsOnce) {
+  for (int32_t threads : {1, 3}) {
+    quav_workers* pool = quav_workers_start(threads);
+    ASSERT_NE(pool, nullptr);
+    for (int32_t round = 0; round < 200; ++round) {
+      const int32_t count = 1 + round % 12;
+      tally t{std::make_unique<std::atomic<int32_t>[]>(size_t(count) + 1), round % 5 == 0 ? 0 : -1};
+      quav_workers_post(pool, count, hit, &t);
+      int32_t helped = 0;
+      while (quav_workers_help(pool)) ++helped;
+      EXPECT_FALSE(quav_workers_help(pool));
+      EXPECT_LE(helped, count);
+      quav_workers_finish(pool);
+      for (int32_t i = 0; i < count; ++i)
+        ASSERT_EQ(t.hits[size_t(i)].load(), 1) << threads << " threads, round " << round << ", index " << i;
+    }
+    quav_workers_post(pool, 0, hit, nullptr);
+    EXPECT_FALSE(quav_workers_help(pool));
+    quav_workers_finish(pool);
+    quav_workers_stop(pool);
+  }
+}
+
 // Workers watch for the next job only a little while after the last one, then sleep: a pool between the ticks of
 // an idle game takes next to no processor time (four threads watching 50 ms would take 200 ms of it).
 TEST(QuavWorkers, IdleWorkersSleep) {
