@@ -75,10 +75,6 @@ inline void copy_doubles(double* to, const double* from, size_t n) {
 
 vec3 sub(const float a[3], const float b[3]) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 
-void set_pose(dBodyID body, vec3 p, const dReal* q) {
-  dBodySetPosition(body, p.x, p.y, p.z);
-  dBodySetQuaternion(body, q);
-}
 
 // The axle angle of a frame byte, -pi..pi.
 float axle_angle(uint8_t code) { return float(code) / 255.0f * (2.0f * PI_F) - PI_F; }
@@ -218,6 +214,25 @@ const body_layout& layout() {
   static const body_layout l = probe_body_layout();
   return l;
 }
+
+// A body posed as dBodySetPosition and dBodySetQuaternion pose it (q may be the body's own quaternion): written
+// straight into a body without shapes where the library holds values so, else through the setters.
+void place(dBodyID body, double x, double y, double z, const dReal* q) {
+  const body_layout& l = layout();
+  if (!l.direct || dBodyGetFirstGeom(body)) {
+    dBodySetPosition(body, x, y, z);
+    dBodySetQuaternion(body, q);
+    return;
+  }
+  const double w = q[0], qx = q[1], qy = q[2], qz = q[3];
+  dReal* at = body_field(body, l.position);
+  at[0] = x, at[1] = y, at[2] = z;
+  dReal* held = body_field(body, l.quaternion);
+  held[0] = w, held[1] = qx, held[2] = qy, held[3] = qz;
+  dNormalize4(held);  // as the setter does
+  rotation_of(held, body_field(body, l.rotation));
+}
+void place(dBodyID body, vec3 p, const dReal* q) { place(body, p.x, p.y, p.z, q); }
 
 }  // namespace
 
@@ -482,41 +497,39 @@ void rider_state_decode(bike_record* b, const uint8_t* frame, int32_t version, i
   // Frame, then the bodies hung from it, each placed at its build offset and turned by its joint's angle.
   dQuaternion q;
   for (int i = 0; i < 4; ++i) q[i] = v.frame_orientation[i];
-  dBodySetPosition(b->frame_body, v.frame_position[0], v.frame_position[1], v.frame_position[2]);
-  dBodySetQuaternion(b->frame_body, q);  // normalised by the library
+  place(b->frame_body, v.frame_position[0], v.frame_position[1], v.frame_position[2], q);  // normalised as ever
   const dReal* frame_q = dBodyGetQuaternion(b->frame_body);
 
   vec3 steer_axis = sub(s.fork_upper_pos, s.fork_lower_pos);
   memo_turned(b, 0, q, frame_q, steer_axis, v.steering_angle);
-  set_pose(b->fork_upper_body, body_point(b->frame_body, sub(s.fork_upper_pos, s.frame_pos)), q);
+  place(b->fork_upper_body, body_point(b->frame_body, sub(s.fork_upper_pos, s.frame_pos)), q);
 
   float w = v.swingarm_angle;
   vec3 arm = sub(s.swingarm_pos, s.swingarm_pivot);
   vec3 arm_turned = {arm.x, arm.y * std::cos(w) - arm.z * std::sin(w), arm.y * std::sin(w) + arm.z * std::cos(w)};
   vec3 arm_point = vec3{s.swingarm_pivot[0], s.swingarm_pivot[1], s.swingarm_pivot[2]} + arm_turned;
   memo_turned(b, 1, q, frame_q, {1, 0, 0}, w);
-  set_pose(b->swingarm_body,
-           body_point(b->frame_body, arm_point - vec3{s.frame_pos[0], s.frame_pos[1], s.frame_pos[2]}), q);
+  place(b->swingarm_body,
+        body_point(b->frame_body, arm_point - vec3{s.frame_pos[0], s.frame_pos[1], s.frame_pos[2]}), q);
 
   vec3 leg = sub(s.fork_lower_pos, s.fork_upper_pos);
   vec3 slide = leg + vec3_normalize(leg) * v.fork_position;
-  set_pose(b->fork_lower_body, body_point(b->fork_upper_body, slide), dBodyGetQuaternion(b->fork_upper_body));
+  place(b->fork_lower_body, body_point(b->fork_upper_body, slide), dBodyGetQuaternion(b->fork_upper_body));
 
   if (version == 4) {
     vec3 base = vec3_normalize({s.legacy_rider_base[0], s.legacy_rider_base[1], s.legacy_rider_base[2]});
-    set_pose(b->rider_body, body_point(b->frame_body, sub(s.rider_pos, s.frame_pos) + base * v.rider_lean), frame_q);
+    place(b->rider_body, body_point(b->frame_body, sub(s.rider_pos, s.frame_pos) + base * v.rider_lean), frame_q);
   } else {
     for (int i = 0; i < 4; ++i) q[i] = v.rider_orientation[i];
-    dBodySetPosition(b->rider_body, v.frame_position[0] + v.rider_offset[0], v.frame_position[1] + v.rider_offset[1],
-                     v.frame_position[2] + v.rider_offset[2]);
-    dBodySetQuaternion(b->rider_body, q);
+    place(b->rider_body, v.frame_position[0] + v.rider_offset[0], v.frame_position[1] + v.rider_offset[1],
+          v.frame_position[2] + v.rider_offset[2], q);
   }
 
   const uint8_t* axles = frame + (version == 4 ? 21 : 34);
   axle_turned(q, dBodyGetQuaternion(b->fork_lower_body), axles[0]);
-  set_pose(b->front_wheel_body, body_point(b->fork_lower_body, sub(s.front_wheel_pos, s.fork_lower_pos)), q);
+  place(b->front_wheel_body, body_point(b->fork_lower_body, sub(s.front_wheel_pos, s.fork_lower_pos)), q);
   axle_turned(q, dBodyGetQuaternion(b->swingarm_body), axles[1]);
-  set_pose(b->rear_wheel_body, body_point(b->swingarm_body, sub(s.rear_wheel_pos, s.swingarm_pos)), q);
+  place(b->rear_wheel_body, body_point(b->swingarm_body, sub(s.rear_wheel_pos, s.swingarm_pos)), q);
 
   apply_state_byte(b, v.state);
   b->engine_speed = v.engine_rpm * float(2.0 * PI / 60.0);
