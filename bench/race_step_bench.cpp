@@ -28,6 +28,7 @@
 #include "physics/physics_world.h"
 #include "platform/quav_workers.h"
 #include "race/demo_read_ahead.h"
+#include "race/demo_record_behind.h"
 #include "race/race_services.h"
 #include "race/race_step.h"
 #include "race/race_workers.h"
@@ -318,6 +319,7 @@ void BM_demo_record_tick(benchmark::State& state) {
   demo_recording = file_open_recording(path.c_str());  // as the game records: in place, written behind
   if (!demo_recording) return state.SkipWithError("no scratch file");
   const bool behind = stream_write_behind(demo_recording);
+  demo_behind_open(demo_recording);  // the frames made and written by the recording's worker, as the game does
   race_step_stage = [](int32_t step) {
     if (step >= 11 && step <= 13) stage_clock[step] = bench_clock::now();
   };
@@ -338,6 +340,7 @@ void BM_demo_record_tick(benchmark::State& state) {
   // The writing thread's time: the process's processor time beside the game thread's (no workers run here).
   const double others = (process_seconds() - process_from) - (thread_seconds() - thread_from);
   race_step_stage = [](int32_t) {};
+  demo_behind_close();
   file_close(demo_recording);
   demo_recording = nullptr;
   std::remove(path.c_str());

@@ -319,10 +319,10 @@ void pose_of(const bike_record* cb, double out[BIKE_BODY_COUNT * 7 + 5]) {
   pose_fields(b, out + 7 * BIKE_BODY_COUNT);
 }
 
-// The frame of the bike's pose as it stands, from its pose as pose_of reads it (pose), its joints and its fields.
-void encode_pose(const bike_record* cb, const double* pose, uint8_t out[RIDER_STATE_FRAME_BYTES]) {
+// The values of the bike's frame as it stands, from its pose as pose_of reads it (pose), its joints and its fields.
+void values_of(const bike_record* cb, const double* pose, rider_state_values& v) {
   bike_record* b = const_cast<bike_record*>(cb);  // the physics library's getters take non-const handles
-  rider_state_values v = {};
+  v = {};
   const double* fp = pose + 7 * BODY_FRAME;
   const double* fq = fp + 3;
   const double* rp = pose + 7 * BODY_RIDER;
@@ -342,7 +342,15 @@ void encode_pose(const bike_record* cb, const double* pose, uint8_t out[RIDER_ST
   v.rear_axle_angle = float(dJointGetHingeAngle(b->rear_axle));
   v.state = rider_state_byte(b->fall_timer, b->gear, b->foot_blend, b->throttle);
   v.engine_rpm = b->engine_speed * float(60.0 / (2.0 * PI));
-  rider_state_pack(v, scales_of(b), out);
+}
+
+// The bike's pose as pose_of reads it and its scales' terrain fields; 1 when its cache holds the frame of them.
+bool pose_cached(const bike_record* b, double now[BIKE_BODY_COUNT * 7 + 5], float scales[2]) {
+  pose_of(b, now);
+  scales[0] = current_terrain ? current_terrain->terrain_size : 0.0f;
+  scales[1] = rider_state_height_origin;
+  return b->cached_frame_valid && std::memcmp(now, b->cached_pose, sizeof b->cached_pose) == 0 &&
+         std::memcmp(scales, b->cached_scales, sizeof b->cached_scales) == 0;
 }
 
 }  // namespace
@@ -353,18 +361,38 @@ void rider_state_encode(const bike_record* cb, uint8_t out[RIDER_STATE_FRAME_BYT
   // const bike too: the gates and the demo recording ask for the same frame within a tick.
   bike_record* b = const_cast<bike_record*>(cb);
   double now[BIKE_BODY_COUNT * 7 + 5];
-  pose_of(b, now);
-  const float scales[2] = {current_terrain ? current_terrain->terrain_size : 0.0f, rider_state_height_origin};
-  if (b->cached_frame_valid && std::memcmp(now, b->cached_pose, sizeof now) == 0 &&
-      std::memcmp(scales, b->cached_scales, sizeof scales) == 0) {
+  float scales[2];
+  if (pose_cached(b, now, scales)) {
     std::memcpy(out, b->cached_frame, RIDER_STATE_FRAME_BYTES);
     return;
   }
-  encode_pose(b, now, out);
+  rider_state_values v;
+  values_of(b, now, v);
+  rider_state_pack(v, scales_of(b), out);
   std::memcpy(b->cached_frame, out, RIDER_STATE_FRAME_BYTES);
   copy_doubles(b->cached_pose, now, sizeof now / sizeof now[0]);
   std::memcpy(b->cached_scales, scales, sizeof scales);
   b->cached_frame_valid = 1;
+}
+
+void rider_state_take(const bike_record* b, rider_state_taken* out) {
+  QUAV_CHECK(b != nullptr && out != nullptr);
+  double now[BIKE_BODY_COUNT * 7 + 5];
+  float scales[2];
+  out->whole = pose_cached(b, now, scales);
+  if (out->whole) {
+    std::memcpy(out->frame, b->cached_frame, RIDER_STATE_FRAME_BYTES);
+    return;
+  }
+  values_of(b, now, out->values);
+  out->scales = scales_of(b);
+}
+
+void rider_state_encode_taken(const rider_state_taken& t, uint8_t out[RIDER_STATE_FRAME_BYTES]) {
+  if (t.whole)
+    std::memcpy(out, t.frame, RIDER_STATE_FRAME_BYTES);
+  else
+    rider_state_pack(t.values, t.scales, out);
 }
 
 namespace {

@@ -83,6 +83,18 @@ rider_state_values rider_state_unpack(const uint8_t* frame, int32_t version, con
 void rider_state_encode(const bike_record* bike, uint8_t out[RIDER_STATE_FRAME_BYTES]);
 void rider_state_decode(bike_record* bike, const uint8_t* frame, int32_t version, int32_t ticks);
 
+// What a bike's frame is made of, taken from the bike at once so that the frame can be made later on any thread:
+// rider_state_encode_taken gives the very bytes rider_state_encode gave when taking. Taking reads the bodies and the
+// joints but leaves the bike's cache as it was (a frame made from a miss is the same bytes made again later).
+struct rider_state_taken {
+  uint8_t whole;                           // 1: the bike's cache held the frame, in frame; 0: values and scales
+  uint8_t frame[RIDER_STATE_FRAME_BYTES];  // the frame, when whole
+  rider_state_values values;               // the quantities to pack, when not whole
+  rider_state_scales scales;
+};
+void rider_state_take(const bike_record* bike, rider_state_taken* out);
+void rider_state_encode_taken(const rider_state_taken& taken, uint8_t out[RIDER_STATE_FRAME_BYTES]);
+
 // What posing a bike from a version-5 frame depends on besides the frame: the stock bike's build positions and
 // travels, and the terrain's scales. Floats only, no padding: two are the same geometry when their bytes are.
 struct rider_state_geometry {

@@ -12,6 +12,7 @@
 #include "bike/bike_identity.h"
 #include "bike/rider_state_frame.h"
 #include "race/demo_read_ahead.h"
+#include "race/demo_record_behind.h"
 #include "race/race_state.h"
 #include "terrain/terrain_files.h"
 #include "track/track_files.h"
@@ -181,10 +182,13 @@ void demo_record_open_file() {
   // The frames go to the file through a thread of the stream's own, which writes each tick's within half a tick: the
   // race's tick makes no system call for them. Without the thread every tick's frames are flushed as written.
   stream_write_behind(demo_recording);
+  // Offline, the ticks' frames are taken at the tick and made and written by the recording's worker.
+  if (!race_online()) demo_behind_open(demo_recording);
 }
 
 void demo_record_close_file() {
   if (!demo_recording) return;
+  demo_behind_close();  // every queued tick written first
   file_close(demo_recording);
   demo_recording = nullptr;
   if (demo_save_as[0]) {

@@ -24,6 +24,7 @@
 #include "bike/wheel_ruts.h"
 #include "physics/physics_world.h"
 #include "race/demo_read_ahead.h"
+#include "race/demo_record_behind.h"
 #include "race/race_services.h"
 #include "race/race_start.h"
 #include "race/race_state.h"
@@ -314,9 +315,11 @@ void start_gates() {
 void record_demo_frames() {
   if (!demo_recording) return;
   if (race_online()) {
+    demo_behind_close();  // the history's frames follow what is queued, written from here
     demo_write_delayed_frames();
     return;
   }
+  if (demo_behind_tick()) return;  // taken now, encoded and written behind the tick
   uint8_t frames[MAX_RIDERS][RIDER_STATE_FRAME_BYTES];  // the tick's frames, written at once
   int32_t n = 0;
   for (int32_t s = 0; s < MAX_RIDERS; ++s) {

@@ -16,6 +16,7 @@
 #include "bike/rider_state_frame.h"
 #include "fuzz/demo_file_harness.h"
 #include "race/demo_files.h"
+#include "race/demo_record_behind.h"
 #include "race/state_history.h"
 #include "race/race_step.h"
 #include "race_fixture.h"
@@ -316,7 +317,8 @@ TEST_F(DemoRace, TimeTrialLapsRecordTheLastLapAndKeepTheFastestAsTheGhost) {
   std::string before_end;
   auto ride_lap = [&] {
     for (int i = 0; i < 100 * TICKS_PER_SECOND; ++i) {
-      if (demo_recording) stream_flush_wait(demo_recording);  // every frame written so far in the file
+      demo_behind_wait();  // every tick queued so far handed to the stream
+      if (demo_recording) stream_flush_wait(demo_recording);  // and in the file
       before_end = read_whole_file(last);
       const int32_t laps = rider_laps_completed(rider_slots[0]), steps = rider_slots[0]->gates_passed;
       race_step();
