@@ -100,7 +100,8 @@ bool demo_behind_tick() {
   }
   const int64_t k = q.filled.load(std::memory_order_relaxed);
   // A worker DEMO_BEHIND_TICKS ticks behind (a stalled disk) holds the race until it frees a slot.
-  while (k - q.written.load(std::memory_order_acquire) >= DEMO_BEHIND_TICKS) quav_sleep(0, 100);
+  while (k - q.written.load(std::memory_order_acquire) >= DEMO_BEHIND_TICKS)
+    quav_sleep(0, DEMO_BEHIND_SLEEP_US);
   queued_tick& t = q.slots[size_t(k % DEMO_BEHIND_TICKS)];
   int32_t n = 0;
   for (int32_t s = 0; s < MAX_RIDERS; ++s) {
@@ -115,7 +116,8 @@ bool demo_behind_tick() {
 void demo_behind_wait() {
   behind_queue& q = queue;
   if (!q.running) return;
-  while (q.written.load(std::memory_order_acquire) < q.filled.load(std::memory_order_relaxed)) quav_sleep(0, 100);
+  while (q.written.load(std::memory_order_acquire) < q.filled.load(std::memory_order_relaxed))
+    quav_sleep(0, DEMO_BEHIND_SLEEP_US);
 }
 
 void demo_behind_pause(bool on) { queue.paused.store(on, std::memory_order_relaxed); }

@@ -1,12 +1,14 @@
 // Recording behind the tick: each tick takes what its riders' frames are made of into a bounded queue, and a worker
-// of the recording's own makes the frames and writes them to the demo, in order, each tick's flushed as today.
+// of the recording's own makes the frames and writes them to the demo in order, each tick's at once, then flushed.
 #pragma once
 #include <cstdint>
 
 struct stream;
 
 constexpr int32_t DEMO_BEHIND_TICKS = 64;      // ticks queued at most; a tick finding the queue full waits for room
-constexpr int32_t DEMO_BEHIND_SLEEP_US = 1000;  // the worker looks for queued ticks this often while idle
+// The worker looks for queued ticks every millisecond while idle (a whole millisecond: the platform sleep waits out
+// a part of one by yielding); a tick then reaches the stream within about a millisecond of its end.
+constexpr int32_t DEMO_BEHIND_SLEEP_US = 1000;
 
 extern bool demo_record_behind;  // 1: recordings opened from now on are written behind (tests compare the two ways)
 
